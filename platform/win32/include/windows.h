@@ -1,0 +1,14 @@
+#pragma once
+// Umbrella header of our Win32 layer: base types, then each part that exists
+// (windows, messages and timers; GDI; COM basics).
+#include "wintypes.h"
+#include "unknwn.h"
+#if __has_include("winuser.h")
+#include "winuser.h"
+#endif
+#if __has_include("wingdi.h")
+#include "wingdi.h"
+#endif
+#if __has_include("oleauto.h")
+#include "oleauto.h"
+#endif

@@ -1,0 +1,154 @@
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::string base = std::string(QUILLET_BINARY_DIR) + "/test-tmp";
+    ::mkdir(base.c_str(), 0755);
+    std::string pattern = base + "/t-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) != nullptr) m_path = buffer.data();
+}
+
+TempDir::~TempDir() {
+    if (!m_path.empty()) RunCommand("rm -rf '" + m_path + "'");
+}
+
+int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+        socklen_t len = sizeof(addr);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+bool WaitForTcpPort(int port, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logFile) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // Own process group, so a stop of the test runner's group leaves it be
+        // and a kill of the child reaches only it.
+        ::setpgid(0, 0);
+        if (!logFile.empty()) {
+            int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+                ::close(fd);
+            }
+        }
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    if (m_pid > 0 && !m_reaped) Kill();
+}
+
+bool ChildProcess::Running() {
+    if (m_pid <= 0 || m_reaped) return false;
+    int status = 0;
+    pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid) {
+        m_reaped = true;
+        m_status = status;
+        return false;
+    }
+    return true;
+}
+
+void ChildProcess::Signal(int signo) {
+    if (m_pid > 0 && !m_reaped) ::kill(m_pid, signo);
+}
+
+void ChildProcess::Kill() {
+    if (m_pid <= 0 || m_reaped) return;
+    ::kill(m_pid, SIGKILL);
+    Wait();
+}
+
+int ChildProcess::Wait() {
+    if (m_pid <= 0) return -1;
+    if (!m_reaped) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, 0) == m_pid) {
+            m_reaped = true;
+            m_status = status;
+        }
+    }
+    return (m_reaped && WIFEXITED(m_status)) ? WEXITSTATUS(m_status) : -1;
+}
+
+int RunCommand(const std::string& commandLine) {
+    int status = std::system(commandLine.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string CachedClip(const std::string& name, const std::string& ffmpegArgs) {
+    std::string dir = std::string(QUILLET_BINARY_DIR) + "/test-media";
+    ::mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/" + name;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+    // Write under a unique name and rename, so parallel tests never read a
+    // half-written clip.
+    std::string partial = dir + "/part" + std::to_string(::getpid()) + "-" + name;
+    std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArgs + " '" + partial + "'";
+    if (RunCommand(cmd) != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << cmd;
+        ::unlink(partial.c_str());
+        return "";
+    }
+    ::rename(partial.c_str(), path.c_str());
+    return path;
+}
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testsupport

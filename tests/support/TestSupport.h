@@ -1,0 +1,68 @@
+#pragma once
+// Shared test helpers: temporary folders, free loopback ports, child processes
+// (servers, ffmpeg) started with a PID and stopped by it, and media clips
+// generated with the ffmpeg CLI and cached per build.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the build's temp area, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+int FreeLoopbackPort();
+
+// True once something accepts TCP connections on 127.0.0.1:port, polling
+// until timeoutMs has passed.
+bool WaitForTcpPort(int port, int timeoutMs);
+
+// A child process started from an argument vector (argv[0] is looked up on
+// PATH). The destructor kills it (SIGKILL) and reaps it unless it has ended.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = "");
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    bool Running();
+    void Signal(int signo);
+    // Sends SIGKILL and waits for the process to end.
+    void Kill();
+    // Waits for the process to end; returns its exit status or -1.
+    int Wait();
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_status = -1;
+};
+
+// Runs a command line through /bin/sh; returns its exit status.
+int RunCommand(const std::string& commandLine);
+
+// Generates (once per build tree) a clip with the ffmpeg CLI and returns its
+// path. `name` is the file name inside the cache, with its extension;
+// `ffmpegArgs` are the arguments between "ffmpeg -y" and the output path.
+// Fails the calling test (ADD_FAILURE) and returns "" when ffmpeg fails.
+std::string CachedClip(const std::string& name, const std::string& ffmpegArgs);
+
+// Reads a whole file; empty when it cannot be read.
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+
+}  // namespace testsupport
