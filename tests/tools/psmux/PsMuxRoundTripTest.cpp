@@ -9,6 +9,7 @@ extern "C" {
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ struct Codec {
     size_t maxPesPayload;
     bool ptsOnEveryPes;
 };
+
+void PrintTo(const Codec& codec, std::ostream* out) { *out << codec.name; }
 
 const char* kSource = "-f lavfi -i testsrc2=size=320x240:rate=25 -t 2 -pix_fmt yuv420p -g 12 -bf 2 ";
 
