@@ -17,7 +17,7 @@ constexpr int kStopPollMs = 10;
 }  // namespace
 
 DataParser::DataParser(int frameRateCtrl)
-    : m_frameRateCtrl(frameRateCtrl), m_tuning(CurrentDurnelTuning()), m_packet(av_packet_alloc()) {}
+    : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
 
 DataParser::~DataParser() { av_packet_free(&m_packet); }
 

@@ -19,6 +19,7 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
                             const std::atomic<bool>* stopFlag) {
     m_callback = callback;
     m_stopFlag = stopFlag;
+    m_tuning = CurrentDurnelTuning();
     m_skipPacingSleep = !m_tuning.pacePull;
     std::string urlText = url != nullptr ? url : "";
 

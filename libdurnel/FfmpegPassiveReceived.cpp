@@ -29,6 +29,7 @@ FfmpegPassiveReceived::~FfmpegPassiveReceived() {
 int FfmpegPassiveReceived::Start(const char*, bool, StreamClientCallback* callback, const std::atomic<bool>* stopFlag) {
     m_callback = callback;
     m_stopFlag = stopFlag;
+    m_tuning = CurrentDurnelTuning();
     return 0;
 }
 
