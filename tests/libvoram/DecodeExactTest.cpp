@@ -64,7 +64,7 @@ std::ostream& operator<<(std::ostream& out, const ExactCase& c) { return out << 
 const ExactCase kCases[] = {
     {"h264_bframes", H264_176, CODEC_FMT_H264, DECODE_USE_SOFTWARE},
     {"h264_quicksync_fallback", H264_176, CODEC_FMT_H264, DECODE_USE_QSV},
-    {"h264_other_use_type", H264_176, CODEC_FMT_H264, static_cast<enDecodeUseType>(5)},
+    {"h264_other_use_type", H264_176, CODEC_FMT_H264, static_cast<enDecodeUseType>(3)},
     {"h265", H265_176, CODEC_FMT_H265, DECODE_USE_SOFTWARE},
     {"h265_quicksync_fallback", H265_176, CODEC_FMT_H265, DECODE_USE_QSV},
     // Monochrome streams allow odd sizes; H.264 decodes them as 4:2:0, H.265
