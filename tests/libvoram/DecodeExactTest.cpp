@@ -135,6 +135,9 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
         ++noPicture;
     EXPECT_EQ(pictures.size() + noPicture, units.size());
     EXPECT_GE(pictures.size() + 4, units.size());
+    if (std::string(c.name) == "h264_bframes") {
+        EXPECT_GT(noPicture, 0u);  // B-frames delay the output
+    }
     EXPECT_NE(out.find("FfmpegDecoder::Open() success"), std::string::npos);
 
     const int expectedSoft = (c.useType == DECODE_USE_QSV && QuickSyncDeviceAvailable()) ? 0 : 1;

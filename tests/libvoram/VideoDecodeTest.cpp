@@ -42,6 +42,14 @@ protected:
         m_decoder = IVideoDecode::Create(useType);
         m_decoder->StartDecode(true, 1, callback);
     }
+    // Starts with units [0, last] fed and the decode thread held inside the
+    // callback of the first picture; the other frames stay queued.
+    void StartHeldAtFirstPicture(PictureRecorder& pictures, size_t last) {
+        pictures.HoldFirstPicture();
+        Start(DECODE_USE_SOFTWARE, &pictures);
+        FeedAccepted(0, last);
+        ASSERT_TRUE(pictures.WaitForCount(1));
+    }
     // Feeds one access unit as the next frame; its pts tells the call apart.
     int Feed(size_t unit) {
         const AccessUnit& au = Units()[unit];
@@ -123,11 +131,7 @@ TEST_F(VideoDecodeTest, UseTypeNoneQueuesFramesButNeverDelivers) {
 
 TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
     PictureRecorder pictures;
-    pictures.HoldFirstPicture();
-    Start(DECODE_USE_SOFTWARE, &pictures);
-    FeedAccepted(0, 0);
-    ASSERT_TRUE(pictures.WaitForCount(1));  // the decode thread now waits in the callback
-
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 0));
     FeedAccepted(1, 100);  // 99 queued still leaves room for one
     testing::internal::CaptureStderr();
     EXPECT_EQ(Feed(101), -1);  // pool full
@@ -166,10 +170,7 @@ TEST_F(VideoDecodeTest, SecondStartIsIgnoredAndKeepsTheFirstCallback) {
 
 TEST_F(VideoDecodeTest, StopAndStartKeepQueuedFramesAndTheCounter) {
     PictureRecorder pictures;
-    pictures.HoldFirstPicture();
-    Start(DECODE_USE_SOFTWARE, &pictures);
-    FeedAccepted(0, 19);
-    ASSERT_TRUE(pictures.WaitForCount(1));
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 19));
     // Stop while the decode thread is inside the callback: it finishes that
     // picture, sees the stop flag and leaves the rest queued.
     std::thread stopper([this] { m_decoder->StopDecode(); });
