@@ -123,6 +123,8 @@ private:
         if (m_rec->repeatPostCode) {
             HWND target = m_rec->notifyWnd;
             int code = m_rec->repeatPostCode;
+            // A few at once, so leftovers are queued whatever the scheduling.
+            for (int i = 0; i < 3; ++i) PostMessageW(target, WM_PLAY_NOTIFY, code, 60000);
             m_poster = std::thread([this, target, code] {
                 while (!m_stop) {
                     PostMessageW(target, WM_PLAY_NOTIFY, code, 60000);

@@ -172,8 +172,11 @@ TEST_F(FacadeStartTest, SecondStartBeforeAnyMessageReplacesThePendingAdapter) {
 TEST_F(FacadeStartTest, StartWhilePlayingOrPausedIsRefusedAndTheRunGoesOn) {
     StartPlaying(MODE_REALPLAY);
     auto running = LastAdapter();
-    for (int pass = 0; pass < 2; ++pass) {
-        const int state = View();
+    for (int state : {VIEW_PLAYING, VIEW_PAUSED}) {
+        if (state == VIEW_PAUSED) {
+            Post(NOTIFY_PLAY_PAUSE);
+            ASSERT_EQ(VIEW_PAUSED, View());
+        }
         EXPECT_EQ(S_FALSE, ctrl->RealPlay());
         EXPECT_EQ(S_FALSE, ctrl->PlayBack());
         EXPECT_EQ(S_FALSE, ctrl->PlayVod());
@@ -182,8 +185,6 @@ TEST_F(FacadeStartTest, StartWhilePlayingOrPausedIsRefusedAndTheRunGoesOn) {
         EXPECT_TRUE(running->alive);
         EXPECT_EQ(1u, factory->adapters.size());
         EXPECT_TRUE(sink.events.empty());
-        Post(NOTIFY_PLAY_PAUSE);  // second pass: paused
-        ASSERT_EQ(VIEW_PAUSED, View());
     }
 }
 
