@@ -61,7 +61,6 @@ private:
 // A plain child window that only keeps the view state.
 class DemoVideoWindow : public IVideoWindow {
 public:
-    ~DemoVideoWindow() override {}
     void SetNotifyWindow(HWND) override {}
     HWND CreateChild(HWND parent) override {
         WNDCLASSEXW wc{};

@@ -188,6 +188,23 @@ TEST_F(FacadeStartTest, StartWhilePlayingOrPausedIsRefusedAndTheRunGoesOn) {
     }
 }
 
+TEST_F(FacadeStartTest, VideoWindowIsAChildCoveringTheControl) {
+    HWND video = factory->window->hwnd;
+    EXPECT_EQ(ctrl->GetHwnd(), factory->window->notifyWnd);
+    EXPECT_EQ(ctrl->GetHwnd(), GetParent(video));
+    EXPECT_TRUE(IsWindowVisible(video));
+    MoveWindow(ctrl->GetHwnd(), 10, 10, 640, 360, TRUE);
+    Pump();
+    RECT rect{};
+    GetWindowRect(video, &rect);
+    RECT control{};
+    GetWindowRect(ctrl->GetHwnd(), &control);
+    EXPECT_EQ(control.left, rect.left);
+    EXPECT_EQ(control.top, rect.top);
+    EXPECT_EQ(640, rect.right - rect.left);
+    EXPECT_EQ(360, rect.bottom - rect.top);
+}
+
 TEST_F(FacadeStartTest, WindowDestructionDeletesVideoWindowAndAdapterQuietly) {
     StartPlaying(MODE_VOD);
     auto rec = LastAdapter();
