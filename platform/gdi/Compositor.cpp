@@ -22,22 +22,18 @@ Compositor::Compositor(int width, int height, uint32_t background) : m_backgroun
 void Compositor::Resize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (m_storage && width == m_screen.width && height == m_screen.height) return;
-    m_screen.width = width;
-    m_screen.height = height;
-    m_screen.stride = width * 4;
-    m_screen.bpp = 32;
-    m_screen.topDown = true;
-    m_storage.reset(new uint8_t[static_cast<size_t>(m_screen.stride) * height]);
-    m_screen.bits = m_storage.get();
+    if (m_screen && width == m_screen->m_surface.width && height == m_screen->m_surface.height) return;
+    auto screen = std::make_shared<BitmapObject>();
+    if (!screen->Allocate(width, height, 32, true)) return;
+    m_screen = std::move(screen);
     m_damage.clear();
     DamageAll();
 }
 
-void Compositor::DamageAll() { Damage(m_screen.Bounds()); }
+void Compositor::DamageAll() { Damage(Screen().Bounds()); }
 
 void Compositor::Damage(const RECT& rect) {
-    RECT add = Intersect(rect, m_screen.Bounds());
+    RECT add = Intersect(rect, Screen().Bounds());
     if (IsEmpty(add)) return;
     // Merge with every rectangle it touches, until none is left to merge.
     for (bool merged = true; merged;) {
@@ -64,7 +60,7 @@ RECT Compositor::Compose(const std::vector<ComposeLayer>& layers) {
     current.reserve(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {
         const ComposeLayer& layer = layers[i];
-        RECT visible = Intersect(Intersect(layer.screenRect, layer.clipRect), m_screen.Bounds());
+        RECT visible = Intersect(Intersect(layer.screenRect, layer.clipRect), Screen().Bounds());
         current.push_back(LayerState{layer.key, visible, layer.surface.get(),
                                      layer.surface ? layer.surface->ShapeVersion() : 0, i});
     }
@@ -124,7 +120,7 @@ void Compositor::Recompose(const RECT& area, const std::vector<ComposeLayer>& la
     int width = area.right - area.left;
     if (!covered) {
         for (int y = area.top; y < area.bottom; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(m_screen.Row(y)) + area.left;
+            uint32_t* row = reinterpret_cast<uint32_t*>(m_screen->m_surface.Row(y)) + area.left;
             std::fill(row, row + width, m_background);
         }
     }
@@ -139,7 +135,7 @@ void Compositor::Recompose(const RECT& area, const std::vector<ComposeLayer>& la
         if (IsEmpty(part)) continue;
         const std::optional<Region>& shape = layer.surface->Shape();
         for (int y = part.top; y < part.bottom; ++y) {
-            uint8_t* to = m_screen.Row(y);
+            uint8_t* to = m_screen->m_surface.Row(y);
             const uint8_t* from = pixels.Row(y - oy);
             if (!shape) {
                 std::memcpy(to + part.left * 4, from + (part.left - ox) * 4, static_cast<size_t>(part.right - part.left) * 4);

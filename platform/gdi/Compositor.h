@@ -31,7 +31,10 @@ public:
     // layers: visible windows, bottom to top. Returns the screen area
     // recomposed (empty when nothing changed).
     RECT Compose(const std::vector<ComposeLayer>& layers);
-    const Surface& Screen() const { return m_screen; }
+    const Surface& Screen() const { return m_screen->m_surface; }
+    // The framebuffer as a bitmap (a resize makes a new one; holders of the
+    // old one keep valid pixels).
+    const std::shared_ptr<BitmapObject>& ScreenBitmap() const { return m_screen; }
 
 private:
     struct LayerState {
@@ -44,8 +47,7 @@ private:
     void Damage(const RECT& rect);
     void Recompose(const RECT& area, const std::vector<ComposeLayer>& layers);
 
-    Surface m_screen;
-    std::unique_ptr<uint8_t[]> m_storage;
+    std::shared_ptr<BitmapObject> m_screen;
     uint32_t m_background;
     std::vector<RECT> m_damage;
     std::vector<LayerState> m_previous;
