@@ -1,4 +1,5 @@
 #include "IControlFactory.h"
+#include "VodAdapter.h"
 
 namespace {
 // Hands out the real adapters and video window as they become available;
@@ -6,7 +7,10 @@ namespace {
 // the start as failed.
 class DefaultControlFactory : public IControlFactory {
 public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind, Parameter*, HWND) override { return nullptr; }
+    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
+        if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
+        return nullptr;
+    }
     std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return nullptr; }
 };
 }  // namespace
