@@ -1,0 +1,175 @@
+#include "FfmpegDecoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "Diagnostics.h"
+#include "VideoDecoderCallback.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/hwcontext.h>
+}
+
+FfmpegDecoder::FfmpegDecoder(VideoDecoderCallback* callback, enDecodeUseType useType)
+    : VideoDecoder(callback), m_useType(useType) {}
+
+FfmpegDecoder::~FfmpegDecoder() { Close(); }
+
+int FfmpegDecoder::Open(int codecFmt, int /*outPixfmt*/) {
+    // Whatever an earlier failed attempt left behind.
+    Close();
+
+    if (!(m_useType == DECODE_USE_QSV && OpenQuickSync(codecFmt)) && OpenSoftware(codecFmt) != 0) return -1;
+
+    m_AVFrame = av_frame_alloc();
+    if (m_AVFrame == nullptr) {
+        LogError("FfmpegDecoder::Open() error. av_frame_alloc() error");
+        return -1;
+    }
+    m_AVPacket = av_packet_alloc();
+    if (m_AVPacket == nullptr) {
+        LogError("FfmpegDecoder::Open() error. av_packet_alloc() error");
+        return -1;
+    }
+    m_opened.store(true, std::memory_order_release);
+    LogInfo("FfmpegDecoder::Open() success");
+    return 0;
+}
+
+bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
+    const AVCodec* codec = avcodec_find_decoder_by_name(codecFmt == CODEC_FMT_H265 ? "hevc_qsv" : "h264_qsv");
+    if (codec == nullptr) return false;
+    // FFmpeg's Quick Sync decoders open without the hardware and only fail at
+    // the first packet, so ask for a Quick Sync device first; without one the
+    // software decoder is used.
+    AVBufferRef* device = nullptr;
+    const int deviceResult = av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_QSV, nullptr, nullptr, 0);
+    av_buffer_unref(&device);
+    if (deviceResult < 0) {
+        LogInfo("FfmpegDecoder::Open() no Quick Sync device, using the software decoder");
+        return false;
+    }
+    m_AVCodecCtx = avcodec_alloc_context3(codec);
+    if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx, codec, nullptr) < 0) {
+        LogInfo("FfmpegDecoder::Open() Quick Sync decoder did not open, using the software decoder");
+        FreeCodecContext();
+        return false;
+    }
+    m_isSoftDecode = 0;
+    return true;
+}
+
+int FfmpegDecoder::OpenSoftware(int codecFmt) {
+    const AVCodec* codec = avcodec_find_decoder(codecFmt == CODEC_FMT_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+    m_isSoftDecode = 1;
+    if (codec == nullptr) {
+        LogError("FfmpegDecoder::Open() error. NULL == pAVCodec");
+        return -1;
+    }
+    m_AVCodecCtx = avcodec_alloc_context3(codec);
+    if (m_AVCodecCtx == nullptr) {
+        LogError("FfmpegDecoder::Open() error. NULL == m_AVCodecCtx");
+        return -1;
+    }
+    // No parameters: the decoder learns size, extra data and format from the
+    // stream, and runs on the calling thread only.
+    if (avcodec_open2(m_AVCodecCtx, codec, nullptr) < 0) {
+        LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
+        return -1;
+    }
+    return 0;
+}
+
+void FfmpegDecoder::FreeCodecContext() { avcodec_free_context(&m_AVCodecCtx); }
+
+int FfmpegDecoder::Close() {
+    m_opened.store(false, std::memory_order_release);
+    FreeCodecContext();
+    av_frame_free(&m_AVFrame);
+    av_packet_free(&m_AVPacket);
+    m_pictureBuffer.reset();
+    m_pictureSize = 0;
+    return 0;
+}
+
+int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) {
+    if (data == nullptr || size == 0 || !m_opened.load(std::memory_order_acquire)) return -1;
+
+    // The packet points at the caller's bytes without owning them; libavcodec
+    // takes its own padded copy of a packet that has no buffer reference.
+    av_packet_unref(m_AVPacket);
+    m_AVPacket->data = const_cast<unsigned char*>(data);
+    m_AVPacket->size = static_cast<int>(size);
+    int result = avcodec_send_packet(m_AVCodecCtx, m_AVPacket);
+    av_packet_unref(m_AVPacket);
+    if (result < 0) {
+        LogAvError(result);
+        return -1;
+    }
+    // At most one picture per packet; a decoder that holds pictures back
+    // hands out an earlier one, which then carries this packet's pts and seq.
+    result = avcodec_receive_frame(m_AVCodecCtx, m_AVFrame);
+    if (result == AVERROR(EAGAIN)) {
+        LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
+        return -1;
+    }
+    if (result < 0) {
+        LogAvError(result);
+        return -1;
+    }
+    const bool packed = PackPicture(m_AVFrame);
+    av_frame_unref(m_AVFrame);
+    if (!packed) return -1;
+    if (m_callback != nullptr)
+        m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
+    return 0;
+}
+
+bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
+    const int w = frame->width;
+    const int h = frame->height;
+    if (w <= 0 || h <= 0) return false;
+    if (!m_pictureBuffer || w != m_width || h != m_height) {
+        m_pictureBuffer.reset();
+        m_pictureSize = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 / 2;
+        m_pictureBuffer.reset(new (std::nothrow) unsigned char[m_pictureSize]);
+        if (!m_pictureBuffer) {
+            LogError("FfmpegDecoder::Decode() error. cannot allocate picture of bytes:", m_pictureSize);
+            m_pictureSize = 0;
+            m_width = m_height = 0;
+            return false;
+        }
+        m_width = w;
+        m_height = h;
+    }
+
+    const AVFrame* planar = frame;
+    if (!Yuv420Converter::IsPlanar420(frame->format)) {
+        planar = m_converter.Convert(frame);
+        if (planar == nullptr) {
+            LogError("FfmpegDecoder::Decode() error. cannot convert pixel format:", frame->format);
+            return false;
+        }
+    }
+
+    // Y: h rows of w bytes, then U and V: h/2 rows of w/2 bytes each; the
+    // odd row or column of an odd size is dropped, so the three planes fill
+    // w*h + 2*(w/2)*(h/2) bytes of the (w*h*3)/2 buffer. The rest is zeroed
+    // so the caller never reads undefined bytes.
+    unsigned char* out = m_pictureBuffer.get();
+    for (int r = 0; r < h; ++r, out += w) std::memcpy(out, planar->data[0] + r * planar->linesize[0], w);
+    for (int plane = 1; plane <= 2; ++plane) {
+        for (int r = 0; r < h / 2; ++r, out += w / 2)
+            std::memcpy(out, planar->data[plane] + r * planar->linesize[plane], w / 2);
+    }
+    std::memset(out, 0, m_pictureBuffer.get() + m_pictureSize - out);
+    return true;
+}
+
+void FfmpegDecoder::LogAvError(int errorCode) {
+    char text[256] = {0};
+    av_strerror(errorCode, text, sizeof(text) - 1);
+    LogError("FfmpegDecoder::Decode() error.", text);
+}

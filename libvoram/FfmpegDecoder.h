@@ -1,0 +1,52 @@
+#pragma once
+// Decodes H.264/H.265 access units with libavcodec (one packet in, at most
+// one picture out per Decode call) and hands each picture to the callback as
+// one packed I420 buffer that is reused while the picture size stays the same.
+//
+// Threads: Open runs on the producer's thread, Decode on the decode thread.
+// The codec objects are published by m_opened (set last by a successful
+// Open); Decode touches them only after it has seen m_opened, and Open is
+// never called again once it has succeeded.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+#include "IVideoDecode.h"
+#include "VideoDecoder.h"
+#include "Yuv420Converter.h"
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+class FfmpegDecoder : public VideoDecoder {
+public:
+    FfmpegDecoder(VideoDecoderCallback* callback, enDecodeUseType useType);
+    ~FfmpegDecoder() override;
+
+    int Open(int codecFmt, int outPixfmt) override;
+    int Close() override;
+    int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) override;
+
+private:
+    // Tries the Quick Sync decoder for use type 2; on success the context is
+    // open and m_isSoftDecode is 0.
+    bool OpenQuickSync(int codecFmt);
+    // Finds the software decoder by codec id and opens it (m_isSoftDecode 1).
+    int OpenSoftware(int codecFmt);
+    void FreeCodecContext();
+    // Writes the frame into m_pictureBuffer as packed I420; false when the
+    // picture cannot be delivered.
+    bool PackPicture(const AVFrame* frame);
+    void LogAvError(int errorCode);
+
+    enDecodeUseType m_useType;
+    std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
+    size_t m_pictureSize = 0;
+    AVCodecContext* m_AVCodecCtx = nullptr;
+    AVFrame* m_AVFrame = nullptr;
+    AVPacket* m_AVPacket = nullptr;
+    std::atomic<bool> m_opened{false};
+    Yuv420Converter m_converter;  // decode thread only
+};

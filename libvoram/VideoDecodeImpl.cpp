@@ -1,0 +1,106 @@
+#include "VideoDecodeImpl.h"
+
+#include <chrono>
+
+#include "Diagnostics.h"
+#include "FfmpegDecoder.h"
+
+namespace {
+const char kUndefined[] = "Undefine";
+const auto kIdleSleep = std::chrono::milliseconds(20);
+}  // namespace
+
+VideoDecodeImpl::VideoDecodeImpl(enDecodeUseType useType) : m_useType(useType), m_framePool(kPoolCapacity) {
+    LogInfo("LIBVORAM VERSION:", kUndefined, " BUILDTIME:", kUndefined);
+}
+
+VideoDecodeImpl::~VideoDecodeImpl() { StopDecode(); }
+
+int VideoDecodeImpl::StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) {
+    if (m_started.exchange(1) > 0) return 0;
+    LogInfo("disableRendering(", disableRendering ? "true" : "false", ") outPixfmt(", outPixfmt, ")");
+    m_outPixfmt = outPixfmt;
+    m_callback = callback;
+    if (m_useType != DECODE_USE_NONE) m_videoDecoder = std::make_shared<FfmpegDecoder>(this, m_useType);
+    m_stop.store(false);
+    m_decodeThread = std::make_shared<std::thread>(&VideoDecodeImpl::DecodeThreadProc, this, &m_stop);
+    LogInfo("VideoDecodeImpl::StartDecode() success");
+    return 0;
+}
+
+int VideoDecodeImpl::StopDecode() {
+    m_started.store(0);
+    m_stop.store(true);
+    if (m_decodeThread && m_decodeThread->joinable()) m_decodeThread->join();
+    m_decodeThread.reset();
+    m_videoDecoder.reset();
+    m_decoderOpened = false;
+    m_dropping = false;
+    return 0;
+}
+
+int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType,
+                                   int codecFmt) {
+    if (m_started.load() <= 0) {
+        LogInfo("not start decode");
+        return -1;
+    }
+    if (data == nullptr || size == 0) return -1;
+    if (codecFmt != CODEC_FMT_H264 && codecFmt != CODEC_FMT_H265) {
+        LogError("not support format, codecFmt(", codecFmt, ")");
+        return -1;
+    }
+    if (!m_decoderOpened && m_videoDecoder && m_videoDecoder->Open(codecFmt, m_outPixfmt) == 0)
+        m_decoderOpened = true;
+
+    const size_t queued = m_framePool.Size();
+    if (queued + 1 > kPoolCapacity) {
+        LogError("VideoDecodeImpl::IncomingFrame() 1 poolSize(", queued, ") drop a frame");
+        ++m_frameSeq;
+        m_dropping = true;
+        return -1;
+    }
+    if (m_dropping) {
+        if (frameType != FRAME_TYPE_KEY) {
+            LogError("VideoDecodeImpl::IncomingFrame() 2 poolSize(", queued, ") drop a frame");
+            ++m_frameSeq;
+            return -1;
+        }
+        m_dropping = false;
+    }
+
+    FrameEx* frame = new (std::nothrow) FrameEx(data, size, pts, m_frameSeq);
+    ++m_frameSeq;
+    if (frame == nullptr || frame->Data() == nullptr) {
+        LogError("VideoDecodeImpl::IncomingFrame() out of memory, size(", size, ") drop a frame");
+        delete frame;
+        return -1;
+    }
+    m_framePool.Push(frame);
+    return 0;
+}
+
+const char* VideoDecodeImpl::GetLibVersion() { return kUndefined; }
+
+const char* VideoDecodeImpl::GetBuildTime() { return kUndefined; }
+
+void VideoDecodeImpl::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts,
+                                     uint64_t frameSeq, int isSoftDecode) {
+    if (m_callback != nullptr) m_callback->OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+}
+
+void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
+    while (stop == nullptr || !stop->load()) DecodeOneFrame();
+}
+
+void VideoDecodeImpl::DecodeOneFrame() {
+    FramePool::PtrWrapper frame;
+    if (m_framePool.Size() > 0) m_framePool.Pop(frame);
+    if (frame.Get() == nullptr) {
+        std::this_thread::sleep_for(kIdleSleep);
+        return;
+    }
+    if (m_videoDecoder &&
+        m_videoDecoder->Decode(frame.Get()->Data(), frame.Get()->Size(), frame.Get()->Pts(), frame.Get()->Seq()) != 0)
+        LogError("m_videoDecoder->Decode() error. retVal != 0");
+}

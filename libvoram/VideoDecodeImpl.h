@@ -1,0 +1,52 @@
+#pragma once
+// One decoding instance: queues compressed frames in its pool and decodes
+// them on its own thread, handing every picture to the caller's callback.
+//
+// Threads: the control thread calls StartDecode, StopDecode and the
+// destructor; one producer thread calls IncomingFrame (which also opens the
+// decoder); the decode thread pops, decodes and calls back. The pool's mutex
+// is the only lock. m_decoderOpened, m_dropping and m_frameSeq belong to the
+// producer; the decoder and the callback are set before the decode thread
+// starts and released after it has been joined.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "FramePool.h"
+#include "IVideoDecode.h"
+#include "VideoDecoder.h"
+#include "VideoDecoderCallback.h"
+
+class VideoDecodeImpl : public IVideoDecode, public VideoDecoderCallback {
+public:
+    static const size_t kPoolCapacity = 100;
+
+    explicit VideoDecodeImpl(enDecodeUseType useType);
+    ~VideoDecodeImpl() override;
+
+    int StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) override;
+    int StopDecode() override;
+    int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType,
+                      int codecFmt) override;
+    const char* GetLibVersion() override;
+    const char* GetBuildTime() override;
+
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override;
+
+private:
+    void DecodeThreadProc(const std::atomic<bool>* stop);
+    void DecodeOneFrame();
+
+    std::atomic<int> m_started{0};
+    bool m_decoderOpened = false;
+    bool m_dropping = false;
+    uint64_t m_frameSeq = 0;
+    const enDecodeUseType m_useType;
+    int m_outPixfmt = 0;
+    std::shared_ptr<VideoDecoder> m_videoDecoder;
+    FramePool m_framePool;
+    VideoDecodeCallback* m_callback = nullptr;  // not owned
+    std::atomic<bool> m_stop{true};
+    std::shared_ptr<std::thread> m_decodeThread;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A decoder of one started IVideoDecode instance. Open runs on the producer's
+// thread (inside IncomingFrame), Decode on the decode thread, Close and the
+// destructor on the thread that stops the instance, after the decode thread
+// has been joined.
+#include <cstdint>
+
+class VideoDecoderCallback;
+
+class VideoDecoder {
+public:
+    explicit VideoDecoder(VideoDecoderCallback* callback) : m_callback(callback) {}
+    virtual ~VideoDecoder() = default;
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // codecFmt: 1 H.264, 2 H.265. outPixfmt is accepted and ignored.
+    // Returns 0 when the decoder is ready, -1 otherwise.
+    virtual int Open(int codecFmt, int outPixfmt) = 0;
+    virtual int Close() = 0;
+    // Decodes one access unit; returns 0 when a picture was delivered through
+    // the callback before returning, -1 otherwise.
+    virtual int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) = 0;
+    virtual int GetWidth() { return m_width; }
+    virtual int GetHeight() { return m_height; }
+    virtual int IsSoftDecode() { return m_isSoftDecode; }
+
+protected:
+    int m_isSoftDecode = 0;                 // written by Open, read by Decode
+    VideoDecoderCallback* m_callback;       // not owned
+    int m_width = 0;                        // size of the current picture buffer,
+    int m_height = 0;                       // decode thread only
+};

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "CirCularBuffer.h"
+#include "FrameEx.h"
+#include "FramePool.h"
+
+namespace {
+
+// Records its id in a shared list when deleted, so a test can tell which
+// items were deleted and how often.
+struct Counted {
+    Counted(int id, std::vector<int>* deleted) : id(id), deleted(deleted) {}
+    virtual ~Counted() { deleted->push_back(id); }
+    int id;
+    std::vector<int>* deleted;
+};
+
+using Ring = CirCularBuffer<Counted>;
+
+int PopId(Ring& ring) {
+    Ring::PtrWrapper out;
+    ring.Pop(out);
+    return out.Get() ? out.Get()->id : -1;
+}
+
+TEST(CirCularBuffer, PopsInPushOrderAcrossManyWrapArounds) {
+    std::vector<int> deleted;
+    Ring ring(5);
+    int next = 0;
+    std::vector<int> popped;
+    // Uneven push/pop runs (never more than the capacity queued) move both
+    // positions around the end of the storage many times.
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 1 + round % 3; ++i) ring.Push(new Counted(next++, &deleted));
+        while (ring.Size() > static_cast<size_t>(round % 3)) popped.push_back(PopId(ring));
+    }
+    while (ring.Size() > 0) popped.push_back(PopId(ring));
+    ASSERT_EQ(static_cast<int>(popped.size()), next);
+    for (int i = 0; i < next; ++i) EXPECT_EQ(popped[i], i);
+    EXPECT_EQ(static_cast<int>(deleted.size()), next);  // each popped item deleted by its wrapper, once
+}
+
+TEST(CirCularBuffer, PushOnFullRingReplacesTheOldest) {
+    std::vector<int> deleted;
+    Ring ring(3);
+    for (int id = 1; id <= 4; ++id) ring.Push(new Counted(id, &deleted));
+    EXPECT_EQ(deleted, std::vector<int>({1}));
+    EXPECT_EQ(ring.Size(), 3u);
+    EXPECT_EQ(PopId(ring), 2);
+    EXPECT_EQ(PopId(ring), 3);
+    EXPECT_EQ(PopId(ring), 4);
+    EXPECT_EQ(ring.Size(), 0u);
+}
+
+TEST(CirCularBuffer, EmptyPopLeavesTheWrapperAsItWas) {
+    std::vector<int> deleted;
+    Ring ring(2);
+    Ring::PtrWrapper empty;
+    ring.Pop(empty);
+    EXPECT_EQ(empty.Get(), nullptr);
+    EXPECT_FALSE(empty.Owns());
+
+    // A wrapper that already holds an item keeps it when the ring is empty,
+    // and gives it up (deleted) when it takes over a popped one.
+    Ring::PtrWrapper held(new Counted(7, &deleted));
+    ring.Pop(held);
+    EXPECT_EQ(held.Get()->id, 7);
+    ring.Push(new Counted(8, &deleted));
+    ring.Pop(held);
+    EXPECT_EQ(deleted, std::vector<int>({7}));
+    EXPECT_EQ(held.Get()->id, 8);
+}
+
+TEST(CirCularBuffer, DestroyingDeletesEveryQueuedItemExactlyOnce) {
+    std::vector<int> deleted;
+    {
+        Ring ring(4);
+        for (int id = 0; id < 6; ++id) ring.Push(new Counted(id, &deleted));  // 0 and 1 replaced
+        EXPECT_EQ(PopId(ring), 2);
+    }
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, std::vector<int>({0, 1, 2, 3, 4, 5}));
+
+    deleted.clear();
+    {
+        Ring none(0);
+        none.Push(new Counted(9, &deleted));  // nowhere to keep it
+        EXPECT_EQ(none.Size(), 0u);
+    }
+    EXPECT_EQ(deleted, std::vector<int>({9}));
+}
+
+TEST(CirCularBuffer, MovingAWrapperMovesOwnership) {
+    std::vector<int> deleted;
+    {
+        Ring::PtrWrapper a(new Counted(1, &deleted));
+        Ring::PtrWrapper b(std::move(a));
+        EXPECT_FALSE(a.Owns());
+        EXPECT_EQ(a.Get(), nullptr);
+        EXPECT_TRUE(b.Owns());
+        Ring::PtrWrapper c(new Counted(2, &deleted));
+        c = std::move(b);  // c's own item goes first
+        EXPECT_EQ(deleted, std::vector<int>({2}));
+    }
+    EXPECT_EQ(deleted, std::vector<int>({2, 1}));
+}
+
+TEST(FrameEx, CopiesTheBytesOrStaysEmpty) {
+    unsigned char bytes[] = {1, 2, 3, 4, 5};
+    FrameEx frame(bytes, sizeof(bytes), -90000, 42);
+    bytes[0] = 99;  // the frame holds its own copy
+    ASSERT_NE(frame.Data(), nullptr);
+    EXPECT_EQ(frame.Data()[0], 1);
+    EXPECT_EQ(frame.Data()[4], 5);
+    EXPECT_EQ(frame.Size(), 5u);
+    EXPECT_EQ(frame.Pts(), -90000);
+    EXPECT_EQ(frame.Seq(), 42u);
+
+    const FrameEx nullSource(nullptr, 5, 1, 2);
+    const FrameEx zeroSize(bytes, 0, 1, 2);
+    for (const FrameEx* empty : {&nullSource, &zeroSize}) {
+        EXPECT_EQ(empty->Data(), nullptr);
+        EXPECT_EQ(empty->Size(), 0u);
+        EXPECT_EQ(empty->Pts(), 0);
+        EXPECT_EQ(empty->Seq(), 0u);
+    }
+}
+
+TEST(FramePool, HoldsAHundredFramesInOrder) {
+    FramePool pool(100);
+    const unsigned char byte = 0;
+    for (uint64_t seq = 0; seq < 100; ++seq) pool.Push(new FrameEx(&byte, 1, 0, seq));
+    EXPECT_EQ(pool.Size(), 100u);
+    for (uint64_t seq = 0; seq < 100; ++seq) {
+        FramePool::PtrWrapper out;
+        pool.Pop(out);
+        ASSERT_NE(out.Get(), nullptr);
+        EXPECT_EQ(out.Get()->Seq(), seq);
+    }
+    EXPECT_EQ(pool.Size(), 0u);
+}
+
+}  // namespace

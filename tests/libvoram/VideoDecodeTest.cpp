@@ -1,0 +1,235 @@
+// The IVideoDecode contract: gates, the drop run, sequence numbers, stop and
+// restart, use type 1, corrupt packets and Destroy. All streams are H.264
+// without B-frames, so every accepted frame gives exactly one picture.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "AccessUnits.h"
+#include "IVideoDecode.h"
+#include "PictureRecorder.h"
+#include "TestSupport.h"
+
+using voramtest::AccessUnit;
+using voramtest::PictureRecorder;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// 200 frames of 128x96, key frames at 0, 50, 100 and 150.
+const std::vector<AccessUnit>& Units() {
+    static const std::vector<AccessUnit> units = voramtest::ReadAccessUnits(testsupport::CachedClip(
+        "voram-nob-128x96.h264",
+        "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 200 -c:v libx264 -bf 0 -g 50 -keyint_min 50 "
+        "-sc_threshold 0 -pix_fmt yuv420p"));
+    return units;
+}
+
+class VideoDecodeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Units().size(), 200u);
+        for (size_t key : {0, 50, 100, 150}) ASSERT_TRUE(Units()[key].key);
+    }
+    void TearDown() override { IVideoDecode::Destroy(&m_decoder); }
+
+    void Start(enDecodeUseType useType, VideoDecodeCallback* callback) {
+        m_decoder = IVideoDecode::Create(useType);
+        m_decoder->StartDecode(true, 1, callback);
+    }
+    // Starts with units [0, last] fed and the decode thread held inside the
+    // callback of the first picture; the other frames stay queued.
+    void StartHeldAtFirstPicture(PictureRecorder& pictures, size_t last) {
+        pictures.HoldFirstPicture();
+        Start(DECODE_USE_SOFTWARE, &pictures);
+        FeedAccepted(0, last);
+        ASSERT_TRUE(pictures.WaitForCount(1));
+    }
+    // Feeds one access unit as the next frame; its pts tells the call apart.
+    int Feed(size_t unit) {
+        const AccessUnit& au = Units()[unit];
+        const int64_t pts = static_cast<int64_t>(m_calls++) * 3600;
+        return m_decoder->IncomingFrame(au.bytes.data(), static_cast<uint32_t>(au.bytes.size()), pts,
+                                        au.key ? FRAME_TYPE_KEY : 2, CODEC_FMT_H264);
+    }
+    // Feeds units [first, last] and expects each to be queued; records the
+    // sequence numbers they took.
+    void FeedAccepted(size_t first, size_t last) {
+        for (size_t unit = first; unit <= last; ++unit) {
+            m_accepted.push_back(m_calls);
+            ASSERT_EQ(Feed(unit), 0) << "unit " << unit;
+        }
+    }
+
+    IVideoDecode* m_decoder = nullptr;
+    uint64_t m_calls = 0;
+    std::vector<uint64_t> m_accepted;
+};
+
+TEST(VideoDecode, CreateLogsTheVersionAndDestroyClearsThePointer) {
+    testing::internal::CaptureStdout();
+    IVideoDecode* decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nLIBVORAM VERSION:Undefine BUILDTIME:Undefine");
+    EXPECT_STREQ(decoder->GetLibVersion(), "Undefine");
+    EXPECT_STREQ(decoder->GetBuildTime(), "Undefine");
+    EXPECT_EQ(decoder->StopDecode(), 0);  // not running: harmless
+    IVideoDecode::Destroy(&decoder);
+    EXPECT_EQ(decoder, nullptr);
+    IVideoDecode::Destroy(&decoder);
+    IVideoDecode::Destroy(nullptr);
+}
+
+TEST_F(VideoDecodeTest, IncomingFrameGates) {
+    PictureRecorder pictures;
+    m_decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_decoder->IncomingFrame(Units()[0].bytes.data(), 10, 0, 1, CODEC_FMT_H264), -1);
+    EXPECT_EQ(m_decoder->StartDecode(true, 1, &pictures), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nnot start decode"), std::string::npos) << out;
+    EXPECT_NE(out.find("\ndisableRendering(true) outPixfmt(1)\nVideoDecodeImpl::StartDecode() success"),
+              std::string::npos)
+        << out;
+
+    // Refusals before the codec check leave the frame counter alone.
+    const unsigned char* bytes = Units()[0].bytes.data();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_decoder->IncomingFrame(nullptr, 10, 0, 1, CODEC_FMT_H264), -1);
+    EXPECT_EQ(m_decoder->IncomingFrame(bytes, 0, 0, 1, CODEC_FMT_H264), -1);
+    EXPECT_EQ(m_decoder->IncomingFrame(bytes, 10, 0, 1, 0), -1);
+    EXPECT_EQ(m_decoder->IncomingFrame(bytes, 10, 0, 1, 3), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "not support format, codecFmt(0)not support format, codecFmt(3)");
+
+    FeedAccepted(0, 9);
+    ASSERT_TRUE(pictures.WaitForSeq(9));
+    EXPECT_EQ(pictures.Seqs(), m_accepted);
+    for (const voramtest::Picture& p : pictures.Pictures()) {
+        EXPECT_EQ(p.width, 128);
+        EXPECT_EQ(p.height, 96);
+        EXPECT_EQ(p.pts, static_cast<int64_t>(p.seq) * 3600);
+        EXPECT_EQ(p.isSoftDecode, 1);
+    }
+
+    m_decoder->StopDecode();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Feed(10), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nnot start decode");
+}
+
+TEST_F(VideoDecodeTest, UseTypeNoneQueuesFramesButNeverDelivers) {
+    PictureRecorder pictures;
+    Start(DECODE_USE_NONE, &pictures);
+    FeedAccepted(0, 49);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(pictures.Pictures().empty());
+}
+
+TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
+    PictureRecorder pictures;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 0));
+    FeedAccepted(1, 100);  // 99 queued still leaves room for one
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Feed(101), -1);  // pool full
+    EXPECT_EQ(Feed(150), -1);  // a key frame meeting a full pool is dropped too
+    for (size_t unit = 102; unit < 110; ++unit) EXPECT_EQ(Feed(unit), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    // While the pool stays full every refusal is a pool-full one.
+    EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 1 poolSize(100) drop a frame"), 10u) << err;
+    EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 2 poolSize("), 0u) << err;
+
+    pictures.Release();
+    ASSERT_TRUE(pictures.WaitForSeq(100));
+    // The pool is empty again, but the run lasts until a key frame.
+    testing::internal::CaptureStderr();
+    for (size_t unit = 110; unit < 150; ++unit) EXPECT_EQ(Feed(unit), -1);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 2 poolSize(0) drop a frame"), 40u) << err;
+    FeedAccepted(150, 159);
+    ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));
+
+    // Sequence numbers skip exactly the refused frames; pts stay paired.
+    EXPECT_EQ(pictures.Seqs(), m_accepted);
+    for (const voramtest::Picture& p : pictures.Pictures()) EXPECT_EQ(p.pts, static_cast<int64_t>(p.seq) * 3600);
+}
+
+TEST_F(VideoDecodeTest, SecondStartIsIgnoredAndKeepsTheFirstCallback) {
+    PictureRecorder first, second;
+    Start(DECODE_USE_SOFTWARE, &first);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_decoder->StartDecode(false, 7, &second), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    FeedAccepted(0, 4);
+    ASSERT_TRUE(first.WaitForSeq(4));
+    EXPECT_TRUE(second.Pictures().empty());
+}
+
+TEST_F(VideoDecodeTest, StopAndStartKeepQueuedFramesAndTheCounter) {
+    PictureRecorder pictures;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 19));
+    // Stop while the decode thread is inside the callback: it finishes that
+    // picture, sees the stop flag and leaves the rest queued.
+    std::thread stopper([this] { m_decoder->StopDecode(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pictures.Release();
+    stopper.join();
+    const size_t beforeStop = pictures.Pictures().size();
+    ASSERT_LT(beforeStop, 20u);
+
+    // After the restart the queued frames reach a decoder that no new frame
+    // has opened yet: each is refused and discarded.
+    testing::internal::CaptureStderr();
+    m_decoder->StartDecode(true, 1, &pictures);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const size_t restartFrom = m_accepted.size();
+    FeedAccepted(50, 59);
+    ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "m_videoDecoder->Decode() error. retVal != 0"), 20u - beforeStop) << err;
+
+    std::vector<uint64_t> expected(m_accepted.begin(), m_accepted.begin() + beforeStop);
+    expected.insert(expected.end(), m_accepted.begin() + restartFrom, m_accepted.end());
+    EXPECT_EQ(pictures.Seqs(), expected);
+    EXPECT_EQ(m_accepted[restartFrom], 20u);  // the counter went on
+}
+
+TEST_F(VideoDecodeTest, CorruptPacketIsLoggedAndTheDecoderGoesOn) {
+    PictureRecorder pictures;
+    Start(DECODE_USE_SOFTWARE, &pictures);
+    FeedAccepted(0, 9);
+    ASSERT_TRUE(pictures.WaitForSeq(9));
+
+    std::vector<unsigned char> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 37 + 11);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(m_decoder->IncomingFrame(garbage.data(), static_cast<uint32_t>(garbage.size()), 0, 2, CODEC_FMT_H264),
+              0);
+    ++m_calls;
+    FeedAccepted(50, 54);
+    ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("FfmpegDecoder::Decode() error.Invalid data found when processing input"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("m_videoDecoder->Decode() error. retVal != 0"), std::string::npos) << err;
+    EXPECT_EQ(pictures.Seqs(), m_accepted);
+}
+
+TEST_F(VideoDecodeTest, DestroyStopsARunningInstanceAndFreesQueuedFrames) {
+    PictureRecorder pictures;
+    pictures.SetDelay(std::chrono::milliseconds(50));
+    Start(DECODE_USE_SOFTWARE, &pictures);
+    FeedAccepted(0, 59);
+    ASSERT_TRUE(pictures.WaitForCount(1));
+    IVideoDecode::Destroy(&m_decoder);
+    EXPECT_EQ(m_decoder, nullptr);
+    const size_t delivered = pictures.Pictures().size();
+    EXPECT_LT(delivered, 60u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(pictures.Pictures().size(), delivered);  // nothing runs after Destroy
+}
+
+}  // namespace
