@@ -77,7 +77,7 @@ void DeviceSimulator::Serve() {
     }
 }
 
-int DeviceSimulator::Control(const std::string& verb) {
+int DeviceSimulator::Control(const std::string& verb, int exceptFd) {
     if (verb == kControlRefuseLogins) {
         m_refuseLogins = true;
     } else if (verb == kControlAcceptLogins) {
@@ -88,7 +88,8 @@ int DeviceSimulator::Control(const std::string& verb) {
         m_stalled = false;
     } else if (verb == kControlDrop) {
         std::lock_guard<std::mutex> lock(m_lock);
-        for (int fd : m_connections) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : m_connections)
+            if (fd != exceptFd) ::shutdown(fd, SHUT_RDWR);
     } else {
         LogError("DeviceSimulator::Control() unknown verb ", verb);
         return -1;
@@ -117,7 +118,7 @@ void DeviceSimulator::HandleConnection(int fd) {
             case WIRE_CONTROL_REQUEST: {
                 WireReader r(first.payload);
                 std::string verb = r.Text();
-                SendResult(socket, WIRE_CONTROL_REPLY, Control(verb) == 0 ? WIRE_OK : WIRE_ERR_UNSUPPORTED);
+                SendResult(socket, WIRE_CONTROL_REPLY, Control(verb, fd) == 0 ? WIRE_OK : WIRE_ERR_UNSUPPORTED);
                 break;
             }
             default:

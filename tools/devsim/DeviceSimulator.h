@@ -40,8 +40,8 @@ public:
     // Accepts connections until the process ends.
     void Serve();
     // Applies a fault verb (see WireProtocol.h); 0, or -1 for an unknown verb.
-    // Any thread.
-    int Control(const std::string& verb);
+    // A drop spares the connection exceptFd (the one that asked). Any thread.
+    int Control(const std::string& verb, int exceptFd = -1);
     bool Stalled() const { return m_stalled; }
 
 private:
