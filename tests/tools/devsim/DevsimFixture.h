@@ -33,6 +33,8 @@ protected:
 
     // Sends a fault verb to the simulator; true when it was accepted.
     static bool Control(const std::string& verb);
+    // Sends a signal to the simulator (SIGUSR1 drops, SIGUSR2 toggles a stall).
+    static void Signal(int signo) { s_simulator->Signal(signo); }
     static int Port() { return s_port; }
     // The access units the simulator serves on channel index 0 (H.264) and 1 (H.265).
     static const ChannelMedia& Media(int index) { return *s_media[index]; }

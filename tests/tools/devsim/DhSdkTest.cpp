@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstring>
 #include <mutex>
@@ -288,7 +289,7 @@ TEST_F(DhSdkTest, StallHoldsTheStreamAndDropFiresTheDisconnectCallback) {
         std::lock_guard<std::mutex> lock(g_disconnects.lock);
         g_disconnects.count = 0;
     }
-    ASSERT_TRUE(Control("drop"));
+    Signal(SIGUSR1);
     EXPECT_TRUE(WaitFor(
         [&] {
             std::lock_guard<std::mutex> lock(g_disconnects.lock);

@@ -1,6 +1,9 @@
 // The HCNetSDK stand-in against the simulator: logins, live view demuxed the
 // way the Hik adapter does it, playback by time, stops, stalls and reconnects.
-#include <signal.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -164,6 +167,24 @@ TEST_F(HikSdkTest, LoginReportsFirstDigitalChannelAndErrors) {
     EXPECT_EQ(Login(), -1);
     EXPECT_EQ(NET_DVR_GetLastError(), static_cast<DWORD>(NET_DVR_ERR_REFUSED));
     EXPECT_EQ(SimulatorLog().find(kPassword), std::string::npos) << "the simulator logged a password";
+}
+
+TEST_F(HikSdkTest, LoginGivesUpAfterTheConnectWaitTime) {
+    // A listener that accepts the connection but never answers.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ASSERT_TRUE(NET_DVR_SetConnectTime(500, 1));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Login(kUser, kPassword, ntohs(addr.sin_port)), -1);
+    EXPECT_EQ(NET_DVR_GetLastError(), static_cast<DWORD>(NET_DVR_ERR_NETWORK));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    ::close(fd);
 }
 
 TEST_F(HikSdkTest, LiveViewDemuxesToTheChannelsAccessUnitsInOrder) {
