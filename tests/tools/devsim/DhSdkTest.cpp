@@ -214,8 +214,14 @@ TEST_F(DhSdkTest, LiveBytesOpenWithLibavformatAsTheChannelsFrames) {
 
     EXPECT_EQ(demuxed.codec, AV_CODEC_ID_HEVC);
     ASSERT_GE(demuxed.packets.size(), 30u);
+    // Frames before the callback was set are dropped: the bytes begin at one
+    // of the channel's key frames and go on in order from there.
+    size_t first = 0;
+    while (first < reference.size() && !(reference[first].key && EndsWith(demuxed.packets[0], reference[first].data)))
+        ++first;
+    ASSERT_LT(first, reference.size()) << "the first frame is none of the channel's key frames";
     for (size_t i = 0; i < 30; ++i)
-        EXPECT_TRUE(EndsWith(demuxed.packets[i], reference[i].data)) << "frame " << i;
+        EXPECT_TRUE(EndsWith(demuxed.packets[i], reference[(first + i) % reference.size()].data)) << "frame " << i;
     EXPECT_EQ(sink.shortChunks, 0);
     EXPECT_GT(sink.chunks, static_cast<int>(demuxed.packets.size()));
 }
