@@ -72,7 +72,11 @@ int DeviceSimulator::Listen() {
 void DeviceSimulator::Serve() {
     for (;;) {
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors or interrupted: wait a little instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         std::thread(&DeviceSimulator::HandleConnection, this, fd).detach();
     }
 }
