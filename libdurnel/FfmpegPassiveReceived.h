@@ -30,8 +30,12 @@ public:
     int PushData(const unsigned char* data, int size) override;
     int GetBufferedSize() override;
 
-private:
+    // The custom I/O context's read function (read-loop thread): takes up to
+    // destinationSize pushed bytes, waiting while there are none; AVERROR_EOF
+    // once a stop is requested.
     static int ReadCallback(void* opaque, unsigned char* destination, int destinationSize);
+
+private:
     int TakeBytes(unsigned char* destination, int destinationSize);
     int Open();
 
