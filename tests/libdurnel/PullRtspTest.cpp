@@ -93,6 +93,7 @@ TEST_F(RtspRun, FrozenServerTimesOutIntoTheRetriesAndAborts) {
     testing::internal::CaptureStderr();
     m_server.Process().Signal(SIGSTOP);
     bool ended = m_recorder.WaitForEvent(60000);
+    m_client->Stop();  // the abort message follows the event; the join waits for it
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     auto events = m_recorder.Events();
