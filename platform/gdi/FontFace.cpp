@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Diagnostics.h"
+#include "Utf.h"
 
 namespace gdi {
 
@@ -22,28 +23,6 @@ FT_Library Library() {
         return lib;
     }();
     return library;
-}
-
-std::string ToUtf8(const std::u16string& text) {
-    std::string out;
-    for (char32_t c : DecodeWide(text.data(), static_cast<int>(text.size()))) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // The Song/Ming typeface names Windows programs ask for.
@@ -97,7 +76,7 @@ bool Resolve(const std::u16string& faceName, int weight, bool italic, MatchedFil
     // A Song face: any installed serif CJK font that has the character 宋.
     if (IsSongName(faceName) && MatchPattern("serif", "zh-cn", weight, italic, 0x5B8B, out)) return true;
     if (!faceName.empty() && !IsSongName(faceName) &&
-        MatchPattern(ToUtf8(faceName), nullptr, weight, italic, 0, out))
+        MatchPattern(EncodeUtf8(DecodeUtf16(faceName.data(), faceName.size())), nullptr, weight, italic, 0, out))
         return true;
     return MatchPattern("sans-serif", nullptr, weight, italic, 0, out);
 }
@@ -191,43 +170,6 @@ const Glyph* FontFace::GetGlyph(char32_t code, bool antialiased) {
         }
     }
     return &m_glyphs.emplace(key, std::move(glyph)).first->second;
-}
-
-std::u32string DecodeNarrow(const char* text, int length) {
-    std::u32string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    int i = 0;
-    while (i < length) {
-        unsigned char c = p[i];
-        int extra = (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2 : (c >= 0xF0 && c < 0xF5) ? 3 : 0;
-        char32_t code = c & (0x3F >> extra);
-        bool valid = extra > 0 && i + extra < length;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) valid = false;
-            else code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (valid) {
-            out += code;
-            i += extra + 1;
-        } else {
-            out += static_cast<char32_t>(c);  // ASCII, or a stray byte read as Latin-1
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::u32string DecodeWide(const char16_t* text, int length) {
-    std::u32string out;
-    for (int i = 0; i < length; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        out += c;
-    }
-    return out;
 }
 
 }  // namespace gdi

@@ -44,9 +44,4 @@ private:
     std::map<std::pair<char32_t, bool>, Glyph> m_glyphs;
 };
 
-// Decoders of the narrow (UTF-8, bytes of invalid sequences taken as Latin-1)
-// and wide (UTF-16) texts of the text functions.
-std::u32string DecodeNarrow(const char* text, int length);
-std::u32string DecodeWide(const char16_t* text, int length);
-
 }  // namespace gdi

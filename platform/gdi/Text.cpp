@@ -3,6 +3,7 @@
 
 #include "FontFace.h"
 #include "GdiObjects.h"
+#include "Utf.h"
 
 using namespace gdi;
 
@@ -88,20 +89,20 @@ BOOL Draw(HDC hdc, int x, int y, const std::u32string& text) {
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (!text || length < 0) return FALSE;
-    return Draw(hdc, x, y, DecodeNarrow(text, length));
+    return Draw(hdc, x, y, DecodeUtf8(text, static_cast<size_t>(length)));
 }
 
 BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
     if (!text || length < 0) return FALSE;
-    return Draw(hdc, x, y, DecodeWide(text, length));
+    return Draw(hdc, x, y, DecodeUtf16(text, static_cast<size_t>(length)));
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
     if (!text || length < 0) return FALSE;
-    return Extent(hdc, DecodeNarrow(text, length), size);
+    return Extent(hdc, DecodeUtf8(text, static_cast<size_t>(length)), size);
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size) {
     if (!text || length < 0) return FALSE;
-    return Extent(hdc, DecodeWide(text, length), size);
+    return Extent(hdc, DecodeUtf16(text, static_cast<size_t>(length)), size);
 }

@@ -7,6 +7,7 @@
 
 #include "Diagnostics.h"
 #include "PngCodec.h"
+#include "Utf.h"
 
 namespace Gdiplus {
 
@@ -14,31 +15,10 @@ namespace {
 std::atomic<int> g_startups{0};  // GdiplusStartup calls not yet shut down
 
 std::string PathFromWide(const WCHAR* name) {
-    std::string path;
-    for (const WCHAR* p = name; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
+    std::u16string wide(name);
+    for (char16_t& c : wide)
         if (c == u'\\') c = u'/';  // Windows separators in names built by the caller
-        if (c < 0x80) {
-            path += static_cast<char>(c);
-        } else if (c < 0x800) {
-            path += static_cast<char>(0xC0 | (c >> 6));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            path += static_cast<char>(0xE0 | (c >> 12));
-            path += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            path += static_cast<char>(0xF0 | (c >> 18));
-            path += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            path += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            path += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return path;
+    return gdi::EncodeUtf8(gdi::DecodeUtf16(wide.data(), wide.size()));
 }
 }  // namespace
 

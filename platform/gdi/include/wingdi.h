@@ -163,6 +163,8 @@ struct BLENDFUNCTION {
 // GetGuiResources.
 #define GR_GDIOBJECTS 0
 
+extern "C" {
+
 // ------------------------------------------------------ device contexts, objects
 HDC WINAPI CreateCompatibleDC(HDC hdc);
 BOOL WINAPI DeleteDC(HDC hdc);
@@ -240,3 +242,10 @@ int WINAPI OffsetRgn(HRGN region, int dx, int dy);
 int WINAPI GetRgnBox(HRGN region, LPRECT box);
 BOOL WINAPI PtInRegion(HRGN region, int x, int y);
 BOOL WINAPI EqualRgn(HRGN a, HRGN b);
+
+}  // extern "C"
+
+// Module resources (bitmaps among them) come with the graphics layer.
+#if __has_include("winresource.h")
+#include "winresource.h"
+#endif

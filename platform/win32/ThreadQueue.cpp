@@ -1,0 +1,179 @@
+#include "ThreadQueue.h"
+
+#include <algorithm>
+
+#include "Desktop.h"
+
+namespace win32 {
+
+namespace {
+// Ends the thread's queue when the thread ends, and drops its windows.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder() {
+        if (!queue) return;
+        queue->MarkEnded();
+        Desktop::Instance().OnThreadEnded(queue->ThreadId());
+    }
+};
+thread_local QueueHolder t_holder;
+}  // namespace
+
+std::shared_ptr<ThreadQueue> ThreadQueue::Current() {
+    if (!t_holder.queue) t_holder.queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    return t_holder.queue;
+}
+
+bool MatchesFilter(const MSG& msg, HWND filter, UINT filterMin, UINT filterMax) {
+    if (filter == reinterpret_cast<HWND>(-1)) {
+        if (msg.hwnd) return false;
+    } else if (filter && msg.hwnd != filter) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0) return true;
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+bool ThreadQueue::Post(const MSG& msg) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended) return false;
+        if (msg.message == WM_MOUSEMOVE && !m_posted.empty() &&
+            m_posted.back().message == WM_MOUSEMOVE && m_posted.back().hwnd == msg.hwnd) {
+            m_posted.back() = msg;
+        } else {
+            m_posted.push_back(msg);
+        }
+        m_woken = true;
+    }
+    m_wakeUp.notify_all();
+    return true;
+}
+
+void ThreadQueue::Wake() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_woken = true;
+    }
+    m_wakeUp.notify_all();
+}
+
+void ThreadQueue::MarkEnded() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_ended = true;
+    m_posted.clear();
+    m_timers.clear();
+}
+
+bool ThreadQueue::TakePosted(HWND filter, UINT filterMin, UINT filterMax, bool remove, MSG& msg) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+        if (!MatchesFilter(*it, filter, filterMin, filterMax)) continue;
+        msg = *it;
+        if (remove) m_posted.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ThreadQueue::SetQuit(int exitCode) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_quit = true;
+    m_quitCode = exitCode;
+    m_woken = true;
+}
+
+bool ThreadQueue::TakeQuit(bool remove, MSG& msg) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_quit) return false;
+    msg = MSG{};
+    msg.message = WM_QUIT;
+    msg.wParam = static_cast<WPARAM>(m_quitCode);
+    if (remove) m_quit = false;
+    return true;
+}
+
+UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    elapse = std::clamp<UINT>(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!hwnd) {
+        auto existing = std::find_if(m_timers.begin(), m_timers.end(),
+                                     [&](const Timer& t) { return !t.hwnd && t.id == id; });
+        if (id == 0 || existing == m_timers.end()) {
+            do {
+                id = ++m_nextThreadTimerId;
+            } while (std::any_of(m_timers.begin(), m_timers.end(),
+                                 [&](const Timer& t) { return !t.hwnd && t.id == id; }));
+        }
+    }
+    std::chrono::milliseconds period(elapse);
+    Timer timer{hwnd, id, period, proc, Clock::now() + period};
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it != m_timers.end()) {
+        *it = timer;
+    } else {
+        m_timers.push_back(timer);
+    }
+    m_woken = true;
+    m_wakeUp.notify_all();
+    return hwnd && id == 0 ? 1 : id;
+}
+
+bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == m_timers.end()) return false;
+    m_timers.erase(it);
+    return true;
+}
+
+void ThreadQueue::KillTimers(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                  [&](const Timer& t) { return t.hwnd == hwnd; }),
+                   m_timers.end());
+}
+
+bool ThreadQueue::TakeDueTimer(HWND filter, UINT filterMin, UINT filterMax, bool remove,
+                               MSG& msg) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    Clock::time_point now = Clock::now();
+    for (Timer& timer : m_timers) {
+        if (timer.due > now) continue;
+        MSG candidate{};
+        candidate.hwnd = timer.hwnd;
+        candidate.message = WM_TIMER;
+        candidate.wParam = timer.id;
+        candidate.lParam = reinterpret_cast<LPARAM>(timer.proc);
+        if (!MatchesFilter(candidate, filter, filterMin, filterMax)) continue;
+        msg = candidate;
+        if (remove) timer.due = now + timer.period;
+        return true;
+    }
+    return false;
+}
+
+void ThreadQueue::BeginScan() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_woken = false;
+}
+
+void ThreadQueue::Wait(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (const Timer& timer : m_timers) deadline = std::min(deadline, timer.due);
+    m_wakeUp.wait_until(lock, deadline, [&] { return m_woken; });
+}
+
+void ThreadQueue::SetLastMessageTime(DWORD time) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_lastMessageTime = time;
+}
+
+DWORD ThreadQueue::LastMessageTime() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastMessageTime;
+}
+
+}  // namespace win32
