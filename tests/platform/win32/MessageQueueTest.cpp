@@ -41,6 +41,29 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadWakeTheOwnerInOrder) {
     EXPECT_FALSE(sendCalledProc);
 }
 
+// A worker that resizes and invalidates a window: the owner, blocked in
+// GetMessageW, wakes and handles WM_SIZE and WM_PAINT on its own thread.
+TEST_F(MessageQueueTest, ChangesFromAnotherThreadReachTheOwnerThread) {
+    HWND hwnd = Create(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+    HeadlessDesktop::PumpMessages();
+    MessageLog::Clear();
+    std::thread worker([&] {
+        Sleep(50);
+        MoveWindow(hwnd, 0, 0, 320, 240, FALSE);
+        RECT part{0, 0, 8, 8};
+        InvalidateRect(hwnd, &part, FALSE);
+    });
+    MSG msg;
+    while (MessageLog::Of(WM_PAINT).empty() && GetMessageW(&msg, nullptr, 0, 0))
+        DispatchMessageW(&msg);
+    worker.join();
+    auto sizes = MessageLog::Of(WM_SIZE, hwnd);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 320);
+    for (UINT kind : {WM_SIZE, WM_PAINT})
+        EXPECT_EQ(MessageLog::Of(kind, hwnd)[0].threadId, GetCurrentThreadId());
+}
+
 TEST_F(MessageQueueTest, SendOnTheOwnerThreadCallsTheProcedureAtOnce) {
     HWND hwnd = Create(WS_POPUP, 0, 0, 10, 10);
     SetHandler([](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
