@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessDesktop.h"
 #include "TestSupport.h"
 #include "d3d9.h"
 #include "windows.h"
@@ -75,8 +76,13 @@ int main() {
         return 1;
     }
 
-    HWND window = CreateWindowExW(0, u"STATIC", u"bench_d3d", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kOutWidth,
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = u"QuilletBenchD3d";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, u"QuilletBenchD3d", u"bench_d3d", WS_POPUP | WS_VISIBLE, 0, 0, kOutWidth,
                                   kOutHeight, nullptr, nullptr, nullptr, nullptr);
+    HeadlessDesktop::PumpMessages();
     RECT client = {};
     GetClientRect(window, &client);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
