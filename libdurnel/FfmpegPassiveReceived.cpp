@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "Diagnostics.h"
 #include "IStreamClient.h"
@@ -49,9 +48,10 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
     // frees room, so pushes of any size arrive whole and in order. The pusher
     // is held back while the buffer is full; a stop releases it with -1.
     while (size > 0) {
-        int room = kBufferSize - m_buffered.load();
+        int buffered = m_buffered.load();
+        int room = kBufferSize - buffered;
         if (room <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+            WaitForChange(buffered);
             if (StopRequested()) return -1;
             continue;
         }
@@ -61,6 +61,7 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
             std::memcpy(m_buffer + m_buffered.load(), data, static_cast<size_t>(piece));
             m_buffered += piece;
         }
+        SignalChange();
         data += piece;
         size -= piece;
     }
@@ -76,16 +77,31 @@ int FfmpegPassiveReceived::ReadCallback(void* opaque, unsigned char* destination
 
 int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destinationSize) {
     while (m_buffered.load() == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+        WaitForChange(0);
         if (StopRequested()) return AVERROR_EOF;
     }
-    AutoLock lock(m_bufferLock);
-    int count = m_buffered.load();
-    int n = std::min(destinationSize, count);
-    std::memcpy(destination, m_buffer, static_cast<size_t>(n));
-    std::memmove(m_buffer, m_buffer + n, static_cast<size_t>(count - n));
-    m_buffered -= n;
+    int n = 0;
+    {
+        AutoLock lock(m_bufferLock);
+        int count = m_buffered.load();
+        n = std::min(destinationSize, count);
+        std::memcpy(destination, m_buffer, static_cast<size_t>(n));
+        std::memmove(m_buffer, m_buffer + n, static_cast<size_t>(count - n));
+        m_buffered -= n;
+    }
+    SignalChange();
     return n;
+}
+
+void FfmpegPassiveReceived::WaitForChange(int seen) {
+    std::unique_lock<std::mutex> lock(m_signalLock);
+    m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_buffered.load() != seen; });
+}
+
+void FfmpegPassiveReceived::SignalChange() {
+    // Taking the lock orders the change before any waiter's next look at it.
+    { std::lock_guard<std::mutex> lock(m_signalLock); }
+    m_bufferChanged.notify_all();
 }
 
 int FfmpegPassiveReceived::Open() {

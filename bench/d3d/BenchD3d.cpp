@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessDesktop.h"
 #include "TestSupport.h"
 #include "d3d9.h"
 #include "windows.h"
@@ -75,8 +76,13 @@ int main() {
         return 1;
     }
 
-    HWND window = CreateWindowExW(0, u"STATIC", u"bench_d3d", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kOutWidth,
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = u"QuilletBenchD3d";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, u"QuilletBenchD3d", u"bench_d3d", WS_POPUP | WS_VISIBLE, 0, 0, kOutWidth,
                                   kOutHeight, nullptr, nullptr, nullptr, nullptr);
+    HeadlessDesktop::PumpMessages();
     RECT client = {};
     GetClientRect(window, &client);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -99,9 +105,12 @@ int main() {
     }
 
     // One frame as the renderer shows it: planes Y, V, U into the surface.
+    // stageSeconds adds up upload, stretch and present of the last repeat.
+    double stageSeconds[3] = {};
     auto showFrame = [&](int index) {
         const unsigned char* y = frames.data() + (index % kClipFrames) * frameBytes;
         const size_t n = kWidth * kHeight;
+        auto start = std::chrono::steady_clock::now();
         D3DLOCKED_RECT locked;
         if (surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT) != D3D_OK) return false;
         auto* bits = static_cast<unsigned char*>(locked.pBits);
@@ -109,12 +118,19 @@ int main() {
         std::memcpy(bits + n, y + n + n / 4, n / 4);
         std::memcpy(bits + n + n / 4, y + n, n / 4);
         surface->UnlockRect();
+        auto uploaded = std::chrono::steady_clock::now();
         device->StretchRect(surface, nullptr, backBuffer, nullptr, D3DTEXF_LINEAR);
-        return device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+        auto stretched = std::chrono::steady_clock::now();
+        bool presented = device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+        stageSeconds[0] += std::chrono::duration<double>(uploaded - start).count();
+        stageSeconds[1] += std::chrono::duration<double>(stretched - uploaded).count();
+        stageSeconds[2] += Seconds(stretched);
+        return presented;
     };
     for (int i = 0; i < kClipFrames; ++i) showFrame(i);  // warm up
     double best = 1e9;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        for (double& stage : stageSeconds) stage = 0;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kLongRun; ++i) {
             if (!showFrame(i)) {
@@ -129,6 +145,9 @@ int main() {
     std::printf("bench_d3d: 1920x1080 YV12 -> %ldx%ld window, single thread\n", long(client.right),
                 long(client.bottom));
     std::printf("  ours   (lock+copy+unlock, StretchRect, Present): %.3f ms/frame\n", oursMs);
+    std::printf("    upload %.3f, StretchRect %.3f, Present %.3f ms/frame (last repeat)\n",
+                stageSeconds[0] * 1000.0 / kLongRun, stageSeconds[1] * 1000.0 / kLongRun,
+                stageSeconds[2] * 1000.0 / kLongRun);
     std::printf("  ffmpeg (rawvideo -> scale bilinear -> bgra):     %.3f ms/frame\n", ffmpegMs);
     std::printf("  ffmpeg with its default filter threads:          %.3f ms/frame (for information)\n",
                 ffmpegThreadedMs);

@@ -17,7 +17,7 @@ HRESULT Direct3D9Impl::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hF
                                         D3DCREATE_MIXED_VERTEXPROCESSING);
     bool oneProcessing = processing != 0 && (processing & (processing - 1)) == 0;
     HWND window = parameters.hDeviceWindow ? parameters.hDeviceWindow : hFocusWindow;
-    if (Adapter != D3DADAPTER_DEFAULT || !oneProcessing || !window) return D3DERR_INVALIDCALL;
+    if (Adapter != D3DADAPTER_DEFAULT || !oneProcessing || !WindowExists(window)) return D3DERR_INVALIDCALL;
     if (parameters.SwapEffect < D3DSWAPEFFECT_DISCARD || parameters.SwapEffect > D3DSWAPEFFECT_COPY ||
         parameters.BackBufferCount > 1)
         return D3DERR_INVALIDCALL;

@@ -154,7 +154,7 @@ HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, cons
     RECT from = pSourceRect ? *pSourceRect : WholeRect(*source);
     RECT to = pDestRect ? *pDestRect : WholeRect(*destination);
     if (!source->Contains(from) || !destination->Contains(to)) return D3DERR_INVALIDCALL;
-    return m_stretcher.Convert(ViewOf(*source, from), ViewOf(*destination, to), flags) ? D3D_OK
+    return m_stretcher.Stretch(ViewOf(*source, from), ViewOf(*destination, to), flags) ? D3D_OK
                                                                                         : D3DERR_INVALIDCALL;
 }
 

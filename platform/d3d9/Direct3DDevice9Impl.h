@@ -10,7 +10,7 @@
 
 #include "Direct3DSurface9Impl.h"
 #include "Direct3DVertexBuffer9Impl.h"
-#include "SwscaleImageConverter.h"
+#include "SurfaceStretcher.h"
 #include "WindowPresenter.h"
 
 namespace d3d9 {
@@ -67,7 +67,7 @@ private:
     UINT m_streamOffset = 0;
     UINT m_streamStride = 0;
     DWORD m_fvf = 0;
-    SwscaleImageConverter m_stretcher;
+    SurfaceStretcher m_stretcher;
     WindowPresenter m_presenter;
 };
 

@@ -19,8 +19,11 @@ bool SwscaleImageConverter::Convert(const ImageView& source, const ImageView& de
         m_context = sws_getContext(source.width, source.height, source.format, destination.width,
                                    destination.height, destination.format, swsFlags, nullptr, nullptr, nullptr);
         if (!m_context) return false;
-        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source.format);
-        if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
+        auto isRgb = [](AVPixelFormat format) {
+            const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+            return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+        };
+        if (!isRgb(source.format) && isRgb(destination.format)) {
             const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
             sws_setColorspaceDetails(m_context, bt601, 0, bt601, 1, 0, 1 << 16, 1 << 16);
         }

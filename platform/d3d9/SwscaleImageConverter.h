@@ -28,8 +28,8 @@ public:
     SwscaleImageConverter(const SwscaleImageConverter&) = delete;
     SwscaleImageConverter& operator=(const SwscaleImageConverter&) = delete;
 
-    // YUV sources are read as BT.601 limited range and written as full-range
-    // RGB. `swsFlags` picks the filter (SWS_BILINEAR, SWS_POINT). Answers
+    // YUV is converted to RGB as BT.601 limited range to full-range RGB;
+    // YUV to YUV keeps its range. `swsFlags` picks the filter (SWS_BILINEAR, SWS_POINT). Answers
     // false when libswscale cannot do the conversion.
     bool Convert(const ImageView& source, const ImageView& destination, int swsFlags);
 

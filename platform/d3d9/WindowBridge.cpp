@@ -1,9 +1,10 @@
 #include "WindowBridge.h"
 
-#if __has_include("winuser.h")
 #include "windows.h"
 
 namespace d3d9 {
+
+bool WindowExists(HWND window) { return window && IsWindow(window); }
 
 bool QueryClientSize(HWND window, UINT* width, UINT* height) {
     RECT client = {};
@@ -31,9 +32,3 @@ bool CopyToClientArea(HWND window, const BYTE* pixels, int width, int height, in
 }
 
 }  // namespace d3d9
-#else
-namespace d3d9 {
-bool QueryClientSize(HWND, UINT*, UINT*) { return false; }
-bool CopyToClientArea(HWND, const BYTE*, int, int, int, int, int) { return false; }
-}  // namespace d3d9
-#endif

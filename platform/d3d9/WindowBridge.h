@@ -7,6 +7,8 @@
 
 namespace d3d9 {
 
+bool WindowExists(HWND window);
+
 // False when the window does not exist.
 bool QueryClientSize(HWND window, UINT* width, UINT* height);
 

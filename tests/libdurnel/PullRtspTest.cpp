@@ -1,12 +1,8 @@
 // The pull source against a real RTSP server (GStreamer) on loopback: H.264
 // and H.265 over TCP and UDP, and how the run ends when the server dies or
 // freezes, and how promptly Stop returns while a read or an opening hangs.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -93,6 +89,7 @@ TEST_F(RtspRun, FrozenServerTimesOutIntoTheRetriesAndAborts) {
     testing::internal::CaptureStderr();
     m_server.Process().Signal(SIGSTOP);
     bool ended = m_recorder.WaitForEvent(60000);
+    m_client->Stop();  // the abort message follows the event; the join waits for it
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     auto events = m_recorder.Events();
@@ -113,29 +110,8 @@ TEST_F(RtspRun, StopReturnsPromptlyFromAFrozenRead) {
     m_server.Process().Signal(SIGCONT);
 }
 
-// Accepts TCP connections (through the kernel's backlog) and never answers.
-class SilentListener {
-public:
-    SilentListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof(addr);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        ::listen(m_fd, 4);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~SilentListener() { ::close(m_fd); }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd;
-    int m_port = 0;
-};
-
 TEST(RtspOpen, StopFromAnotherThreadCutsAnOpeningShort) {
-    SilentListener listener;
+    testsupport::SilentTcpListener listener;
     std::string url = "rtsp://127.0.0.1:" + std::to_string(listener.Port()) + "/stream";
     PacketRecorder recorder;
     ClientHolder client(ActivePull);

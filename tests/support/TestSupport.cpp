@@ -122,6 +122,18 @@ int ChildProcess::Wait() {
     return (m_reaped && WIFEXITED(m_status)) ? WEXITSTATUS(m_status) : -1;
 }
 
+SilentTcpListener::SilentTcpListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(m_fd, 8) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        m_port = ntohs(addr.sin_port);
+}
+
+SilentTcpListener::~SilentTcpListener() { ::close(m_fd); }
+
 RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile) : m_port(FreeLoopbackPort()) {
     // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
     // may not.

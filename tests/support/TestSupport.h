@@ -54,6 +54,21 @@ private:
     int m_status = -1;
 };
 
+// A TCP listener on a free loopback port that never accepts: connections
+// complete through the kernel's backlog and then hear nothing.
+class SilentTcpListener {
+public:
+    SilentTcpListener();
+    ~SilentTcpListener();
+    SilentTcpListener(const SilentTcpListener&) = delete;
+    SilentTcpListener& operator=(const SilentTcpListener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = -1;
+};
+
 // A live RTSP server (GStreamer, tests/support/rtsp_server.py) on a free
 // loopback port, serving a test pattern as "h264" or "h265". Killed by PID
 // when destroyed.

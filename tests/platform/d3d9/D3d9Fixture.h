@@ -1,7 +1,7 @@
 #pragma once
-// A Direct3D object and a device with a back buffer of a given size, for the
-// tests that do not need a real window; hooks are reset around each test and
-// every object must be freed at its end.
+// A Direct3D object and a device with a back buffer of a given size on a
+// hidden window; hooks are reset around each test and every object must be
+// freed at its end.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +10,9 @@
 
 #include "d3d9.h"
 #include "d3d9_testhooks.h"
+#include "windows.h"
 
 namespace d3d9test {
-
-// A window handle that is never looked at while the back buffer size is given.
-inline HWND FakeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000)); }
 
 inline D3DPRESENT_PARAMETERS WindowedParameters(UINT width = 0, UINT height = 0) {
     D3DPRESENT_PARAMETERS parameters;
@@ -60,6 +58,13 @@ protected:
     void SetUp() override {
         D3d9Test_ResetHooks();
         m_liveBefore = D3d9Test_LiveObjects();
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpszClassName = u"QuilletD3d9FocusWindow";
+        RegisterClassW(&windowClass);
+        m_focus = CreateWindowExW(0, u"QuilletD3d9FocusWindow", u"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_NE(m_focus, nullptr);
         m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(m_d3d, nullptr);
     }
@@ -67,14 +72,16 @@ protected:
     void TearDown() override {
         if (m_device) m_device->Release();
         if (m_d3d) m_d3d->Release();
+        DestroyWindow(m_focus);
         D3d9Test_ResetHooks();
         EXPECT_EQ(D3d9Test_LiveObjects(), m_liveBefore) << "objects left unreleased";
     }
 
+    // A device on a hidden window, with a back buffer of the size given.
     void MakeDevice(UINT width, UINT height, DWORD flags = 0) {
         D3DPRESENT_PARAMETERS parameters = WindowedParameters(width, height);
         parameters.Flags = flags;
-        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, FakeWindow(), kBehaviour, &parameters,
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters,
                                       &m_device),
                   D3D_OK);
     }
@@ -107,6 +114,7 @@ protected:
         return pixels;
     }
 
+    HWND m_focus = nullptr;  // hidden; presents go nowhere visible
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     long m_liveBefore = 0;

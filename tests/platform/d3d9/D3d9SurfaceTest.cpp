@@ -194,7 +194,7 @@ TEST_F(SurfaceTest, StretchRefusesBadArguments) {
     // A surface of another device is not ours to read.
     IDirect3DDevice9* second = nullptr;
     D3DPRESENT_PARAMETERS parameters = WindowedParameters(32, 32);
-    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, FakeWindow(), kBehaviour, &parameters, &second), D3D_OK);
+    ASSERT_EQ(m_d3d->CreateDevice(0, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters, &second), D3D_OK);
     IDirect3DSurface9* foreign = nullptr;
     ASSERT_EQ(second->CreateOffscreenPlainSurface(16, 16, D3DFMT_YV12, D3DPOOL_DEFAULT, &foreign, nullptr), D3D_OK);
     EXPECT_EQ(m_device->StretchRect(foreign, nullptr, backBuffer, nullptr, D3DTEXF_LINEAR), D3DERR_INVALIDCALL);

@@ -32,11 +32,15 @@ TEST_F(FacadeShapeTest, MethodsNeedAShownPicture) {
     EXPECT_EQ(S_FALSE, ctrl->PushMultiShape(Text(u"[[0,0],[9,0],[9,9],[0,9],[0,0]]")));
 
     StartPlaying(MODE_VOD);
-    const int modes[] = {DrawModeRect, DrawModeQuad, DrawModePolygon, DrawModeNone};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(S_OK, (ctrl.get()->*methods[i])());
-        EXPECT_EQ(modes[i], factory->window->drawMode);
+    const std::pair<Method, int> modeSetters[] = {{&CQuilletCtrl::DrawRect1, DrawModeRect},
+                                                  {&CQuilletCtrl::DrawRect, DrawModeQuad},
+                                                  {&CQuilletCtrl::DrawPolygon, DrawModePolygon},
+                                                  {&CQuilletCtrl::StopDraw, DrawModeNone}};
+    for (const auto& [method, mode] : modeSetters) {
+        EXPECT_EQ(S_OK, (ctrl.get()->*method)());
+        EXPECT_EQ(mode, factory->window->drawMode);
     }
+    EXPECT_EQ(S_OK, ctrl->ClearShape());
     EXPECT_EQ(S_FALSE, ctrl->PushMultiShape(nullptr));
 
     Post(NOTIFY_END);

@@ -1,0 +1,32 @@
+#pragma once
+// Broken-down local time <-> ms since the epoch, by the C mktime/localtime
+// rules (out-of-range fields such as second 60 carry over).
+#include <cstdint>
+#include <ctime>
+
+namespace devicewire {
+
+inline int64_t LocalTimeToMs(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&tm)) * 1000;
+}
+
+// Fills tm (tm_year and tm_mon in the C form) and the milliseconds.
+inline void MsToLocalTime(int64_t ms, std::tm& tm, int& millis) {
+    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    millis = static_cast<int>(ms % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    localtime_r(&seconds, &tm);
+}
+
+}  // namespace devicewire

@@ -1,0 +1,267 @@
+#include "DeviceSimulator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "Diagnostics.h"
+#include "RecordingCursor.h"
+
+using namespace devicewire;
+
+namespace {
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Compares without an early exit, so the time taken tells nothing about
+// where a guessed password first differs.
+bool SameSecret(const std::string& a, const std::string& b) {
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    size_t n = a.size() > b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
+bool PeerGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void SendResult(WireSocket& socket, uint16_t type, uint32_t result) {
+    WireWriter w;
+    w.U32(result);
+    socket.Send(type, w);
+}
+
+}  // namespace
+
+int DeviceSimulator::Listen() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_config.port));
+    if (::inet_pton(AF_INET, m_config.host.c_str(), &addr.sin_addr) != 1) return -1;
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(m_listenFd, 64) != 0) {
+        LogError("DeviceSimulator::Listen() cannot listen on ", m_config.host, ":", m_config.port);
+        return -1;
+    }
+    LogInfo("DeviceSimulator::Listen() listening on ", m_config.host, ":", m_config.port);
+    return 0;
+}
+
+void DeviceSimulator::Serve() {
+    for (;;) {
+        int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors or interrupted: wait a little instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        std::thread(&DeviceSimulator::HandleConnection, this, fd).detach();
+    }
+}
+
+int DeviceSimulator::Control(const std::string& verb, int exceptFd) {
+    if (verb == kControlRefuseLogins) {
+        m_refuseLogins = true;
+    } else if (verb == kControlAcceptLogins) {
+        m_refuseLogins = false;
+    } else if (verb == kControlStall) {
+        m_stalled = true;
+    } else if (verb == kControlResume) {
+        m_stalled = false;
+    } else if (verb == kControlDrop) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (int fd : m_connections)
+            if (fd != exceptFd) ::shutdown(fd, SHUT_RDWR);
+    } else {
+        LogError("DeviceSimulator::Control() unknown verb ", verb);
+        return -1;
+    }
+    LogInfo("DeviceSimulator::Control() ", verb);
+    return 0;
+}
+
+void DeviceSimulator::HandleConnection(int fd) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_connections.insert(fd);
+    }
+    {
+        WireSocket socket(fd);
+        WireMessage first;
+        if (socket.Receive(first, 10000) == 0) {
+            switch (first.type) {
+            case WIRE_LOGIN_REQUEST:
+                ServeSession(socket, first);
+                break;
+            case WIRE_OPEN_LIVE:
+            case WIRE_OPEN_PLAYBACK:
+                ServeStream(socket, first);
+                break;
+            case WIRE_CONTROL_REQUEST: {
+                WireReader r(first.payload);
+                std::string verb = r.Text();
+                SendResult(socket, WIRE_CONTROL_REPLY, Control(verb, fd) == 0 ? WIRE_OK : WIRE_ERR_UNSUPPORTED);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        // Leave the registry before the fd is closed, so a drop never shuts
+        // down a number the system has handed out again.
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_connections.erase(fd);
+        socket.Close();
+    }
+}
+
+uint32_t DeviceSimulator::CheckLogin(const std::string& user, const std::string& password) const {
+    if (m_refuseLogins) return WIRE_ERR_REFUSED;
+    bool ok = false;
+    for (const SimulatorAccount& account : m_config.accounts)
+        ok |= SameSecret(account.user, user) & SameSecret(account.password, password);
+    return ok ? WIRE_OK : WIRE_ERR_PASSWORD;
+}
+
+bool DeviceSimulator::TokenValid(const std::vector<uint8_t>& token) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_tokens.count(token) != 0;
+}
+
+void DeviceSimulator::ServeSession(WireSocket& socket, const WireMessage& login) {
+    WireReader r(login.payload);
+    std::string user = r.Text();
+    std::string password = r.Text();
+    uint32_t result = r.Failed() ? WIRE_ERR_PROTOCOL : CheckLogin(user, password);
+    password.assign(password.size(), '\0');
+    std::vector<uint8_t> token(kWireTokenSize);
+    if (result == WIRE_OK) {
+        std::random_device random;
+        for (uint8_t& b : token) b = static_cast<uint8_t>(random());
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_tokens.insert(token);
+        LogInfo("DeviceSimulator::ServeSession() login accepted for user ", user);
+    } else {
+        token.assign(kWireTokenSize, 0);
+        LogInfo("DeviceSimulator::ServeSession() login refused for user ", user, ", error ", result);
+    }
+    WireWriter reply;
+    reply.U32(result).Block(token.data(), token.size());
+    reply.U32(static_cast<uint32_t>(m_config.firstDigitalChannel)).U32(static_cast<uint32_t>(m_config.channels.size()));
+    if (socket.Send(WIRE_LOGIN_REPLY, reply) != 0 || result != WIRE_OK) return;
+    // The session lasts until a logout or until either side closes it; the
+    // token outlives a dropped session so streams can reconnect.
+    WireMessage msg;
+    while (socket.Receive(msg, -1) == 0) {
+        if (msg.type == WIRE_LOGOUT_REQUEST) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_tokens.erase(token);
+            return;
+        }
+    }
+}
+
+bool DeviceSimulator::Pace(int64_t& originMs, int64_t offsetMs, int fd) const {
+    for (;;) {
+        if (PeerGone(fd)) return false;
+        if (m_stalled) {
+            int64_t stallBegin = SteadyMs();
+            while (m_stalled && !PeerGone(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            originMs += SteadyMs() - stallBegin;
+            continue;
+        }
+        int64_t left = originMs + offsetMs - SteadyMs();
+        if (left <= 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(left < 20 ? left : 20));
+    }
+}
+
+void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
+    bool playback = open.type == WIRE_OPEN_PLAYBACK;
+    WireReader r(open.payload);
+    std::vector<uint8_t> token = r.Block();
+    int32_t channel = r.I32();
+    int64_t beginMs = playback ? r.I64() : 0;
+    int64_t endMs = playback ? r.I64() : 0;
+
+    WireOpenReply reply;
+    reply.result = WIRE_OK;
+    if (r.Failed())
+        reply.result = WIRE_ERR_PROTOCOL;
+    else if (!TokenValid(token))
+        reply.result = WIRE_ERR_NOT_LOGGED_IN;
+    else if (channel < 0 || channel >= static_cast<int32_t>(m_config.channels.size()))
+        reply.result = WIRE_ERR_CHANNEL;
+    else if (playback && beginMs >= endMs)
+        reply.result = WIRE_ERR_PARAMETER;
+
+    static const ChannelMedia kNoMedia;
+    const SimulatorChannel* source = reply.result == WIRE_OK ? m_config.channels[channel].get() : nullptr;
+    // Live streams play the file from its start; playbacks walk the recording.
+    RecordingCursor cursor(source ? source->media : kNoMedia, playback && source ? source->recordStartMs : 0);
+    if (playback && source) {
+        if (endMs <= source->recordStartMs) {
+            reply.result = WIRE_ERR_NO_RECORD;
+        } else {
+            cursor.SeekToKeyFrame(beginMs);
+            RecordingCursor count = cursor;
+            for (; count.Current().timeMs < endMs; count.Advance()) {
+                reply.totalBytes += count.Current().frame->data.size();
+                ++reply.frameCount;
+            }
+            if (reply.frameCount == 0) reply.result = WIRE_ERR_NO_RECORD;
+        }
+    }
+    WireWriter w;
+    w.U32(reply.result);
+    if (source) {
+        w.U8(source->media.Codec()).U16(static_cast<uint16_t>(source->media.Width()));
+        w.U16(static_cast<uint16_t>(source->media.Height())).U32(static_cast<uint32_t>(source->media.FrameRate()));
+    } else {
+        w.U8(0).U16(0).U16(0).U32(0);
+    }
+    w.U64(reply.totalBytes).U32(reply.frameCount);
+    if (socket.Send(WIRE_OPEN_REPLY, w) != 0 || reply.result != WIRE_OK) return;
+
+    if (playback) {
+        WireMessage start;
+        if (socket.Receive(start, -1) != 0 || start.type != WIRE_PLAY_START) return;
+    }
+    int64_t origin = SteadyMs();
+    const int64_t firstDts = cursor.Current().dts;
+    for (;; cursor.Advance()) {
+        RecordedFrame frame = cursor.Current();
+        if (playback && frame.timeMs >= endMs) break;
+        if (!Pace(origin, (frame.dts - firstDts) / 90, socket.Fd())) return;
+        WireWriter f;
+        f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
+        f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());
+        if (socket.Send(WIRE_FRAME, f) != 0) return;
+    }
+    socket.Send(WIRE_END, std::vector<uint8_t>());
+    // Let the client read the end before the connection closes.
+    WireMessage ignored;
+    socket.Receive(ignored, 5000);
+}
