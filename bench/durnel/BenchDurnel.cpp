@@ -2,7 +2,8 @@
 //  1. packets per second of an unpaced read of a 1080p H.264 MP4, through the
 //     pull source (pacing switched off by the tuning hook) and through the
 //     passive source (FrameRateCtrlOff), against `ffmpeg -c copy -f null` on
-//     the same file in the same run (best of three each);
+//     the same file in the same run, with and without ffmpeg's own Annex-B
+//     filter (median of several alternating rounds);
 //  2. how long Stop takes while streaming, paused, retrying after the server
 //     died, stuck in a read on a frozen server, still opening, and while the
 //     passive reader or a pusher waits.
@@ -13,9 +14,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DurnelTuning.h"
 #include "IStreamClient.h"
@@ -71,50 +76,52 @@ double StopMs(IStreamClient* client) {
     return SecondsSince(start) * 1000.0;
 }
 
-double Best(int runs, const std::function<double()>& rate) {
-    double best = 0;
-    for (int i = 0; i < runs; ++i) best = std::max(best, rate());
-    return best;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-double FfmpegSeconds(const std::string& path, const std::string& options) {
-    auto start = Clock::now();
-    if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -i '" + path + "' " + options + " -c copy -f null -") != 0)
-        return -1;
-    return SecondsSince(start);
-}
-
-// Packets per second of `ffmpeg -c copy -f null` over the file: the
-// shortest of five full runs less the shortest of five one-packet runs
-// (process start, opening), so the figure is ffmpeg's reading rate. The
-// client's figures leave its opening out as well.
-double FfmpegRate(const std::string& path, long packets) {
-    double full = 1e9;
-    double startup = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        full = std::min(full, FfmpegSeconds(path, ""));
-        startup = std::min(startup, FfmpegSeconds(path, "-frames:v 1"));
+// Seconds ffmpeg spends in its transcoding loop ("rtime" of -benchmark):
+// reading every packet (and filtering it, with a -bsf option) and handing it
+// to the null muxer. Process start, opening the input and probing its
+// streams happen before that loop and are not in it. -1 on failure.
+double FfmpegLoopSeconds(const std::string& path, const std::string& outputOptions) {
+    std::string command = "ffmpeg -hide_banner -nostdin -nostats -benchmark -i '" + path + "' " + outputOptions +
+                          " -c copy -f null - 2>&1";
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr) return -1;
+    double seconds = -1;
+    char line[512];
+    while (std::fgets(line, sizeof(line), output) != nullptr) {
+        const char* rtime = std::strstr(line, "rtime=");
+        if (std::strncmp(line, "bench: utime=", 13) == 0 && rtime != nullptr) seconds = std::atof(rtime + 6);
     }
-    if (full <= 0 || startup < 0 || full <= startup) return 0;
-    return packets / (full - startup);
+    return ::pclose(output) == 0 ? seconds : -1;
 }
 
-double PullRate(const std::string& path, long* packets) {
+// Seconds from Start's return (the input is open and probed) to the end of
+// the stream: every packet read, put through the Annex-B filter and handed to
+// the callback. -1 on failure.
+double PullSeconds(const std::string& path, long* packets) {
     DurnelTuning tuning;
     tuning.pacePull = false;
     SetDurnelTuningForTesting(tuning);
     CountingCallback callback;
     Client c(ActivePull, FrameRateCtrlOn);
-    if (c.client->Start(path.c_str(), true, &callback) != 0) return 0;
-    auto start = Clock::now();  // the opening is left out, as for ffmpeg
-    if (!callback.WaitForEnd(120000)) return 0;
-    double seconds = SecondsSince(start);
+    int started = c.client->Start(path.c_str(), true, &callback);
     SetDurnelTuningForTesting(DurnelTuning());
+    if (started != 0) return -1;
+    auto start = Clock::now();
+    if (!callback.WaitForEnd(300000)) return -1;
+    double seconds = SecondsSince(start);
     *packets = callback.Packets();
-    return *packets / seconds;
+    return seconds;
 }
 
-double PassiveRate(const std::vector<unsigned char>& bytes, long packets) {
+// Seconds from Start to the last packet's callback: pushing the file in
+// 256 KiB pieces from a second thread, probing, reading and delivering.
+double PassiveSeconds(const std::vector<unsigned char>& bytes, long packets) {
     CountingCallback callback;
     auto start = Clock::now();
     Client c(PassiveReceived, FrameRateCtrlOff);
@@ -126,42 +133,73 @@ double PassiveRate(const std::vector<unsigned char>& bytes, long packets) {
             if (c.client->PushData(bytes.data() + offset, size) != 0) break;
         }
     });
-    bool done = callback.WaitForPackets(packets, 120000);
+    bool done = callback.WaitForPackets(packets, 300000);
     double seconds = SecondsSince(start);
     c.client->Stop();
     pusher.join();
-    return done ? packets / seconds : 0;
+    return done ? seconds : -1;
 }
 
-void ReportRate(const char* label, double ours, double ffmpeg) {
-    std::printf("%-34s %10.0f packets/s   ffmpeg %10.0f packets/s   ratio %.2f\n", label, ours, ffmpeg,
-                ffmpeg > 0 ? ours / ffmpeg : 0.0);
+void ReportRate(const char* label, const std::vector<double>& seconds, long packets) {
+    auto best = std::min_element(seconds.begin(), seconds.end());
+    std::printf("%-40s median %9.0f packets/s  best %9.0f packets/s  (%ld packets, median %.3f s)\n", label,
+                packets / Median(seconds), best != seconds.end() ? packets / *best : 0.0, packets, Median(seconds));
 }
 
-void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s %7.1f ms\n", state, ms); }
+void ReportRatio(const char* label, const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::printf("ratio %-34s median %.2f\n", label, Median(theirs) / Median(ours));
+}
 
 void MeasureRates() {
     // 1080p, 30 fps at 4 Mbit/s (a camera's main stream): ten seconds
-    // encoded, repeated to 300 s (9000 packets) so that the reading, not the
-    // start, dominates. The faststart copy puts the index first so the
-    // passive source can read it without seeking.
+    // encoded, repeated to 30 minutes (54000 packets, ~900 MB) so that one
+    // read takes a few hundred milliseconds on both sides. The index comes
+    // first (faststart) so the passive source can read the same file without
+    // seeking; every side reads this one file.
     std::string piece = testsupport::CachedClip(
         "bench-1080p-4M-10s.mp4",
         "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 -preset ultrafast -b:v 4M -maxrate 4M "
         "-bufsize 8M -g 60 -pix_fmt yuv420p");
-    std::string path = testsupport::CachedClip("bench-1080p-4M.mp4", "-stream_loop 29 -i '" + piece + "' -c copy");
-    std::string fast = testsupport::CachedClip("bench-1080p-4M-faststart.mp4", "-i '" + path + "' -c copy -movflags +faststart");
-    if (path.empty() || fast.empty()) return;
-    long packets = 0;
-    double pull = Best(3, [&] { return PullRate(path, &packets); });
-    double ffmpeg = FfmpegRate(path, packets);
-    ReportRate("pull, unpaced (1080p MP4)", pull, ffmpeg);
+    if (piece.empty()) return;
+    std::string path = testsupport::CachedClip("bench-1080p-4M-30min.mp4",
+                                               "-stream_loop 179 -i '" + piece + "' -c copy -movflags +faststart");
+    if (path.empty()) return;
 
-    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(fast);
-    double passive = Best(3, [&] { return PassiveRate(bytes, packets); });
-    double ffmpegFast = FfmpegRate(fast, packets);
-    ReportRate("passive, FrameRateCtrlOff (MP4)", passive, ffmpegFast);
+    // Rounds alternate the sides so that a busy moment of the machine hits
+    // all of them alike; the medians are compared.
+    const int kRounds = 7;
+    long packets = 0;
+    std::vector<double> pull, ffmpeg, ffmpegAnnexB;
+    for (int round = 0; round < kRounds; ++round) {
+        double ours = PullSeconds(path, &packets);
+        double plain = FfmpegLoopSeconds(path, "");
+        double filtered = FfmpegLoopSeconds(path, "-bsf:v h264_mp4toannexb");
+        if (ours <= 0 || plain <= 0 || filtered <= 0) {
+            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg+bsf %.3f s)\n", ours, plain,
+                        filtered);
+            return;
+        }
+        pull.push_back(ours);
+        ffmpeg.push_back(plain);
+        ffmpegAnnexB.push_back(filtered);
+    }
+    ReportRate("pull, unpaced (1080p MP4)", pull, packets);
+    ReportRate("ffmpeg -c copy -f null", ffmpeg, packets);
+    ReportRate("ffmpeg -bsf:v h264_mp4toannexb", ffmpegAnnexB, packets);
+    ReportRatio("pull / ffmpeg", pull, ffmpeg);
+    ReportRatio("pull / ffmpeg with the filter", pull, ffmpegAnnexB);
+
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+    std::vector<double> passive;
+    for (int round = 0; round < 3; ++round) {
+        double seconds = PassiveSeconds(bytes, packets);
+        if (seconds > 0) passive.push_back(seconds);
+    }
+    ReportRate("passive, FrameRateCtrlOff (1080p MP4)", passive, packets);
+    ReportRatio("passive / ffmpeg", passive, ffmpeg);
 }
+
+void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s %7.1f ms\n", state, ms); }
 
 void MeasureStops() {
     std::string clip = testsupport::CachedClip(
@@ -258,9 +296,11 @@ void MeasureStops() {
 
 }  // namespace
 
-int main() {
+// No argument: both parts; "rates" or "stops": one of them.
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    MeasureRates();
-    MeasureStops();
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "rates") MeasureRates();
+    if (only.empty() || only == "stops") MeasureStops();
     return 0;
 }
