@@ -1,7 +1,8 @@
 #pragma once
 // Helpers for the tests that present video: a plain top-level window of our
-// window layer, solid-colour I420 pictures, and a look at what the renderer
-// presented (its device's back buffer, read under the renderer's lock).
+// window layer, solid-colour I420 pictures, and what was presented: the
+// window's pixels on the composed screen, or the renderer's back buffer
+// (read under the renderer's lock) where its size matters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "Direct3d9Render.h"
+#include "HeadlessDesktop.h"
+#include "VirtualScreen.h"
 #include "d3d9_testhooks.h"
 #include "windows.h"
 
@@ -52,6 +55,7 @@ public:
         m_hwnd = CreateWindowExW(0, u"QuilletRenderTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                  nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(m_hwnd, nullptr);
+        HeadlessDesktop::PumpMessages();  // its first paint, before anything is presented
     }
     ~PlainWindow() { DestroyWindow(m_hwnd); }
     PlainWindow(const PlainWindow&) = delete;
@@ -125,12 +129,27 @@ struct Picture {
     }
 };
 
-// A presented frame as read back from the device.
+// A presented frame: the window's client area as the screen shows it, or the
+// renderer's back buffer.
 struct Frame {
     std::vector<uint32_t> pixels;
     UINT width = 0, height = 0;
 
-    bool Read(Direct3d9Render& render) { return Direct3d9RenderInspector::ReadBackBuffer(render, &pixels, &width, &height); }
+    bool ReadWindow(HWND hwnd) {
+        RECT client;
+        if (!GetClientRect(hwnd, &client)) return false;
+        POINT origin = {0, 0};
+        ClientToScreen(hwnd, &origin);
+        RECT area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        int w = 0, h = 0;
+        if (!VirtualScreen::ReadPixels(area, pixels, w, h)) return false;
+        width = static_cast<UINT>(w);
+        height = static_cast<UINT>(h);
+        return true;
+    }
+    bool ReadBackBuffer(Direct3d9Render& render) {
+        return Direct3d9RenderInspector::ReadBackBuffer(render, &pixels, &width, &height);
+    }
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
     Rgb RgbAt(int x, int y) const { return RgbOf(pixels[static_cast<size_t>(y) * width + x]); }
 };

@@ -24,7 +24,6 @@ public:
     void SetDuration(uint64_t ms) { m_duration = ms; }
     void PictureAtMs(int64_t ms) { OnFrameTime(ms * 90); }
     int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
-    Direct3d9Render& Render() { return m_render; }
 };
 
 class AdapterBaseTest : public ::testing::Test {
@@ -137,7 +136,7 @@ TEST_F(AdapterBaseTest, PicturesAfterTheStopOnlyUpdateTheSize) {
     EXPECT_EQ(m_adapter.GetVideoWidth(), 32);
     EXPECT_TRUE(Same(Drain(), {{881, 0}}));
     rendertest::Frame frame;
-    ASSERT_TRUE(frame.Read(m_adapter.Render()));
+    ASSERT_TRUE(frame.ReadWindow(video.Handle()));
     EXPECT_TRUE(rendertest::Near(frame.RgbAt(80, 60), rendertest::ToRgb(rendertest::kRedYuv)));
 }
 

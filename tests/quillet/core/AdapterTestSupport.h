@@ -77,12 +77,12 @@ private:
     std::vector<Notice> m_notices;
 };
 
-// Pumps until the centre of the presented picture shows `colour`.
-inline bool WaitForColour(Direct3d9Render& render, rendertest::Rgb colour, DWORD timeoutMs, int tolerance = 40) {
+// Pumps until the centre of the window shows `colour`.
+inline bool WaitForColour(HWND window, rendertest::Rgb colour, DWORD timeoutMs, int tolerance = 40) {
     return HeadlessDesktop::PumpUntil(
         [&] {
             rendertest::Frame frame;
-            return frame.Read(render) && frame.width > 0 &&
+            return frame.ReadWindow(window) && frame.width > 0 &&
                    rendertest::Near(frame.RgbAt(frame.width / 2, frame.height / 2), colour, tolerance);
         },
         timeoutMs);

@@ -36,12 +36,6 @@ std::string ShortClip() {
                                    "-pix_fmt yuv420p");
 }
 
-class VodAdapterProbe : public VodAdapter {
-public:
-    using VodAdapter::VodAdapter;
-    Direct3d9Render& Render() { return m_render; }
-};
-
 class VodAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override { m_liveBefore = D3d9Test_LiveObjects(); }
@@ -50,9 +44,9 @@ protected:
         EXPECT_EQ(D3d9Test_LiveObjects(), m_liveBefore) << "Direct3D objects left unreleased";
     }
 
-    VodAdapterProbe& Start(const std::string& url) {
+    VodAdapter& Start(const std::string& url) {
         m_params.Set("url", url);
-        m_adapter = std::make_unique<VodAdapterProbe>(&m_params, m_recorder.Handle());
+        m_adapter = std::make_unique<VodAdapter>(&m_params, m_recorder.Handle());
         EXPECT_EQ(m_adapter->CheckParameters(false), 0);
         EXPECT_EQ(m_adapter->StartRealPlay(m_video.Handle()), 0);
         return *m_adapter;
@@ -67,24 +61,24 @@ protected:
     NotifyRecorder m_recorder;
     rendertest::PlainWindow m_video{320, 240};
     Parameter m_params;
-    std::unique_ptr<VodAdapterProbe> m_adapter;
+    std::unique_ptr<VodAdapter> m_adapter;
     long m_liveBefore = 0;
 };
 
 TEST_F(VodAdapterTest, FilePlaysIntoTheWindowWithItsNotices) {
-    VodAdapterProbe& adapter = Start(ColourClip());
+    VodAdapter& adapter = Start(ColourClip());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     const Notice first = m_recorder.Notices().front();
     EXPECT_EQ(first.code, NOTIFY_FIRST_FRAME);
     EXPECT_NEAR(first.value, 6000, 100) << "the first picture carries the duration";
-    EXPECT_TRUE(WaitForColour(adapter.Render(), kRed, 5000));
+    EXPECT_TRUE(WaitForColour(m_video.Handle(), kRed, 5000));
     EXPECT_EQ(adapter.GetVideoWidth(), 160);
     EXPECT_EQ(adapter.GetVideoHeight(), 120);
 
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return LastProgress() >= 2000; }, 20000));
-    EXPECT_TRUE(WaitForColour(adapter.Render(), kBlue, 5000));
+    EXPECT_TRUE(WaitForColour(m_video.Handle(), kBlue, 5000));
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return LastProgress() >= 4000; }, 20000));
-    EXPECT_TRUE(WaitForColour(adapter.Render(), kLime, 5000));
+    EXPECT_TRUE(WaitForColour(m_video.Handle(), kLime, 5000));
 
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_END, 20000));
     m_recorder.PumpFor(500);
@@ -101,9 +95,9 @@ TEST_F(VodAdapterTest, FilePlaysIntoTheWindowWithItsNotices) {
 }
 
 TEST_F(VodAdapterTest, PauseHoldsThePictureAndSeekLandsNearItsTarget) {
-    VodAdapterProbe& adapter = Start(ColourClip());
+    VodAdapter& adapter = Start(ColourClip());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
-    ASSERT_TRUE(WaitForColour(adapter.Render(), kRed, 5000));
+    ASSERT_TRUE(WaitForColour(m_video.Handle(), kRed, 5000));
     EXPECT_EQ(adapter.CheckPaused(), -1);
     ASSERT_EQ(adapter.TogglePause(), 0);
     EXPECT_EQ(adapter.CheckPaused(), 0);
@@ -111,12 +105,12 @@ TEST_F(VodAdapterTest, PauseHoldsThePictureAndSeekLandsNearItsTarget) {
     m_recorder.PumpFor(2500);
     EXPECT_TRUE(m_recorder.Of(NOTIFY_PROGRESS).empty()) << "no progress while paused";
     EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty());
-    EXPECT_TRUE(WaitForColour(adapter.Render(), kRed, 100)) << "the picture is held";
+    EXPECT_TRUE(WaitForColour(m_video.Handle(), kRed, 100)) << "the picture is held";
 
     ASSERT_EQ(adapter.TogglePause(), 0);
     EXPECT_EQ(adapter.CheckPaused(), -1);
     EXPECT_EQ(adapter.Seek(4500), 0);
-    EXPECT_TRUE(WaitForColour(adapter.Render(), kLime, 10000));
+    EXPECT_TRUE(WaitForColour(m_video.Handle(), kLime, 10000));
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return LastProgress() >= 0; }, 10000));
     EXPECT_GE(LastProgress(), 3500);
     EXPECT_LE(LastProgress(), 6000);
@@ -157,7 +151,7 @@ TEST_F(VodAdapterTest, FailedStartsLogTheirMessages) {
 }
 
 TEST_F(VodAdapterTest, SecondStartChangesNothing) {
-    VodAdapterProbe& adapter = Start(ShortClip());
+    VodAdapter& adapter = Start(ShortClip());
     m_params.Set("url", "/nonexistent/clip.mp4");
     EXPECT_EQ(adapter.StartRealPlay(m_video.Handle()), 0);
     EXPECT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
@@ -181,7 +175,7 @@ protected:
 
 TEST_F(VodAdapterRtspTest, LiveStreamPlaysWithoutDurationPauseOrSeek) {
     ASSERT_TRUE(m_server.WaitReady());
-    VodAdapterProbe& adapter = Start(m_server.Url());
+    VodAdapter& adapter = Start(m_server.Url());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     EXPECT_EQ(m_recorder.Of(NOTIFY_FIRST_FRAME).front().value, 0);
     EXPECT_EQ(adapter.GetVideoWidth(), 320);
@@ -190,7 +184,7 @@ TEST_F(VodAdapterRtspTest, LiveStreamPlaysWithoutDurationPauseOrSeek) {
     EXPECT_TRUE(HeadlessDesktop::PumpUntil(
         [&] {
             rendertest::Frame frame;
-            if (!frame.Read(adapter.Render())) return false;
+            if (!frame.ReadWindow(m_video.Handle())) return false;
             for (uint32_t pixel : frame.pixels)
                 if ((pixel & 0xFF) > 200 && ((pixel >> 8) & 0xFF) > 200 && ((pixel >> 16) & 0xFF) > 200) return true;
             return false;

@@ -29,9 +29,16 @@ protected:
         EXPECT_EQ(D3d9Test_LiveObjects(), m_liveBefore) << "Direct3D objects left unreleased";
     }
 
+    // What the window shows.
     Frame Presented() {
         Frame frame;
-        EXPECT_TRUE(frame.Read(m_render));
+        EXPECT_TRUE(frame.ReadWindow(m_window.Handle()));
+        return frame;
+    }
+    // The device's back buffer, to see at which size the device was made.
+    Frame BackBuffer() {
+        Frame frame;
+        EXPECT_TRUE(frame.ReadBackBuffer(m_render));
         return frame;
     }
 
@@ -122,6 +129,8 @@ TEST_F(RenderTest, WindowResizeRecreatesTheDeviceAtTheNextPicture) {
     ASSERT_EQ(picture.RenderInto(m_render), 0);
     m_window.Resize(160, 100);
     ASSERT_EQ(picture.RenderInto(m_render), 0);
+    EXPECT_EQ(BackBuffer().width, 160u) << "device re-created at the new client size";
+    EXPECT_EQ(BackBuffer().height, 100u);
     Frame frame = Presented();
     ASSERT_EQ(frame.width, 160u);
     ASSERT_EQ(frame.height, 100u);
@@ -185,13 +194,15 @@ TEST_F(RenderTest, BusySurfaceDropsThePictureWithoutWaiting) {
 TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
     EXPECT_EQ(m_render.Redraw(), -1) << "nothing to redraw before the first picture";
     ASSERT_EQ(Picture(64, 48, kRedYuv, kBlueYuv, 32).RenderInto(m_render), 0);
-    m_window.Resize(200, 120);
+    m_window.Resize(256, 160);
     ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_EQ(BackBuffer().width, 256u) << "device re-created at the new client size";
+    EXPECT_EQ(BackBuffer().height, 160u);
     Frame frame = Presented();
-    ASSERT_EQ(frame.width, 200u);
-    ASSERT_EQ(frame.height, 120u);
-    EXPECT_TRUE(Near(frame.RgbAt(50, 60), ToRgb(kRedYuv)));
-    EXPECT_TRUE(Near(frame.RgbAt(150, 60), ToRgb(kBlueYuv)));
+    ASSERT_EQ(frame.width, 256u);
+    ASSERT_EQ(frame.height, 160u);
+    EXPECT_TRUE(Near(frame.RgbAt(60, 80), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(196, 80), ToRgb(kBlueYuv)));
     EXPECT_EQ(m_render.Redraw(), 0) << "unchanged size: presented again";
 }
 
