@@ -1,0 +1,405 @@
+// The whole picture road of a URL run, measured: stream client -> decoder ->
+// Direct3D renderer -> a 1280x720 window of our window layer.
+//
+// Unpaced: the file's H.264 bytes are pushed into a passive stream client
+// with its pacing off (FrameRateCtrlOff), so packets flow as fast as the
+// decoder takes them; the adapter base decodes on one thread and presents
+// every picture. Compared with `ffmpeg -threads 1 -i X -vf
+// scale=1280:720:flags=bilinear -pix_fmt bgra -f null -` on the same stream,
+// in the same run (best of three rounds each, every measurement in a child
+// process of its own).
+//
+// Paced: the URL adapter plays the MP4 file at its frame rate for its whole
+// 30 s: CPU seconds per minute of video, peak resident size, and the latency
+// from a packet's OnVideoPacket to the end of its picture's Present.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HeadlessDesktop.h"
+#include "IAdapter.h"
+#include "VodAdapter.h"
+#include "d3d9_testhooks.h"
+#include "windows.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const int kRounds = 3;
+const long kFramesInClip = 30 * 25;
+const int kMaxQueued = 60;  // packets handed to the decoder but not yet drawn
+
+struct Measurement {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long pictures = 0;
+    long presented = 0;
+    long peakRssKb = 0;
+    double latencyMedianMs = 0;
+    double latencyP99Ms = 0;
+};
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+    return 0;
+}
+
+HWND MakeVideoWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QuilletBenchVideo";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"QuilletBenchVideo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr,
+                                nullptr, nullptr, nullptr);
+    HeadlessDesktop::PumpMessages();
+    return hwnd;
+}
+
+// The adapter base fed by a passive stream client without pacing. The read
+// thread is held back while kMaxQueued packets wait for their pictures, so
+// the decoder's pool never refuses one.
+class UnpacedAdapter : public IAdapter {
+public:
+    UnpacedAdapter() : IAdapter(nullptr, nullptr) {}
+    ~UnpacedAdapter() override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_running.exchange(0);
+        ReleaseSource();
+        Teardown();
+    }
+
+    int Start(HWND videoWnd) {
+        m_running = 1;
+        if (InitDecodeAndRender(videoWnd) != 0) return -1;
+        m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOff);
+        return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;
+    }
+    int Push(const std::vector<unsigned char>& bytes) {
+        const size_t piece = 64 * 1024;
+        for (size_t offset = 0; offset < bytes.size(); offset += piece) {
+            int size = static_cast<int>(std::min(piece, bytes.size() - offset));
+            if (m_streamClient->PushData(bytes.data() + offset, size) != 0) return -1;
+        }
+        return 0;
+    }
+    // Pictures drawn; waits until `count` were drawn or nothing happened for idleMs.
+    long WaitForPictures(long count, int idleMs) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        long seen = -1;
+        while (m_pictures < count && seen != m_pictures) {
+            seen = m_pictures;
+            m_changed.wait_for(lock, std::chrono::milliseconds(idleMs));
+        }
+        return m_pictures;
+    }
+    Clock::time_point FirstPacket() const { return m_firstPacket; }
+    Clock::time_point LastPicture() const { return m_lastPicture; }
+    int ReleaseSource() override {
+        if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
+        return 0;
+    }
+
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
+                       int codecFmt) override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_packets == 0) m_firstPacket = Clock::now();
+            m_changed.wait(lock, [&] { return m_stopping || m_packets - m_pictures < kMaxQueued; });
+            ++m_packets;
+        }
+        IAdapter::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
+    }
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override {
+        IAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_pictures;
+            m_lastPicture = Clock::now();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;  // guards everything below
+    std::condition_variable m_changed;
+    bool m_stopping = false;
+    long m_packets = 0;
+    long m_pictures = 0;
+    Clock::time_point m_firstPacket, m_lastPicture;
+};
+
+// The URL adapter as the control runs it, with the time of every packet's
+// arrival kept until its picture has been presented.
+class TimedVodAdapter : public VodAdapter {
+public:
+    explicit TimedVodAdapter(Parameter* params) : VodAdapter(params, nullptr) {}
+
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
+                       int codecFmt) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_arrivals[timestamp] = Clock::now();
+        }
+        VodAdapter::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
+    }
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override {
+        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);  // presents
+        const Clock::time_point presented = Clock::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto arrival = m_arrivals.find(pts);
+        if (arrival != m_arrivals.end()) {
+            m_latenciesMs.push_back(std::chrono::duration<double, std::milli>(presented - arrival->second).count());
+            m_arrivals.erase(arrival);
+        }
+        ++m_pictures;
+    }
+    int OnStreamEvent(int event, int reserved, const char* url) override {
+        if (event == StreamEventEnd) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        return VodAdapter::OnStreamEvent(event, reserved, url);
+    }
+    bool Ended() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ended;
+    }
+    long Pictures() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pictures;
+    }
+    std::vector<double> Latencies() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_latenciesMs;
+    }
+
+private:
+    std::mutex m_mutex;  // guards everything below
+    std::map<int64_t, Clock::time_point> m_arrivals;
+    std::vector<double> m_latenciesMs;
+    long m_pictures = 0;
+    bool m_ended = false;
+};
+
+Measurement RunUnpaced(const std::string& elementaryStream) {
+    Measurement m;
+    std::ifstream in(elementaryStream, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return m;
+    HWND window = MakeVideoWindow();
+    const long presentsBefore = D3d9Test_PresentCount();
+    {
+        UnpacedAdapter adapter;
+        if (adapter.Start(window) != 0) return m;
+        const double cpuBefore = CpuSeconds();
+        if (adapter.Push(bytes) != 0) return m;
+        m.pictures = adapter.WaitForPictures(kFramesInClip, 5000);
+        m.cpuSeconds = CpuSeconds() - cpuBefore;
+        m.seconds = std::chrono::duration<double>(adapter.LastPicture() - adapter.FirstPacket()).count();
+    }
+    m.presented = D3d9Test_PresentCount() - presentsBefore;
+    m.peakRssKb = StatusKb("VmHWM:");
+    DestroyWindow(window);
+    return m;
+}
+
+Measurement RunPaced(const std::string& mp4) {
+    Measurement m;
+    HWND window = MakeVideoWindow();
+    Parameter params;
+    params.Set("url", mp4);
+    const long presentsBefore = D3d9Test_PresentCount();
+    const auto start = Clock::now();
+    const double cpuBefore = CpuSeconds();
+    {
+        TimedVodAdapter adapter(&params);
+        if (adapter.StartRealPlay(window) != 0) return m;
+        while (!adapter.Ended() && Clock::now() - start < std::chrono::seconds(60))
+            HeadlessDesktop::PumpUntil([] { return false; }, 100);
+        const auto drained = Clock::now();
+        while (adapter.Pictures() < kFramesInClip && Clock::now() - drained < std::chrono::seconds(2))
+            HeadlessDesktop::PumpUntil([] { return false; }, 20);
+        m.pictures = adapter.Pictures();
+        std::vector<double> latencies = adapter.Latencies();
+        std::sort(latencies.begin(), latencies.end());
+        if (!latencies.empty()) {
+            m.latencyMedianMs = latencies[latencies.size() / 2];
+            m.latencyP99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+        }
+    }
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpuSeconds = CpuSeconds() - cpuBefore;
+    m.presented = D3d9Test_PresentCount() - presentsBefore;
+    m.peakRssKb = StatusKb("VmHWM:");
+    DestroyWindow(window);
+    return m;
+}
+
+// Runs one measurement in a child process (its own peak resident size, its
+// own CPU time); the libraries' log lines go to /dev/null.
+template <typename Run>
+Measurement InChild(Run run) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        Measurement m = run();
+        ssize_t written = write(fds[1], &m, sizeof(m));
+        _exit(written == static_cast<ssize_t>(sizeof(m)) ? 0 : 1);
+    }
+    close(fds[1]);
+    Measurement m;
+    if (read(fds[0], &m, sizeof(m)) != static_cast<ssize_t>(sizeof(m))) m = {};
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return m;
+}
+
+// ffmpeg -threads 1 decoding and scaling to 1280x720 BGRA, timed with the
+// child's own rusage.
+// filterThreads 0 leaves ffmpeg's filter threads at their default (it then
+// scales on several threads while it decodes on one).
+Measurement RunFfmpeg(const std::string& input, int filterThreads) {
+    Measurement m;
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner"};
+        if (filterThreads > 0) args.insert(args.end(), {"-filter_threads", std::to_string(filterThreads)});
+        args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt",
+                                 "bgra", "-f", "null", "-"});
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        execvp("ffmpeg", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    m.peakRssKb = usage.ru_maxrss;
+    m.pictures = m.presented = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kFramesInClip : 0;
+    return m;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The 30 s 1080p25 clip as an H.264 elementary stream and as MP4 (the same
+// packets), generated once per build folder.
+bool MakeClips(const std::string& h264, const std::string& mp4) {
+    if (Exists(h264) && Exists(mp4)) return true;
+    std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
+    std::fflush(stdout);
+    // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
+    const std::string encode = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                               "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 -c:v libx264 "
+                               "-preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p "
+                               "-f h264 '" + h264 + ".part' && mv '" + h264 + ".part' '" + h264 + "'";
+    const std::string remux = "ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i '" + h264 +
+                              "' -c copy '" + mp4 + ".part.mp4' && mv '" + mp4 + ".part.mp4' '" + mp4 + "'";
+    return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
+}
+
+template <typename Run>
+Measurement Best(Run run) {
+    Measurement best;
+    for (int round = 0; round < kRounds; ++round) {
+        Measurement m = run();
+        if (m.pictures > 0 && (best.pictures == 0 || m.seconds < best.seconds)) best = m;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
+    mkdir(dir.c_str(), 0755);
+    const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
+    if (!MakeClips(h264, mp4)) {
+        std::printf("could not generate the input\n");
+        return 1;
+    }
+
+    Measurement ours = Best([&] { return InChild([&] { return RunUnpaced(h264); }); });
+    Measurement peer = Best([&] { return RunFfmpeg(mp4, 0); });
+    Measurement serialPeer = Best([&] { return RunFfmpeg(mp4, 1); });
+    if (ours.pictures == 0 || peer.pictures == 0) {
+        std::printf("an unpaced measurement failed\n");
+        return 1;
+    }
+    const double oursRate = ours.presented / ours.seconds, peerRate = peer.pictures / peer.seconds;
+    std::printf("unpaced, 30 s 1080p25 H.264 into a 1280x720 window (%s)\n", h264.c_str());
+    std::printf("  durnel->voram->Direct3d9Render: %7.1f pictures presented/s  %6.2f CPU s  (%ld decoded, %ld presented)\n",
+                oursRate, ours.cpuSeconds, ours.pictures, ours.presented);
+    std::printf("  ffmpeg -threads 1 scale+bgra:   %7.1f pictures/s            %6.2f CPU s  (%ld pictures)\n", peerRate,
+                peer.cpuSeconds, peer.pictures);
+    std::printf("  ratio (rate ours/ffmpeg): %.3f  (target >= 0.9)   CPU ours/ffmpeg: %.3f\n", oursRate / peerRate,
+                ours.cpuSeconds / peer.cpuSeconds);
+    if (serialPeer.pictures > 0) {
+        const double serialRate = serialPeer.pictures / serialPeer.seconds;
+        std::printf("  for reference, ffmpeg with -filter_threads 1: %.1f pictures/s, %.2f CPU s; ratio ours/that %.3f\n",
+                    serialRate, serialPeer.cpuSeconds, oursRate / serialRate);
+    }
+    std::fflush(stdout);
+
+    Measurement paced = InChild([&] { return RunPaced(mp4); });
+    if (paced.pictures == 0) {
+        std::printf("the paced measurement failed\n");
+        return 1;
+    }
+    const double oursPerMinute = paced.cpuSeconds * 60.0 / 30.0, peerPerMinute = peer.cpuSeconds * 60.0 / 30.0;
+    std::printf("paced real time, the URL adapter on %s (%.1f s wall)\n", mp4.c_str(), paced.seconds);
+    std::printf("  CPU per minute of video: %.2f s  (ffmpeg decode+scale: %.2f s; ratio %.3f, target < 1.15)\n",
+                oursPerMinute, peerPerMinute, oursPerMinute / peerPerMinute);
+    std::printf("  peak RSS: %ld KiB (whole process; ffmpeg %ld KiB)\n", paced.peakRssKb, peer.peakRssKb);
+    std::printf("  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
+                paced.latencyMedianMs, paced.latencyP99Ms);
+    std::printf("  pictures: %ld decoded, %ld presented\n", paced.pictures, paced.presented);
+    return 0;
+}
