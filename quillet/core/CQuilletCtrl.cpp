@@ -1,0 +1,416 @@
+#include "CQuilletCtrl.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "AnsiText.h"
+#include "ShapeText.h"
+
+namespace {
+const WCHAR kWindowClass[] = u"QuilletCtrlWindow";
+const WCHAR kVersion[] = u"1.0.10.20200908";
+
+const char kParameterError[] = "parameter error";
+const char kRealPlayError[] = "realplay error";
+const char kPlayBackError[] = "play back error";
+const char kPreviewSuccess[] = "preview success";
+const char kPreviewEof[] = "preview eof";
+
+bool RegisterControlClass(WNDPROC proc) {
+    static const bool registered = [proc] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    return registered;
+}
+}  // namespace
+
+CQuilletCtrl::CQuilletCtrl(std::unique_ptr<IControlFactory> factory) : m_factory(std::move(factory)) {}
+
+CQuilletCtrl::~CQuilletCtrl() { DestroyControlWindow(); }
+
+HWND CQuilletCtrl::CreateControlWindow(HWND parent, const RECT& rect) {
+    if (m_hWnd || !RegisterControlClass(&CQuilletCtrl::WindowProc)) return nullptr;
+    // WindowProc stores m_hWnd as soon as the first message arrives, so the
+    // WM_CREATE handler already has it.
+    HWND hwnd = CreateWindowExW(0, kWindowClass, u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
+                                GetModuleHandleW(nullptr), this);
+    return hwnd;
+}
+
+void CQuilletCtrl::DestroyControlWindow() {
+    if (m_hWnd) DestroyWindow(m_hWnd);
+}
+
+LRESULT CALLBACK CQuilletCtrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CQuilletCtrl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self && (msg == WM_NCCREATE || msg == WM_CREATE)) {
+        self = static_cast<CQuilletCtrl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->m_hWnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+
+    switch (msg) {
+    case WM_CREATE:
+        return self->OnCreate();
+    case WM_SIZE:
+        return self->OnSize(lParam);
+    case WM_DESTROY:
+        return self->OnDestroy();
+    case WM_PLAY_NOTIFY:
+        return self->OnPlayNotify(wParam, lParam);
+    case WM_SHAPE_NOTIFY:
+        return self->OnShapeNotify(wParam);
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->m_hWnd = nullptr;
+        break;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// ---- window messages -------------------------------------------------------
+
+LRESULT CQuilletCtrl::OnCreate() {
+    if (m_videoWnd) return 0;
+    std::unique_ptr<IVideoWindow> videoWnd = m_factory->CreateVideoWindow();
+    if (!videoWnd) return 0;
+    videoWnd->SetNotifyWindow(m_hWnd);
+    HWND child = videoWnd->CreateChild(m_hWnd);
+    if (!child) return 0;
+    ShowWindow(child, SW_SHOWNORMAL);
+    // Cover the client area now; later WM_SIZE messages keep it covered.
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    MoveWindow(child, 0, 0, client.right - client.left, client.bottom - client.top, TRUE);
+    m_videoWnd = std::move(videoWnd);
+    return 0;
+}
+
+LRESULT CQuilletCtrl::OnSize(LPARAM lParam) {
+    if (m_videoWnd) MoveWindow(m_videoWnd->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+    return 0;
+}
+
+LRESULT CQuilletCtrl::OnDestroy() {
+    if (m_videoWnd) {
+        HWND child = m_videoWnd->GetHwnd();
+        if (child) DestroyWindow(child);
+        m_videoWnd.reset();
+    }
+    m_adapter.reset();
+    return 0;
+}
+
+LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam) {
+    // Values travel as signed 32-bit numbers (durations are posted as their
+    // low 32 bits).
+    const int value = static_cast<int32_t>(lParam);
+    switch (code) {
+    case NOTIFY_CONNECTING:
+        if (m_videoWnd) m_videoWnd->SetViewState(VIEW_CONNECTING);
+        break;
+    case NOTIFY_FIRST_FRAME:
+        if (!m_videoWnd) break;
+        m_videoWnd->SetPlayState(false);
+        m_videoWnd->SetViewState(VIEW_PLAYING);
+        if (value > 0) {
+            std::string beginTime;
+            if (m_playMode == MODE_PLAYBACK) m_params.Get(PARAM_BEGINTIME, beginTime);
+            m_videoWnd->StartProgress(value, beginTime);
+        }
+        FireEvent(EVENT_PREVIEW_SUCCESS, 0, kPreviewSuccess);
+        break;
+    case NOTIFY_PLAY_PAUSE:
+        if (!m_videoWnd) break;
+        if (m_videoWnd->GetViewState() == VIEW_ENDED) {
+            RestartLastRun();
+        } else if (m_adapter && m_videoWnd->GetViewState() != VIEW_FAILED) {
+            // A failed run is restarted with the retry button only: toggling
+            // its dead source would show it as playing.
+            m_adapter->TogglePause();
+            m_videoWnd->SetViewState(m_adapter->CheckPaused() == 0 ? VIEW_PAUSED : VIEW_PLAYING);
+        }
+        break;
+    case NOTIFY_RETRY:
+        RestartLastRun();
+        break;
+    case NOTIFY_PROGRESS:
+        if (m_videoWnd) m_videoWnd->SetProgress(value);
+        break;
+    case NOTIFY_END:
+        DeleteAdapter();
+        if (m_videoWnd) {
+            m_videoWnd->SetViewState(VIEW_ENDED);
+            m_videoWnd->EndProgress(value);
+        }
+        FireEvent(EVENT_PREVIEW_EOF, 0, kPreviewEof);
+        break;
+    case NOTIFY_SEEK:
+        if (!m_adapter) break;
+        if (m_adapter->CheckPaused() == 0) {
+            m_adapter->TogglePause();
+            if (m_videoWnd) m_videoWnd->SetPlayState(false);
+        }
+        m_adapter->Seek(value);
+        break;
+    case NOTIFY_REDRAW:
+        if (m_adapter) m_adapter->Redraw();
+        break;
+    case NOTIFY_START_FAILED:
+    case NOTIFY_PARAMETER_ERROR:
+        if (m_videoWnd) m_videoWnd->SetViewState(VIEW_FAILED);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
+    if (!m_adapter || !m_videoWnd) return 0;
+    std::vector<POINT> points;
+    m_videoWnd->GetShapePoints(points);
+    if (finished == 1 && points.size() < 4) {
+        m_videoWnd->ClearShapePoints();
+        return 0;
+    }
+    RECT client{};
+    GetClientRect(m_videoWnd->GetHwnd(), &client);
+    const int32_t cw = client.right - client.left;
+    const int32_t ch = client.bottom - client.top;
+    if (cw <= 0 || ch <= 0) {
+        // The window shrank to nothing after the points were posted: there is
+        // no scale, so an open line is left as it is and a closed shape dropped.
+        if (finished == 1) m_videoWnd->ClearShapePoints();
+        return 0;
+    }
+    const int32_t vw = m_adapter->GetVideoWidth();
+    const int32_t vh = m_adapter->GetVideoHeight();
+    PointList scaled;
+    scaled.reserve(points.size());
+    for (const POINT& p : points) scaled.push_back(POINT{(p.x * vw) / cw, (p.y * vh) / ch});
+    if (finished != 1) {
+        m_adapter->SetDrawingLine(scaled);
+        return 0;
+    }
+    m_adapter->SetDrawingLine(PointList());
+    m_adapter->AddShape(scaled);
+    m_videoWnd->ClearShapePoints();
+    FireEvent(EVENT_SHAPE, 0, FormatShapeText(scaled));
+    return 0;
+}
+
+// ---- run control -----------------------------------------------------------
+
+void CQuilletCtrl::DeleteAdapter() {
+    if (!m_adapter) return;
+    // The destructor joins the adapter's threads, so every notice it will
+    // ever post is queued now and belongs to the run that just ended.
+    m_adapter.reset();
+    DiscardQueuedNotices();
+}
+
+// A notice names no run. A run's notices are all queued before the adapter
+// is gone, and every start and stop posts its own notice only after the
+// queued ones of earlier runs were dropped here, so a leftover (a stop's 889,
+// a device playback's repeated 889, a click on the bar of an ended run) can
+// never end or change a later run.
+void CQuilletCtrl::DiscardQueuedNotices() {
+    if (!m_hWnd) return;
+    MSG msg;
+    while (PeekMessageW(&msg, m_hWnd, WM_PLAY_NOTIFY, WM_PLAY_NOTIFY, PM_REMOVE)) {
+        // WM_QUIT is taken whatever the filter: it belongs to the host's loop.
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+    }
+}
+
+void CQuilletCtrl::ResetAndNotify(int code) {
+    m_adapter.reset();
+    if (m_videoWnd) {
+        m_videoWnd->HideBar();
+        m_videoWnd->SetDrawMode(DrawModeNone);
+    }
+    DiscardQueuedNotices();
+    // Without a window there is nobody to tell (a null handle would post to
+    // the thread's queue).
+    if (m_hWnd) PostMessageW(m_hWnd, WM_PLAY_NOTIFY, code, 0);
+}
+
+bool CQuilletCtrl::CreateDeviceAdapter() {
+    std::string devType;
+    if (m_params.Get(PARAM_DEVTYPE, devType) != 0 || devType.empty()) {
+        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
+        FireEvent(EVENT_ERROR, 0, kParameterError);
+        return false;
+    }
+    std::transform(devType.begin(), devType.end(), devType.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    enAdapterKind kind;
+    if (devType == "hik") {
+        kind = ADAPTER_HIK;
+    } else if (devType == "dahua") {
+        kind = ADAPTER_DAHUA;
+    } else {
+        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
+        FireEvent(EVENT_ERROR, 0, kParameterError);
+        return false;
+    }
+    m_adapter = m_factory->CreateAdapter(kind, &m_params, m_hWnd);
+    return true;
+}
+
+HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
+    AutoLock lock(m_lock);
+    // Without the video window there is nothing to render into or to show a
+    // state in: the start is refused and nothing changes.
+    if (!m_videoWnd || !m_hWnd) return S_FALSE;
+    const int state = m_videoWnd->GetViewState();
+    if (state == VIEW_PLAYING || state == VIEW_PAUSED) return S_FALSE;
+
+    m_playMode = mode;
+    ResetAndNotify(NOTIFY_CONNECTING);
+    if (mode == MODE_VOD) {
+        m_adapter = m_factory->CreateAdapter(ADAPTER_VOD, &m_params, m_hWnd);
+    } else if (!CreateDeviceAdapter()) {
+        return S_FALSE;
+    }
+
+    const bool playback = mode == MODE_PLAYBACK;
+    const char* startError = mode == MODE_REALPLAY ? kRealPlayError : mode == MODE_PLAYBACK ? kPlayBackError
+                                                                                             : kParameterError;
+    // An adapter kind that is not available is reported as a failed start.
+    if (m_adapter && m_adapter->CheckParameters(playback) != 0) {
+        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
+        FireEvent(EVENT_ERROR, 0, kParameterError);
+        return S_FALSE;
+    }
+    HWND videoHwnd = m_videoWnd->GetHwnd();
+    if (!m_adapter || (playback ? m_adapter->StartPlayBack(videoHwnd) : m_adapter->StartRealPlay(videoHwnd)) != 0) {
+        ResetAndNotify(NOTIFY_START_FAILED);
+        FireEvent(EVENT_ERROR, 0, startError);
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::StopRun() {
+    AutoLock lock(m_lock);
+    ResetAndNotify(NOTIFY_END);
+    return S_OK;
+}
+
+void CQuilletCtrl::RestartLastRun() {
+    // Through the host's own methods, with their gate, lock and events; the
+    // result is not needed (a failure has reported itself).
+    switch (m_playMode) {
+    case MODE_REALPLAY:
+        RealPlay();
+        break;
+    case MODE_PLAYBACK:
+        PlayBack();
+        break;
+    case MODE_VOD:
+        PlayVod();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQuilletCtrl::FireEvent(LONG eventType, LONG eventValue, const std::string& desc) {
+    BSTR text = AnsiToBstr(desc);
+    // Out of memory: the event cannot be delivered and is dropped.
+    if (!text) return;
+    Fire_EventAction(eventType, eventValue, text);
+    SysFreeString(text);
+}
+
+// ---- IQuilletCtrl ----------------------------------------------------------
+
+HRESULT CQuilletCtrl::PushParameter(BSTR key, BSTR value) {
+    AutoLock lock(m_lock);
+    if (!key || !value) return S_FALSE;
+    std::string narrowKey, narrowValue;
+    if (!BstrToAnsi(key, narrowKey) || !BstrToAnsi(value, narrowValue)) return S_FALSE;
+    try {
+        m_params.Set(narrowKey, narrowValue);
+    } catch (const std::bad_alloc&) {
+        return S_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::RealPlay() { return StartRun(MODE_REALPLAY); }
+HRESULT CQuilletCtrl::PlayBack() { return StartRun(MODE_PLAYBACK); }
+HRESULT CQuilletCtrl::PlayVod() { return StartRun(MODE_VOD); }
+HRESULT CQuilletCtrl::StopRealPlay() { return StopRun(); }
+HRESULT CQuilletCtrl::StopPlayBack() { return StopRun(); }
+HRESULT CQuilletCtrl::StopPlayVod() { return StopRun(); }
+
+bool CQuilletCtrl::VideoShown() const {
+    if (!m_videoWnd) return false;
+    const int state = m_videoWnd->GetViewState();
+    return state == VIEW_PLAYING || state == VIEW_PAUSED;
+}
+
+HRESULT CQuilletCtrl::VideoSize(LONG* out, bool width) {
+    if (!out) return S_FALSE;
+    *out = 0;
+    AutoLock lock(m_lock);
+    if (!VideoShown() || !m_adapter) return S_FALSE;
+    *out = width ? m_adapter->GetVideoWidth() : m_adapter->GetVideoHeight();
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::VideoWidth(LONG* width) { return VideoSize(width, true); }
+HRESULT CQuilletCtrl::VideoHeight(LONG* height) { return VideoSize(height, false); }
+
+HRESULT CQuilletCtrl::SetDrawModeGated(int drawMode) {
+    AutoLock lock(m_lock);
+    if (!VideoShown()) return S_FALSE;
+    m_videoWnd->SetDrawMode(drawMode);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::DrawRect1() { return SetDrawModeGated(DrawModeRect); }
+HRESULT CQuilletCtrl::DrawRect() { return SetDrawModeGated(DrawModeQuad); }
+HRESULT CQuilletCtrl::DrawPolygon() { return SetDrawModeGated(DrawModePolygon); }
+HRESULT CQuilletCtrl::StopDraw() { return SetDrawModeGated(DrawModeNone); }
+
+HRESULT CQuilletCtrl::ClearShape() {
+    AutoLock lock(m_lock);
+    if (!VideoShown()) return S_FALSE;
+    m_videoWnd->ClearShapePoints();
+    if (m_adapter) m_adapter->ClearShapes();
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::PushMultiShape(BSTR shapes) {
+    AutoLock lock(m_lock);
+    if (!shapes || !VideoShown()) return S_FALSE;
+    std::string text;
+    if (!BstrToAnsi(shapes, text)) return S_OK;
+    for (const PointList& shape : ParseMultiShape(text)) {
+        if (m_adapter) m_adapter->AddShape(shape);
+    }
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::GetVersion(BSTR* version) {
+    if (!version) return S_FALSE;
+    *version = SysAllocString(kVersion);
+    return *version ? S_OK : S_FALSE;
+}
