@@ -57,8 +57,8 @@ TEST_F(PaintTest, InvalidateRectGivesOneWmPaintAfterThePostedMessages) {
     PostMessageW(hwnd, WM_USER, 0, 0);
     EXPECT_EQ(HeadlessDesktop::PumpMessages(), 2);
     EXPECT_EQ(MessagesFor(hwnd, {WM_USER, WM_PAINT}), (std::vector<UINT>{WM_USER, WM_PAINT}));
-    EXPECT_EQ(ps.hdc, nullptr);  // no provider registered
-    EXPECT_TRUE(ps.fErase);
+    EXPECT_NE(ps.hdc, nullptr);  // the graphics layer's window DC
+    EXPECT_FALSE(ps.fErase);     // DefWindowProcW erased with the class background
     RECT expected{10, 10, 60, 100};  // clipped to the client area
     EXPECT_TRUE(EqualRect(&ps.rcPaint, &expected));
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
