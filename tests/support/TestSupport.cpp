@@ -122,6 +122,46 @@ int ChildProcess::Wait() {
     return (m_reaped && WIFEXITED(m_status)) ? WEXITSTATUS(m_status) : -1;
 }
 
+SilentTcpListener::SilentTcpListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(m_fd, 8) == 0 &&
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        m_port = ntohs(addr.sin_port);
+}
+
+SilentTcpListener::~SilentTcpListener() { ::close(m_fd); }
+
+RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile) : m_port(FreeLoopbackPort()) {
+    // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
+    // may not.
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
+                                 "--port", std::to_string(m_port), "--codec", codec},
+        logFile);
+}
+
+bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+
+NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_port(FreeLoopbackPort()) {
+    std::ofstream conf(dir + "/nginx.conf");
+    conf << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+         << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+         << "pid " << dir << "/nginx.pid;\n"
+         << "error_log " << dir << "/error.log info;\n"
+         << "events { worker_connections 64; }\n"
+         << "rtmp { server { listen 127.0.0.1:" << m_port << "; chunk_size 4096;\n"
+         << "  application live { live on; record off; } } }\n";
+    conf.close();
+    m_process = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"},
+        dir + "/nginx.out");
+}
+
+bool NginxRtmpServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+
 int RunCommand(const std::string& commandLine) {
     int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -4,6 +4,7 @@
 // generated with the ffmpeg CLI and cached per build.
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,55 @@ private:
     pid_t m_pid = -1;
     bool m_reaped = false;
     int m_status = -1;
+};
+
+// A TCP listener on a free loopback port that never accepts: connections
+// complete through the kernel's backlog and then hear nothing.
+class SilentTcpListener {
+public:
+    SilentTcpListener();
+    ~SilentTcpListener();
+    SilentTcpListener(const SilentTcpListener&) = delete;
+    SilentTcpListener& operator=(const SilentTcpListener&) = delete;
+    int Port() const { return m_port; }
+
+private:
+    int m_fd;
+    int m_port = -1;
+};
+
+// A live RTSP server (GStreamer, tests/support/rtsp_server.py) on a free
+// loopback port, serving a test pattern as "h264" or "h265". Killed by PID
+// when destroyed.
+class RtspTestServer {
+public:
+    RtspTestServer(const std::string& codec, const std::string& logFile);
+    // True once the server accepts connections (waits up to timeoutMs).
+    bool WaitReady(int timeoutMs = 20000);
+    std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
+    int Port() const { return m_port; }
+    ChildProcess& Process() { return *m_process; }
+
+private:
+    int m_port;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// nginx with its RTMP module on a free loopback port, with its own prefix,
+// configuration, logs and pid file under `dir`; one live application "live".
+// Killed by PID when destroyed.
+class NginxRtmpServer {
+public:
+    explicit NginxRtmpServer(const std::string& dir);
+    bool WaitReady(int timeoutMs = 20000);
+    std::string Url(const std::string& stream) const {
+        return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + stream;
+    }
+    ChildProcess& Process() { return *m_process; }
+
+private:
+    int m_port;
+    std::unique_ptr<ChildProcess> m_process;
 };
 
 // Runs a command line through /bin/sh; returns its exit status.

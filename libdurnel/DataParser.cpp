@@ -1,0 +1,144 @@
+#include "DataParser.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "Diagnostics.h"
+#include "IStreamClient.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+constexpr int kMaxRetrySteps = 10;
+constexpr int kStopPollMs = 10;
+}  // namespace
+
+DataParser::DataParser(int frameRateCtrl)
+    : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
+
+DataParser::~DataParser() { av_packet_free(&m_packet); }
+
+int DataParser::Pause() {
+    if (m_interval.load() < 1) return -1;
+    m_paused = !m_paused.load();
+    return 0;
+}
+
+int DataParser::CheckPaused() { return m_paused.load() ? 0 : -1; }
+
+int DataParser::GetFrameRate() { return m_frameRate.load(); }
+
+int64_t DataParser::GetDuration() { return m_interval.load() != 0 ? m_durationMs.load() : 0; }
+
+int DataParser::Seek(int) { return 0; }
+
+int DataParser::PushData(const unsigned char*, int) { return 0; }
+
+int DataParser::GetBufferedSize() { return 0; }
+
+bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
+
+bool DataParser::SleepUnlessStopped(int ms) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!StopRequested()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), kStopPollMs)));
+    }
+    return false;
+}
+
+int DataParser::InterruptCallback(void* opaque) {
+    return static_cast<const DataParser*>(opaque)->StopRequested() ? 1 : 0;
+}
+
+void DataParser::WatchStopFlag(AVFormatContext* demuxer) {
+    demuxer->interrupt_callback.callback = &DataParser::InterruptCallback;
+    demuxer->interrupt_callback.opaque = this;
+}
+
+int DataParser::ComputeFrameRate() const {
+    if (m_demuxer == nullptr || m_videoIndex < 0) return 0;
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
+    if (stream->avg_frame_rate.den > 0 && stream->avg_frame_rate.num / stream->avg_frame_rate.den != 0)
+        return stream->avg_frame_rate.num / stream->avg_frame_rate.den;
+    if (stream->r_frame_rate.den > 0) return std::max(0, stream->r_frame_rate.num / stream->r_frame_rate.den);
+    return 0;
+}
+
+void DataParser::PublishStreamInfo() {
+    m_frameRate = ComputeFrameRate();
+    // An unknown duration (a live stream or a pushed stream) reads as 0.
+    int64_t duration = m_demuxer->duration;
+    m_durationMs = duration > 0 ? av_rescale(duration, 1000, 1000000) : 0;
+}
+
+void DataParser::ClearStreamInfo() {
+    m_frameRate = 0;
+    m_durationMs = 0;
+    m_pendingSeek = -1;
+}
+
+void DataParser::RequestSeek(int64_t targetInStreamUnits) { m_pendingSeek = targetInStreamUnits; }
+
+void DataParser::ApplyPendingSeek() {
+    int64_t target = m_pendingSeek.exchange(-1);
+    if (target < 0) return;
+    // The result is ignored: a failed seek leaves the stream where it was.
+    avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+}
+
+void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
+    if (m_callback != nullptr) m_callback->OnVideoPacket(packet->data, packet->size, timestamp, frameType, m_codecFmt);
+}
+
+int DataParser::ReadStep(const char* abortMessage) {
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
+    auto stepStart = std::chrono::steady_clock::now();
+    ApplyPendingSeek();
+
+    int waitMs = 0;
+    for (;;) {
+        int result = av_read_frame(m_demuxer, m_packet);
+        if (result >= 0) break;
+        av_packet_unref(m_packet);
+        // A read cut short by a stop (interrupt, or the passive source's
+        // reader giving up) ends the run without an event.
+        if (StopRequested()) return -1;
+        if (result == AVERROR_EOF) {
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, m_demuxer->url);
+            return -1;
+        }
+        LogError("av_read_fram failed, av_read_frame return result: ", result);
+        waitMs += m_tuning.retryStepMs;
+        if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventAbort, 0, m_demuxer->url);
+            LogError(abortMessage);
+            return -1;
+        }
+        if (!SleepUnlessStopped(waitMs)) return -1;
+    }
+
+    if (m_packet->stream_index != m_videoIndex) {
+        av_packet_unref(m_packet);
+        return 0;
+    }
+    // Missing or negative timestamps count as 0; the rest is rescaled to
+    // 90 kHz from whatever time base the stream has.
+    int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
+    int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
+    int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2;
+    DeliverVideoPacket(m_packet, timestamp, frameType);
+    av_packet_unref(m_packet);
+
+    int interval = m_interval.load();
+    if (interval > 0 && !m_skipPacingSleep) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
+        int64_t left = interval - elapsed.count();
+        if (left > 0) SleepUnlessStopped(static_cast<int>(left));
+    }
+    return 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Base of the two sources behind a StreamClientImpl: FfmpegActivePull opens a
+// URL itself, FfmpegPassiveReceived demuxes bytes the caller pushes. The base
+// owns the demuxer and carries what both share: the pause flag, the cached
+// frame rate and duration, and the read step that turns one demuxer packet
+// into one OnVideoPacket call.
+//
+// Threads: Start and the queries run on the caller's thread; ReadPacket and
+// every callback on the client's read-loop thread. The demuxer is used only by
+// the thread that opened it and, once the read loop runs, only by the read
+// loop: a seek is handed over as a pending target and carried out before the
+// next read, so the caller never waits for a blocking read. What the two
+// threads share are atomics: the stop flag (owned by the client), paused,
+// the pending seek, the interval and the cached rate and duration.
+#include <atomic>
+#include <cstdint>
+
+#include "DurnelTuning.h"
+
+struct AVFormatContext;
+struct AVPacket;
+class StreamClientCallback;
+
+class DataParser {
+public:
+    explicit DataParser(int frameRateCtrl);
+    virtual ~DataParser();
+    DataParser(const DataParser&) = delete;
+    DataParser& operator=(const DataParser&) = delete;
+
+    virtual int Start(const char* url, bool useTcp, StreamClientCallback* callback,
+                      const std::atomic<bool>* stopFlag) = 0;
+    virtual void Stop() = 0;
+    virtual int Pause();
+    virtual int CheckPaused();
+    virtual int ReadPacket() = 0;
+    virtual int GetFrameRate();
+    virtual int64_t GetDuration();
+    virtual int Seek(int positionMs);
+    virtual int PushData(const unsigned char* data, int size);
+    virtual int GetBufferedSize();
+
+protected:
+    bool StopRequested() const;
+    // Sleeps up to ms milliseconds in 10 ms slices; false as soon as a stop
+    // is requested.
+    bool SleepUnlessStopped(int ms) const;
+    // Makes every blocking call on the demuxer give up once a stop is
+    // requested. Call on a context before opening it.
+    void WatchStopFlag(AVFormatContext* demuxer);
+    // Caches frame rate and duration of the open demuxer for the queries
+    // (which come from the caller's thread) and clears them when closed.
+    void PublishStreamInfo();
+    void ClearStreamInfo();
+    // Frame rate of the open video stream: avg_frame_rate when usable,
+    // else r_frame_rate; 0 when neither gives a whole number above 0.
+    int ComputeFrameRate() const;
+
+    // One read step: carry out a pending seek, read until a packet arrives
+    // (with the retry schedule), deliver it if it belongs to the video stream,
+    // then pace. 0 after a packet was delivered or skipped, -1 after end of
+    // stream, abort (both reported) or a stop (not reported).
+    int ReadStep(const char* abortMessage);
+    // Hands one video packet to the callback; the pull source overrides it
+    // to pass the packet through its Annex-B filter first.
+    virtual void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType);
+    void RequestSeek(int64_t targetInStreamUnits);
+
+    StreamClientCallback* m_callback = nullptr;
+    const std::atomic<bool>* m_stopFlag = nullptr;
+    AVFormatContext* m_demuxer = nullptr;
+    int m_videoIndex = -1;
+    int m_codecFmt = 0;
+    int m_frameRateCtrl = 0;
+    std::atomic<int> m_interval{0};
+    std::atomic<bool> m_paused{false};
+    DurnelTuning m_tuning;
+    // Measurements only: keep the interval (and with it duration and pause)
+    // but do not sleep it.
+    bool m_skipPacingSleep = false;
+
+private:
+    static int InterruptCallback(void* opaque);
+    void ApplyPendingSeek();
+
+    AVPacket* m_packet = nullptr;
+    std::atomic<int64_t> m_pendingSeek{-1};
+    std::atomic<int> m_frameRate{0};
+    std::atomic<int64_t> m_durationMs{0};
+};

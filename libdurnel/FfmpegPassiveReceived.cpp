@@ -1,0 +1,179 @@
+#include "FfmpegPassiveReceived.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "Diagnostics.h"
+#include "IStreamClient.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+constexpr int kWaitMs = 10;
+constexpr int64_t kMaxAnalyzeDurationUs = 1000;
+}  // namespace
+
+FfmpegPassiveReceived::FfmpegPassiveReceived(int frameRateCtrl)
+    : DataParser(frameRateCtrl), m_buffer(new unsigned char[kBufferSize]) {}
+
+FfmpegPassiveReceived::~FfmpegPassiveReceived() {
+    Stop();
+    delete[] m_buffer;
+}
+
+int FfmpegPassiveReceived::Start(const char*, bool, StreamClientCallback* callback, const std::atomic<bool>* stopFlag) {
+    m_callback = callback;
+    m_stopFlag = stopFlag;
+    m_tuning = CurrentDurnelTuning();
+    return 0;
+}
+
+void FfmpegPassiveReceived::Stop() {
+    if (m_demuxer != nullptr) avformat_close_input(&m_demuxer);
+    if (m_ioContext != nullptr) {
+        // FFmpeg may have replaced the buffer; free the one it holds now.
+        av_freep(&m_ioContext->buffer);
+        avio_context_free(&m_ioContext);
+    }
+    m_videoIndex = -1;
+    ClearStreamInfo();
+}
+
+int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
+    // A push larger than the free room goes in piece by piece as the reader
+    // frees room, so pushes of any size arrive whole and in order. The pusher
+    // is held back while the buffer is full; a stop releases it with -1.
+    while (size > 0) {
+        int buffered = m_buffered.load();
+        int room = kBufferSize - buffered;
+        if (room <= 0) {
+            WaitForChange(buffered);
+            if (StopRequested()) return -1;
+            continue;
+        }
+        int piece = std::min(room, size);
+        {
+            AutoLock lock(m_bufferLock);
+            std::memcpy(m_buffer + m_buffered.load(), data, static_cast<size_t>(piece));
+            m_buffered += piece;
+        }
+        SignalChange();
+        data += piece;
+        size -= piece;
+    }
+    return 0;
+}
+
+int FfmpegPassiveReceived::GetBufferedSize() { return m_buffered.load(); }
+
+int FfmpegPassiveReceived::ReadCallback(void* opaque, unsigned char* destination, int destinationSize) {
+    if (opaque == nullptr) return AVERROR(EAGAIN);
+    return static_cast<FfmpegPassiveReceived*>(opaque)->TakeBytes(destination, destinationSize);
+}
+
+int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destinationSize) {
+    while (m_buffered.load() == 0) {
+        WaitForChange(0);
+        if (StopRequested()) return AVERROR_EOF;
+    }
+    int n = 0;
+    {
+        AutoLock lock(m_bufferLock);
+        int count = m_buffered.load();
+        n = std::min(destinationSize, count);
+        std::memcpy(destination, m_buffer, static_cast<size_t>(n));
+        std::memmove(m_buffer, m_buffer + n, static_cast<size_t>(count - n));
+        m_buffered -= n;
+    }
+    SignalChange();
+    return n;
+}
+
+void FfmpegPassiveReceived::WaitForChange(int seen) {
+    std::unique_lock<std::mutex> lock(m_signalLock);
+    m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_buffered.load() != seen; });
+}
+
+void FfmpegPassiveReceived::SignalChange() {
+    // Taking the lock orders the change before any waiter's next look at it.
+    { std::lock_guard<std::mutex> lock(m_signalLock); }
+    m_bufferChanged.notify_all();
+}
+
+int FfmpegPassiveReceived::Open() {
+    auto* readBuffer = static_cast<unsigned char*>(av_mallocz(kBufferSize));
+    m_ioContext = readBuffer != nullptr
+                      ? avio_alloc_context(readBuffer, kBufferSize, 0, this, &FfmpegPassiveReceived::ReadCallback, nullptr,
+                                           nullptr)
+                      : nullptr;
+    if (m_ioContext == nullptr) {
+        av_free(readBuffer);
+        LogError("FfmpegPassiveReceived() avio_alloc_context FAILED");
+        return -1;
+    }
+    const AVInputFormat* format = nullptr;
+    if (av_probe_input_buffer(m_ioContext, &format, "h264", nullptr, 0, kBufferSize) < 0) {
+        LogError("FfmpegPassiveReceived() av_probe_input_buffer FAILED");
+        return -1;
+    }
+    LogInfo("FfmpegPassiveReceived() av_probe_input_buffer format:", format->name, "[", format->long_name, "]");
+
+    m_demuxer = avformat_alloc_context();
+    m_demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
+    m_demuxer->pb = m_ioContext;
+    WatchStopFlag(m_demuxer);
+    // On failure avformat_open_input frees the context (not the I/O context).
+    if (avformat_open_input(&m_demuxer, "test.h264", format, nullptr) < 0) {
+        LogError("FfmpegPassiveReceived() avformat open FAILED");
+        return -1;
+    }
+    if (avformat_find_stream_info(m_demuxer, nullptr) < 0) {
+        LogError("FfmpegPassiveReceived() avformat_find_stream_info FAILE");
+        return -1;
+    }
+    av_dump_format(m_demuxer, 0, "", 0);
+
+    m_videoIndex = -1;
+    for (unsigned i = 0; i < m_demuxer->nb_streams; ++i) {
+        if (m_demuxer->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            m_videoIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (m_videoIndex < 0) {
+        LogError("Cannot find a video stream in the input file");
+        return -1;
+    }
+    AVCodecID codecId = m_demuxer->streams[m_videoIndex]->codecpar->codec_id;
+    if (codecId == AV_CODEC_ID_H264) {
+        m_codecFmt = 1;
+    } else if (codecId == AV_CODEC_ID_HEVC) {
+        m_codecFmt = 2;
+    } else {
+        LogError("StreamClientImpl::Start(), not support codec, videoCodecId=", static_cast<int>(codecId));
+        return -1;
+    }
+
+    PublishStreamInfo();
+    int rate = GetFrameRate();
+    if (rate < 1) rate = 25;
+    m_interval = m_frameRateCtrl == FrameRateCtrlOff ? 0 : 1000 / rate;
+    LogInfo("FfmpegPassiveReceived() SUCCESS frameRate(", rate, ") frameRateCtrl(", m_frameRateCtrl, ")");
+    return 0;
+}
+
+int FfmpegPassiveReceived::ReadPacket() {
+    if (m_demuxer == nullptr || m_videoIndex < 0) {
+        if (Open() != 0) {
+            // Release what the attempt made; the next pass probes the bytes
+            // that arrive after those this attempt consumed.
+            Stop();
+            return StopRequested() ? -1 : 0;
+        }
+    }
+    return ReadStep("FfmpegPassiveReceived::ReadPacket() ERROR(abort stream)");
+}

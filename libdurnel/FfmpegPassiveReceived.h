@@ -1,0 +1,55 @@
+#pragma once
+// The source for bytes the caller pushes (any container the demuxer can
+// recognise). PushData copies them into a 1 MiB buffer on the pushing
+// thread; on the read-loop thread FFmpeg reads them back through a custom I/O
+// context, probes the format, opens the demuxer and then reads packets like
+// the pull source, without a bitstream filter, paced at the stream's frame
+// rate unless FrameRateCtrlOff.
+//
+// Threads: PushData on the pusher's thread, everything else on the read-loop
+// thread (after Start). m_bufferLock guards m_buffer and changes of
+// m_buffered; the waits read m_buffered without it. A wait for room or for
+// bytes wakes as soon as the other side has acted (m_bufferChanged) and at
+// the latest after 10 ms, to look at the stop flag.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "CritSec.h"
+#include "DataParser.h"
+
+struct AVIOContext;
+
+class FfmpegPassiveReceived : public DataParser {
+public:
+    static constexpr int kBufferSize = 1048576;
+
+    explicit FfmpegPassiveReceived(int frameRateCtrl);
+    ~FfmpegPassiveReceived() override;
+
+    int Start(const char* url, bool useTcp, StreamClientCallback* callback,
+              const std::atomic<bool>* stopFlag) override;
+    void Stop() override;
+    int ReadPacket() override;
+    int PushData(const unsigned char* data, int size) override;
+    int GetBufferedSize() override;
+
+    // The custom I/O context's read function (read-loop thread): takes up to
+    // destinationSize pushed bytes, waiting while there are none; AVERROR_EOF
+    // once a stop is requested.
+    static int ReadCallback(void* opaque, unsigned char* destination, int destinationSize);
+
+private:
+    int TakeBytes(unsigned char* destination, int destinationSize);
+    int Open();
+    // Waits up to 10 ms for the buffered count to change from `seen`.
+    void WaitForChange(int seen);
+    void SignalChange();
+
+    AVIOContext* m_ioContext = nullptr;
+    CritSec m_bufferLock;
+    unsigned char* m_buffer = nullptr;
+    std::atomic<int> m_buffered{0};
+    std::mutex m_signalLock;  // pairs with m_bufferChanged only
+    std::condition_variable m_bufferChanged;
+};

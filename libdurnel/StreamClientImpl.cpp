@@ -1,0 +1,103 @@
+#include "StreamClientImpl.h"
+
+#include <chrono>
+
+#include "DataParser.h"
+#include "Diagnostics.h"
+#include "FfmpegActivePull.h"
+#include "FfmpegPassiveReceived.h"
+
+namespace {
+const char kUndefined[] = "Undefine";
+constexpr int kPausedPollMs = 20;
+}  // namespace
+
+IStreamClient* IStreamClient::Create(enDataModule module, enFrameRateCtrl frameRateCtrl) {
+    if (module != ActivePull && module != PassiveReceived) {
+        LogError("IStreamClient::Create(), unknown data module: ", static_cast<int>(module));
+        return nullptr;
+    }
+    return new StreamClientImpl(module, frameRateCtrl);
+}
+
+void IStreamClient::Destroy(IStreamClient** client) {
+    if (client == nullptr || *client == nullptr) return;
+    delete *client;
+    *client = nullptr;
+}
+
+StreamClientImpl::StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl) {
+    LogInfo("LIBDURNEL VERSION:", kUndefined, " BUILDTIME:", kUndefined);
+    if (module == ActivePull)
+        m_source = new FfmpegActivePull(frameRateCtrl);
+    else
+        m_source = new FfmpegPassiveReceived(frameRateCtrl);
+}
+
+StreamClientImpl::~StreamClientImpl() {
+    Stop();
+    m_readThread.reset();
+    delete m_source;
+}
+
+int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* callback) {
+    if (m_started || m_source == nullptr) return m_started ? 0 : -1;
+    // Cleared before the source opens, so a Stop from another thread during
+    // the opening interrupts it.
+    m_stopFlag = false;
+    if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) return -1;
+    if (m_stopFlag) return -1;
+    m_readThread = std::make_shared<std::thread>(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
+    m_started = true;
+    LogInfo("StreamClientImpl::Start(), end");
+    return 0;
+}
+
+void StreamClientImpl::ReadLoopThreadProcess(const std::atomic<bool>* stopFlag) {
+    while (stopFlag == nullptr || !stopFlag->load()) {
+        if (m_source->CheckPaused() != 0) {
+            if (m_source->ReadPacket() != 0) break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPausedPollMs));
+        }
+    }
+    LogInfo("StreamClientImpl::ReadLoopThreadProcess() END");
+}
+
+int StreamClientImpl::Stop() {
+    if (!m_started) {
+        // Not started yet: only an opening in progress can be listening.
+        m_stopFlag = true;
+        return 0;
+    }
+    m_started = false;
+    m_stopFlag = true;
+    { AutoLock waitForPush(m_pushLock); }
+    if (m_readThread && m_readThread->joinable()) m_readThread->join();
+    m_readThread.reset();
+    delete m_source;
+    m_source = nullptr;
+    return 0;
+}
+
+int StreamClientImpl::Pause() { return m_started ? m_source->Pause() : 0; }
+
+int StreamClientImpl::CheckPaused() { return m_started ? m_source->CheckPaused() : -1; }
+
+int StreamClientImpl::GetFrameRate() { return m_started ? m_source->GetFrameRate() : 0; }
+
+int64_t StreamClientImpl::GetDuration() { return m_started ? m_source->GetDuration() : 0; }
+
+int StreamClientImpl::Seek(int positionMs) { return m_started ? m_source->Seek(positionMs) : 0; }
+
+int StreamClientImpl::PushData(const unsigned char* data, int size) {
+    AutoLock lock(m_pushLock);
+    if (!m_started || data == nullptr || size <= 0) return 0;
+    return m_source->PushData(data, size);
+}
+
+int StreamClientImpl::GetBufferedSize() { return m_started ? m_source->GetBufferedSize() : 0; }
+
+const char* StreamClientImpl::GetLibVersion() { return kUndefined; }
+
+const char* StreamClientImpl::GetBuildTime() { return kUndefined; }

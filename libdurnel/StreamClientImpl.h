@@ -1,0 +1,49 @@
+#pragma once
+// The stream client behind IStreamClient: owns one source (pull or passive),
+// runs its read loop on a thread of its own and serialises Stop with pushes.
+//
+// Ownership: m_source is made by the constructor and deleted by Stop (or the
+// destructor); m_readThread runs ReadLoopThreadProcess from a successful
+// Start until the source ends the run or Stop joins it.
+// Threads: every function but PushData comes from the owner's thread; Stop
+// may also come from another thread while Start is still opening, which
+// cuts the opening short. PushData comes from the pusher's thread and holds
+// m_pushLock while it is inside the source, so Stop never deletes the source
+// under a push.
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "CritSec.h"
+#include "IStreamClient.h"
+
+class DataParser;
+
+class StreamClientImpl : public IStreamClient {
+public:
+    StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl);
+    ~StreamClientImpl() override;
+
+    int Start(const char* url, bool useTcp, StreamClientCallback* callback) override;
+    int Stop() override;
+    int Pause() override;
+    int CheckPaused() override;
+    int GetFrameRate() override;
+    int64_t GetDuration() override;
+    int Seek(int positionMs) override;
+    int PushData(const unsigned char* data, int size) override;
+    int GetBufferedSize() override;
+    const char* GetLibVersion() override;
+    const char* GetBuildTime() override;
+
+    bool HasSource() const { return m_source != nullptr; }
+
+private:
+    void ReadLoopThreadProcess(const std::atomic<bool>* stopFlag);
+
+    DataParser* m_source = nullptr;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_stopFlag{false};
+    std::shared_ptr<std::thread> m_readThread;
+    CritSec m_pushLock;
+};

@@ -1,0 +1,240 @@
+// The passive source: a real stream pushed in random chunks from a second
+// thread, the buffer's back-pressure, pacing, garbage before the stream and
+// stopping while the reader or a pusher waits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "FfmpegPassiveReceived.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+#include "PacketRecorder.h"
+#include "TestClips.h"
+#include "TestSupport.h"
+
+namespace {
+
+constexpr int kMiB = FfmpegPassiveReceived::kBufferSize;
+
+// Pushes bytes in random chunks of 1 byte to maxChunk from its own thread;
+// joined by the destructor. Result() is the first non-zero PushData result.
+class RandomChunkPusher {
+public:
+    RandomChunkPusher(IStreamClient* client, std::vector<unsigned char> bytes, int maxChunk, unsigned seed)
+        : m_bytes(std::move(bytes)), m_thread([this, client, maxChunk, seed] {
+              std::mt19937 random(seed);
+              std::uniform_int_distribution<int> chunk(1, maxChunk);
+              size_t offset = 0;
+              while (offset < m_bytes.size()) {
+                  int size = static_cast<int>(std::min<size_t>(chunk(random), m_bytes.size() - offset));
+                  int result = client->PushData(m_bytes.data() + offset, size);
+                  if (result != 0) {
+                      m_result = result;
+                      break;
+                  }
+                  offset += static_cast<size_t>(size);
+              }
+              m_done = true;
+          }) {}
+    ~RandomChunkPusher() { m_thread.join(); }
+    bool Done() const { return m_done; }
+    int Result() const { return m_result; }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    std::atomic<int> m_result{0};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+struct PassiveCase {
+    ClipSpec clip;
+    bool hasTimestamps;
+};
+
+void PrintTo(const PassiveCase& c, std::ostream* out) { *out << c.clip.name; }
+
+const PassiveCase kPassiveCases[] = {
+    {{"passive-h264-25.ts", 1, 25, 2, "-f mpegts"}, true},
+    {{"passive-h264-25.mpg", 1, 25, 2, "-f mpeg"}, false},  // pts on some packets only
+    {{"passive-h264-25.h264", 1, 25, 2, "-f h264"}, false},
+    {{"passive-h265-30.ts", 2, 30, 2, "-f mpegts"}, true},
+};
+
+class Passive : public testing::TestWithParam<PassiveCase> {};
+
+TEST_P(Passive, EveryPushedPacketArrivesUnpacedAndTheBufferDrains) {
+    const PassiveCase& c = GetParam();
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(MakeClip(c.clip));
+    ASSERT_FALSE(bytes.empty());
+    size_t frames = static_cast<size_t>(c.clip.fps * c.clip.seconds);
+    PacketRecorder recorder;
+    ClientHolder client(PassiveReceived, FrameRateCtrlOff);
+    ASSERT_EQ(client->Start("", false, &recorder), 0);
+    {
+        RandomChunkPusher pusher(client.client, bytes, 8192, 7);
+        // The demuxer and its parser hold the last frames back until more bytes
+        // (or the end of the stream) complete them, so all but two arrive
+        // while the stream is open.
+        EXPECT_TRUE(recorder.WaitForPackets(frames - 2, 20000)) << recorder.PacketCount();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return client->GetBufferedSize() == 0; }, 5000));
+    EXPECT_EQ(client->GetDuration(), 0);  // unpaced
+    EXPECT_EQ(client->Seek(1000), 0);
+
+    auto packets = recorder.Packets();
+    ASSERT_GE(packets.size(), frames - 2);
+    EXPECT_LE(packets.size(), frames);
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packets[i].codecFmt, c.clip.codecFmt);
+        EXPECT_TRUE(packets[i].annexB);
+        EXPECT_EQ(packets[i].frameType, i % static_cast<size_t>(c.clip.fps) == 0 ? 1 : 2);
+        if (c.hasTimestamps) {
+            EXPECT_NEAR(static_cast<double>(packets[i].timestamp - packets[0].timestamp), i * 90000.0 / c.clip.fps, 1.0);
+        }
+    }
+    // Stopping while the reader waits for more bytes reports nothing.
+    EXPECT_LT(ElapsedMs([&] { client->Stop(); }), 1000);
+    EXPECT_TRUE(recorder.Events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, Passive, testing::ValuesIn(kPassiveCases),
+                         [](const testing::TestParamInfo<PassiveCase>& info) {
+                             std::string name = info.param.clip.name;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST(PassivePacing, PacedAtTheStreamRateUnlessSwitchedOff) {
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(MakeClip(kPassiveCases[0].clip));
+    for (enFrameRateCtrl rateCtrl : {FrameRateCtrlOn, FrameRateCtrlOff}) {
+        SCOPED_TRACE(rateCtrl);
+        PacketRecorder recorder;
+        ClientHolder client(PassiveReceived, rateCtrl);
+        ASSERT_EQ(client->Start("", false, &recorder), 0);
+        int64_t elapsed = ElapsedMs([&] {
+            EXPECT_EQ(client->PushData(bytes.data(), static_cast<int>(bytes.size())), 0);
+            EXPECT_TRUE(recorder.WaitForPackets(48, 20000)) << recorder.PacketCount();
+        });
+        if (rateCtrl == FrameRateCtrlOn) {
+            EXPECT_GE(elapsed, 1500);  // 48 packets at 40 ms
+            EXPECT_EQ(client->GetFrameRate(), 25);
+            EXPECT_EQ(client->Pause(), 0);
+            EXPECT_EQ(client->CheckPaused(), 0);
+        } else {
+            EXPECT_LT(elapsed, 1000);
+            EXPECT_EQ(client->Pause(), -1);
+        }
+    }
+}
+
+TEST(PassiveProbe, GarbageBeforeTheStreamIsSkippedByRetriedProbes) {
+    std::vector<unsigned char> stream = testsupport::ReadFileBytes(MakeClip(kPassiveCases[2].clip));
+    // More zeros than one probe looks at: the first probe fails and loses
+    // them and whatever FFmpeg read ahead (up to its 1 MiB buffer), a later
+    // probe finds the raw H.264 stream behind the rest. The clip repeats its
+    // parameter sets at each key frame, so any copy of it can be joined.
+    std::vector<unsigned char> bytes(kMiB + kMiB / 4, 0);
+    while (bytes.size() < static_cast<size_t>(3 * kMiB)) bytes.insert(bytes.end(), stream.begin(), stream.end());
+    PacketRecorder recorder;
+    ClientHolder client(PassiveReceived, FrameRateCtrlOff);
+    ASSERT_EQ(client->Start("", false, &recorder), 0);
+    testing::internal::CaptureStderr();
+    bool arrived = false;
+    {
+        RandomChunkPusher pusher(client.client, bytes, 65536, 11);
+        arrived = recorder.WaitForPackets(20, 20000);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(arrived) << recorder.PacketCount();
+    EXPECT_NE(err.find("FfmpegPassiveReceived() av_probe_input_buffer FAILED"), std::string::npos);
+    EXPECT_EQ(recorder.Packets().front().codecFmt, 1);
+    EXPECT_TRUE(recorder.Events().empty());
+}
+
+TEST(PassiveBuffer, OneMebibyteFitsAtOnceAndOneByteMoreWaitsUntilStop) {
+    std::atomic<bool> stop{false};
+    FfmpegPassiveReceived source(FrameRateCtrlOn);
+    PacketRecorder recorder;
+    ASSERT_EQ(source.Start("", false, &recorder, &stop), 0);
+    std::vector<unsigned char> full(kMiB, 0x47);
+    EXPECT_LT(ElapsedMs([&] { EXPECT_EQ(source.PushData(full.data(), kMiB), 0); }), 1000);
+    EXPECT_EQ(source.GetBufferedSize(), kMiB);
+
+    std::atomic<int> result{1};
+    std::thread pusher([&] { result = source.PushData(full.data(), 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(result.load(), 1);  // still waiting for room
+    stop = true;
+    pusher.join();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_EQ(source.GetBufferedSize(), kMiB);
+}
+
+TEST(PassiveBuffer, APushLargerThanTheBufferGoesInPiecesInOrder) {
+    std::atomic<bool> stop{false};
+    FfmpegPassiveReceived source(FrameRateCtrlOn);
+    PacketRecorder recorder;
+    ASSERT_EQ(source.Start("", false, &recorder, &stop), 0);
+    std::vector<unsigned char> pushed(3 * kMiB + 12345);
+    for (size_t i = 0; i < pushed.size(); ++i) pushed[i] = static_cast<unsigned char>(i % 251);
+
+    std::atomic<int> result{1};
+    std::thread pusher([&] { result = source.PushData(pushed.data(), static_cast<int>(pushed.size())); });
+    std::vector<unsigned char> read;
+    std::vector<unsigned char> chunk(65536);
+    while (read.size() < pushed.size()) {
+        int n = FfmpegPassiveReceived::ReadCallback(&source, chunk.data(), static_cast<int>(chunk.size()));
+        ASSERT_GT(n, 0);
+        read.insert(read.end(), chunk.begin(), chunk.begin() + n);
+    }
+    pusher.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(read == pushed);
+    EXPECT_EQ(source.GetBufferedSize(), 0);
+    // An empty buffer and a stop: the reader gives up with end of file.
+    stop = true;
+    EXPECT_EQ(FfmpegPassiveReceived::ReadCallback(&source, chunk.data(), 1), AVERROR_EOF);
+    EXPECT_EQ(FfmpegPassiveReceived::ReadCallback(nullptr, chunk.data(), 1), AVERROR(EAGAIN));
+}
+
+TEST(PassiveStop, StopReleasesAPusherHeldByAFullBuffer) {
+    // Lossless noise: megabytes for two seconds, read at 25 frames a second,
+    // so a single push of the whole clip waits for room.
+    std::string clip = testsupport::CachedClip(
+        "passive-noise.ts",
+        "-f lavfi -i 'nullsrc=s=320x240:r=25:d=2,geq=random(1)*255:128:128' -c:v libx264 -qp 0 -g 25 -bf 0 "
+        "-pix_fmt yuv420p -f mpegts");
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(clip);
+    ASSERT_GT(bytes.size(), static_cast<size_t>(3 * kMiB));
+    PacketRecorder recorder;
+    ClientHolder client(PassiveReceived, FrameRateCtrlOn);
+    ASSERT_EQ(client->Start("", false, &recorder), 0);
+    std::atomic<int> result{1};
+    std::thread pusher([&] { result = client->PushData(bytes.data(), static_cast<int>(bytes.size())); });
+    ASSERT_TRUE(recorder.WaitForPackets(3, 20000));
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_LT(ElapsedMs([&] { client->Stop(); }), 1000);
+    pusher.join();
+    EXPECT_EQ(result.load(), -1);
+    EXPECT_TRUE(recorder.Events().empty());
+    // A push after the stop finds the client stopped and drops the bytes.
+    EXPECT_EQ(client->PushData(bytes.data(), 16), 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The pull source against a real RTMP server (nginx with its RTMP module) on
+// loopback, fed by an ffmpeg process that loops an H.264 FLV clip: live
+// playback, the abort after the server dies, and prompt stops while the
+// client retries or hangs in a read.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <thread>
+
+#include "PacketRecorder.h"
+#include "TestClips.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+
+class PullRtmp : public testing::Test {
+protected:
+    // Starts nginx and the publisher, then the client; tuning applies to
+    // the client's run.
+    void StartStreaming(const DurnelTuning& tuning = DurnelTuning()) {
+        std::string clip = MakeClip({"pull-h264-30.flv", 1, 30, 2});
+        ASSERT_TRUE(m_server.WaitReady());
+        m_publisher = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip,
+                                     "-c", "copy", "-f", "flv", m_server.Url("cam")},
+            m_dir.File("publisher.log"));
+        SetDurnelTuningForTesting(tuning);
+        // The stream exists once the publisher has connected.
+        int result = -1;
+        for (int attempt = 0; attempt < 20 && result != 0; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            m_client.reset(new ClientHolder(ActivePull));
+            result = m_client->client->Start(m_server.Url("cam").c_str(), true, &m_recorder);
+        }
+        ASSERT_EQ(result, 0);
+        ASSERT_TRUE(m_recorder.WaitForPackets(10, 30000));
+    }
+    IStreamClient* Client() { return m_client->client; }
+    void TearDown() override {
+        m_client.reset();
+        SetDurnelTuningForTesting(DurnelTuning());
+    }
+
+    testsupport::TempDir m_dir;
+    testsupport::NginxRtmpServer m_server{m_dir.Path()};
+    std::unique_ptr<ChildProcess> m_publisher;
+    PacketRecorder m_recorder;
+    std::unique_ptr<ClientHolder> m_client;
+};
+
+TEST_F(PullRtmp, PlaysLiveAsAnnexBWithoutPacingOrDuration) {
+    StartStreaming();
+    ASSERT_TRUE(m_recorder.WaitForPackets(45, 30000));
+    EXPECT_EQ(Client()->GetDuration(), 0);
+    EXPECT_EQ(Client()->Pause(), -1);
+    EXPECT_EQ(Client()->CheckPaused(), -1);
+    bool keyWithParameterSet = false;
+    for (const RecordedPacket& p : m_recorder.Packets()) {
+        EXPECT_EQ(p.codecFmt, 1);
+        EXPECT_TRUE(p.annexB);
+        keyWithParameterSet = keyWithParameterSet || (p.frameType == 1 && p.hasParameterSet);
+    }
+    EXPECT_TRUE(keyWithParameterSet);
+    EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
+    EXPECT_TRUE(m_recorder.Events().empty());
+}
+
+TEST_F(PullRtmp, KilledServerAbortsAfterTheRetries) {
+    StartStreaming(FastFailureTuning());
+    m_server.Process().Kill();
+    ASSERT_TRUE(m_recorder.WaitForEvent(30000));
+    auto events = m_recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, StreamEventAbort);
+    EXPECT_EQ(events[0].url, m_server.Url("cam"));
+}
+
+TEST_F(PullRtmp, StopReturnsPromptlyWhileRetrying) {
+    StartStreaming();  // product schedule: waits of 1 s, 2 s, ... 10 s
+    m_server.Process().Kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
+    EXPECT_TRUE(m_recorder.Events().empty());
+}
+
+TEST_F(PullRtmp, StopReturnsPromptlyFromAFrozenRead) {
+    StartStreaming();
+    m_server.Process().Signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
+    EXPECT_TRUE(m_recorder.Events().empty());
+}
+
+}  // namespace
