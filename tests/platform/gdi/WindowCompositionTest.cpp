@@ -1,7 +1,9 @@
 // Windows on the composed screen: surfaces, erasing, window DCs, clipping,
 // stacking, window regions, incremental composition and screenshots, read
 // back from the framebuffer.
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "GdiTestUtil.h"
 #include "HeadlessDesktop.h"
@@ -176,6 +178,42 @@ TEST_F(WindowComposition, ScreenshotsRoundTripThroughPng) {
     EXPECT_EQ(corner[1], 128);
     EXPECT_EQ(corner[0], 7);
     EXPECT_FALSE(VirtualScreen::ReadPixels(RECT{700, 0, 800, 10}, pixels, width, height));
+}
+
+// The video path: frames presented from a worker thread through GetDC and
+// SetDIBitsToDevice while the window's thread pumps and the screen composes.
+TEST_F(WindowComposition, FramesFromAnotherThreadReachTheScreen) {
+    HWND video = Make(WS_POPUP | WS_VISIBLE, 0, 0, 160, 90, 0);
+    HeadlessDesktop::PumpMessages();
+    std::atomic<bool> done{false};
+    std::thread presenter([&] {
+        std::vector<uint32_t> frame(160 * 90);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 160;
+        info.bmiHeader.biHeight = -90;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        for (uint32_t n = 1; n <= 50; ++n) {
+            std::fill(frame.begin(), frame.end(), n);
+            HDC hdc = GetDC(video);
+            SetDIBitsToDevice(hdc, 0, 0, 160, 90, 0, 0, 0, 90, frame.data(), &info, DIB_RGB_COLORS);
+            ReleaseDC(video, hdc);
+        }
+        done = true;
+    });
+    while (!done) {
+        HeadlessDesktop::PumpMessages();
+        VirtualScreen::Compose();
+    }
+    presenter.join();
+    EXPECT_EQ(At(159, 89), RGB(0, 0, 50));
+    // The screen DC reads what is shown.
+    gditest::DibCanvas copy(1, 1);
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(BitBlt(copy.Dc(), 0, 0, 1, 1, screen, 10, 10, SRCCOPY));
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(copy.At(0, 0), 50u);
 }
 
 }  // namespace
