@@ -1,16 +1,27 @@
 #pragma once
-// The contract of one run's source: joins a source of compressed video to a
+// The base of one run's source: joins a source of compressed video to a
 // decoder and a renderer and reports the run's milestones by posting
 // WM_PLAY_NOTIFY to the control's window. The slot order of the virtual
 // functions is part of the contract.
 //
 // Threads: the control's thread constructs, checks, starts, queries and
 // deletes it; OnDecodedFrame comes on the decoder's thread and the
-// StreamClientCallback functions on the stream client's read thread.
+// StreamClientCallback functions on the stream client's read thread. The
+// running flag is the guard those threads test before they touch the decoder
+// or the renderer; a stop sets it to 0, then releases the source (joining its
+// thread), then the decoder (joining its thread), then the renderer.
+//
+// Ownership: the adapter owns its stream client (m_streamClient), its decoder
+// (m_videoDecoder) and its renderer (m_render, embedded). The parameter store
+// belongs to the control.
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
+#include "Direct3d9Render.h"
 #include "IStreamClient.h"
 #include "IVideoDecode.h"
+#include "Parameter.h"
 #include "wintypes.h"
 
 // Points in decoded-picture pixels, in drawing order.
@@ -18,34 +29,89 @@ typedef std::vector<POINT> PointList;
 
 class IAdapter : public VideoDecodeCallback, public StreamClientCallback {
 public:
+    // params: the control's store (not owned); notifyWnd: the control's
+    // window, target of every notice (null posts nothing).
+    explicit IAdapter(Parameter* params = nullptr, HWND notifyWnd = nullptr);
+
+    // Decoded pictures, on the decoder's thread: timed, then drawn while running.
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override;
+    void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                       int isSoftDecode) override;
+
     // Ends the run: stops the source, the decoder and the renderer.
-    virtual ~IAdapter() {}
+    virtual ~IAdapter();
 
     // Start live view (device adapters) or the URL stream, rendering into
     // videoWnd. 0 or -1.
-    virtual int StartRealPlay(HWND videoWnd) = 0;
-    virtual int EndRealPlay() = 0;
+    virtual int StartRealPlay(HWND videoWnd);
+    virtual int EndRealPlay();
     // Start playback of the recorded range (device adapters). 0 or -1.
-    virtual int StartPlayBack(HWND videoWnd) = 0;
-    virtual int EndPlayBack() = 0;
+    virtual int StartPlayBack(HWND videoWnd);
+    virtual int EndPlayBack();
     // Flips between paused and playing; -1 when nothing can be paused.
-    virtual int TogglePause() = 0;
+    virtual int TogglePause();
     // 0 while paused, -1 otherwise (also when nothing runs).
-    virtual int CheckPaused() = 0;
+    virtual int CheckPaused();
     // Moves to positionMs from the first picture, or ends the run (889).
-    virtual int Seek(int positionMs) = 0;
+    virtual int Seek(int positionMs);
     // Checks and converts the parameters the coming start needs. 0 or -1.
-    virtual int CheckParameters(bool playback) = 0;
+    virtual int CheckParameters(bool playback);
     // Size of the latest decoded picture, 0 before the first.
-    virtual int GetVideoWidth() = 0;
-    virtual int GetVideoHeight() = 0;
+    virtual int GetVideoWidth();
+    virtual int GetVideoHeight();
     // The open line being drawn; an empty list removes it.
-    virtual int SetDrawingLine(const PointList& points) = 0;
-    virtual int AddShapes(const std::vector<PointList>& shapes) = 0;
-    virtual int AddShape(const PointList& points) = 0;
+    virtual int SetDrawingLine(const PointList& points);
+    virtual int AddShapes(const std::vector<PointList>& shapes);
+    virtual int AddShape(const PointList& points);
     // Removes every finished shape and the open line.
-    virtual int ClearShapes() = 0;
+    virtual int ClearShapes();
     // Presents the last picture again at the window's current size.
-    virtual int Redraw() = 0;
+    virtual int Redraw();
     virtual int ReleaseSource() = 0;
+
+    // Packets from the stream client's read thread go straight to the decoder
+    // while running; the end of the stream posts 889, an abort 901.
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
+                       int codecFmt) override;
+    int OnStreamEvent(int event, int reserved, const char* url) override;
+
+protected:
+    // The first half of every start, on the control's thread: binds the
+    // renderer to videoWnd and makes its device, then makes and starts the
+    // decoder with this adapter as its picture callback. 0 or -1.
+    int InitDecodeAndRender(HWND videoWnd);
+    // The last step of every stop, after running went to 0 and the source was
+    // released: destroys the decoder (joining its thread), releases the
+    // renderer and forgets the run's times. Always 0.
+    int Teardown();
+    // First-picture and progress notices from a picture's 90 kHz timestamp.
+    void OnFrameTime(int64_t pts);
+    // True when positionMs lies more than one second before the end; a seek
+    // elsewhere ends the run.
+    bool SeekBeforeLastSecond(int positionMs) const;
+    void PostNotify(int code, LPARAM value) const;
+    // The duration as the 32-bit value the notices carry.
+    LPARAM DurationNotifyValue() const;
+
+    std::atomic<int32_t> m_running{0};  // > 0 while a run is active
+    bool m_firstFrameSeen = false;      // decoder's thread (and Teardown after it ended)
+    HWND m_notifyWnd;
+    Parameter* m_params;
+    int32_t m_channel = 0;
+    int32_t m_port = 0;
+    ParamTime m_beginTime;
+    ParamTime m_endTime;
+    // Milliseconds. The duration is written by the start while pictures may
+    // already arrive, and a seek writes the last reported time from the
+    // control's thread, hence atomics.
+    std::atomic<uint64_t> m_duration{0};
+    uint64_t m_firstTime = 0;  // decoder's thread
+    std::atomic<uint64_t> m_lastReportedTime{0};
+    IStreamClient* m_streamClient = nullptr;
+    IVideoDecode* m_videoDecoder = nullptr;
+    Direct3d9Render m_render;
+    // Written on the decoder's thread, read on the control's thread.
+    std::atomic<int32_t> m_videoWidth{0};
+    std::atomic<int32_t> m_videoHeight{0};
 };

@@ -1,0 +1,387 @@
+#include "Direct3d9Render.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+typedef boost::unique_lock<boost::recursive_mutex> RenderLock;
+
+constexpr DWORD kVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+constexpr UINT kVertexStride = 20;
+constexpr D3DCOLOR kDrawingLineColour = 0xFF09FF00;
+constexpr D3DCOLOR kRebuiltLineColour = 0xFF00FF00;
+constexpr D3DCOLOR kShapeColour = 0xFFFF0000;
+constexpr D3DCOLOR kBackgroundColour = 0xFF000000;
+
+template <typename T>
+void SafeRelease(T*& object) {
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Truncated toward zero to an integer, then toward zero to an even one.
+LONG Even(double value) {
+    LONG whole = static_cast<LONG>(value);
+    return whole - whole % 2;
+}
+
+// The centred rectangle with the aspect ratio of `shape` that fits inside
+// `frame`, at frame's origin, with even coordinates.
+RECT FitInside(const RECT& shape, const RECT& frame) {
+    double shapeWidth = shape.right - shape.left, shapeHeight = shape.bottom - shape.top;
+    double frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    double fittedWidth = frameWidth;
+    double fittedHeight = frameWidth * shapeHeight / shapeWidth;
+    if (fittedHeight > frameHeight) {
+        fittedWidth = frameHeight * shapeWidth / shapeHeight;
+        fittedHeight = frameHeight;
+    }
+    double x0 = (frameWidth - fittedWidth) * 0.5, y0 = (frameHeight - fittedHeight) * 0.5;
+    return RECT{Even(x0), Even(y0), Even(x0 + fittedWidth), Even(y0 + fittedHeight)};
+}
+
+bool HasArea(const RECT& rect) { return rect.right > rect.left && rect.bottom > rect.top; }
+
+}  // namespace
+
+Direct3d9Render::~Direct3d9Render() { Uninit(); }
+
+void Direct3d9Render::SetTarget(HWND hwnd, D3DFORMAT format) {
+    RenderLock lock(m_lock);
+    m_hwnd = hwnd;
+    m_format = format;
+}
+
+int Direct3d9Render::InitD3d() {
+    RenderLock lock(m_lock);
+    m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!m_d3d) return -1;
+
+    D3DPRESENT_PARAMETERS parameters;
+    std::memset(&parameters, 0, sizeof(parameters));
+    parameters.Windowed = TRUE;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.BackBufferFormat = D3DFMT_UNKNOWN;
+
+    GetClientRect(m_hwnd, &m_clientRect);
+    m_clientWidth = m_clientRect.right - m_clientRect.left;
+    m_clientHeight = m_clientRect.bottom - m_clientRect.top;
+
+    // A failed creation leaves m_device null; every later operation that
+    // needs the device then does nothing.
+    m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hwnd,
+                        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &parameters, &m_device);
+    return 0;
+}
+
+void Direct3d9Render::ReleaseD3d() {
+    RenderLock lock(m_lock);
+    SafeRelease(m_surface);
+    SafeRelease(m_device);
+    SafeRelease(m_d3d);
+    m_videoWidth = 0;
+    m_videoHeight = 0;
+    m_clientRect = RECT{0, 0, 0, 0};
+}
+
+int Direct3d9Render::Uninit() {
+    RenderLock lock(m_lock);
+    ReleaseD3d();
+    ClearShapes();
+    return 0;
+}
+
+// A full re-creation of Direct3D object, device and surface; the picture
+// size survives (an unknown size takes the arguments).
+int Direct3d9Render::ResetD3d(int width, int height) {
+    int videoWidth = m_videoWidth, videoHeight = m_videoHeight;
+    ReleaseD3d();
+    int result = InitD3d();
+    m_videoWidth = videoWidth ? videoWidth : width;
+    m_videoHeight = videoHeight ? videoHeight : height;
+    if (result != 0) return -1;
+    return CreateSurface(m_format);
+}
+
+int Direct3d9Render::CreateSurface(D3DFORMAT format) {
+    if (!m_device || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
+    RebuildVertexBuffers();
+    SafeRelease(m_surface);
+    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth),
+                                                      static_cast<UINT>(m_videoHeight), format, D3DPOOL_DEFAULT,
+                                                      &m_surface, nullptr);
+    return SUCCEEDED(hr) && m_surface ? 0 : -1;
+}
+
+// A changed client size re-creates the device with a back buffer of the new
+// size. After a failure the stored size is 0, so the next picture tries again.
+int Direct3d9Render::CheckWindowSize(int width, int height) {
+    RECT client;
+    if (!GetClientRect(m_hwnd, &client)) return 0;
+    int clientWidth = client.right - client.left, clientHeight = client.bottom - client.top;
+    if (clientWidth == m_clientWidth && clientHeight == m_clientHeight) return 0;
+    m_clientWidth = clientWidth;
+    m_clientHeight = clientHeight;
+    if (ResetD3d(width, height) != 0) {
+        m_clientWidth = 0;
+        m_clientHeight = 0;
+        return -1;
+    }
+    return 0;
+}
+
+int Direct3d9Render::EnsureSurface(int width, int height) {
+    if (width == m_videoWidth && height == m_videoHeight) return 0;
+    m_videoWidth = width;
+    m_videoHeight = height;
+    RebuildVertexBuffers();  // the mapping from picture to window has changed
+    if (!m_device || width <= 0 || height <= 0) {
+        m_videoWidth = 0;
+        m_videoHeight = 0;
+        return -1;
+    }
+    SafeRelease(m_surface);
+    RebuildVertexBuffers();
+    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
+                                                      m_format, D3DPOOL_DEFAULT, &m_surface, nullptr);
+    if (FAILED(hr) || !m_surface) {
+        m_videoWidth = 0;
+        m_videoHeight = 0;
+        return -1;
+    }
+    return 0;
+}
+
+int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
+                                 const unsigned char* v, int vPitch, int width, int height) {
+    RenderLock lock(m_lock);
+    if (!y || !u || !v || yPitch <= 0 || uPitch <= 0 || vPitch <= 0 || width <= 0 || height <= 0) return -1;
+    if (CheckWindowSize(width, height) < 0) return -1;
+    if (!m_device) return -1;
+
+    HRESULT level = m_device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICELOST) return -1;  // not usable until it can be reset
+    if (level == D3DERR_DEVICENOTRESET) {
+        // A failed re-creation forgets the client size so that the next
+        // picture re-creates everything again instead of finding a device
+        // without a surface.
+        if (ResetD3d(m_videoWidth, m_videoHeight) != 0) {
+            m_clientWidth = 0;
+            m_clientHeight = 0;
+        }
+        return -1;
+    }
+
+    if (EnsureSurface(width, height) < 0 || !m_surface) return -1;
+
+    D3DLOCKED_RECT locked;
+    if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) return -1;  // still busy: drop it
+
+    // The surface holds Y, then V, then U; each chroma row is half a Y row.
+    auto* destination = static_cast<unsigned char*>(locked.pBits);
+    const int pitch = locked.Pitch;
+    const int chromaWidth = width / 2, chromaHeight = height / 2;
+    if (yPitch == width && uPitch == width / 2 && vPitch == width / 2 && pitch == width) {
+        const size_t n = static_cast<size_t>(width) * height;
+        std::memcpy(destination, y, n);
+        std::memcpy(destination + n, v, n / 4);
+        std::memcpy(destination + n + n / 4, u, n / 4);
+    } else {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch,
+                        width);
+        unsigned char* vPlane = destination + static_cast<size_t>(pitch) * height;
+        unsigned char* uPlane = vPlane + static_cast<size_t>(pitch / 2) * chromaHeight;
+        for (int row = 0; row < chromaHeight; ++row) {
+            std::memcpy(vPlane + static_cast<size_t>(row) * (pitch / 2), v + static_cast<size_t>(row) * vPitch,
+                        chromaWidth);
+        }
+        for (int row = 0; row < chromaHeight; ++row) {
+            std::memcpy(uPlane + static_cast<size_t>(row) * (pitch / 2), u + static_cast<size_t>(row) * uPitch,
+                        chromaWidth);
+        }
+    }
+
+    if (FAILED(m_surface->UnlockRect())) return -1;
+    DrawAndPresent();
+    return 0;
+}
+
+// No result is looked at: a lost device shows up at the next RenderFrame.
+void Direct3d9Render::DrawAndPresent() {
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackgroundColour, 1.0f, 0);
+    m_device->BeginScene();
+
+    RECT source = {0, 0, m_videoWidth, m_videoHeight};
+    RECT destination = m_clientRect;
+    IDirect3DSurface9* backBuffer = nullptr;
+    m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    FitRect(source, destination);
+    m_device->StretchRect(m_surface, &source, backBuffer, &destination, D3DTEXF_LINEAR);
+
+    if (m_lineBuffer) DrawStrip(m_lineBuffer);
+    for (IDirect3DVertexBuffer9* buffer : m_shapeBuffers) DrawStrip(buffer);
+
+    m_device->EndScene();
+    m_device->Present(nullptr, nullptr, nullptr, nullptr);
+    SafeRelease(backBuffer);
+}
+
+void Direct3d9Render::DrawStrip(IDirect3DVertexBuffer9* buffer) {
+    UINT count = 0;
+    DWORD size = sizeof(count);
+    if (FAILED(buffer->GetPrivateData(GUID_NULL, &count, &size)) || count < 2) return;  // one point draws nothing
+    m_device->SetStreamSource(0, buffer, 0, kVertexStride);
+    m_device->SetFVF(kVertexFormat);
+    m_device->DrawPrimitive(D3DPT_LINESTRIP, 0, count - 1);
+}
+
+void Direct3d9Render::FitRect(RECT& source, RECT& destination) const {
+    // Rectangles without area have no aspect ratio to keep.
+    if (m_scaleMode == 0 || !HasArea(source) || !HasArea(destination)) return;
+    if (m_scaleMode == 1)
+        destination = FitInside(source, destination);  // the whole picture, bordered
+    else if (m_scaleMode == 2)
+        source = FitInside(destination, source);  // the centre of the picture, cropped
+}
+
+// Picture pixels to window pixels of the presented picture (without the
+// destination's offset).
+void Direct3d9Render::MapPoint(const POINT& point, float* x, float* y) const {
+    RECT source = {0, 0, m_videoWidth, m_videoHeight};
+    RECT destination = m_clientRect;
+    FitRect(source, destination);
+    const int64_t sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
+    const int64_t destinationWidth = destination.right - destination.left;
+    const int64_t destinationHeight = destination.bottom - destination.top;
+    // 64-bit products so that far-off host points cannot overflow.
+    *x = sourceWidth > 0 ? static_cast<float>(destinationWidth * point.x / sourceWidth) : 0.0f;
+    *y = sourceHeight > 0 ? static_cast<float>(destinationHeight * point.y / sourceHeight) : 0.0f;
+}
+
+IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& points, DWORD colour) const {
+    if (!m_device || points.empty()) return nullptr;
+    std::vector<Vertex> vertices;
+    vertices.reserve(points.size());
+    for (const POINT& point : points) {
+        Vertex vertex = {0.0f, 0.0f, 0.5f, 1.0f, colour};
+        MapPoint(point, &vertex.x, &vertex.y);
+        vertices.push_back(vertex);
+    }
+    const UINT count = static_cast<UINT>(vertices.size());
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    if (FAILED(m_device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer,
+                                            nullptr)) ||
+        !buffer)
+        return nullptr;
+    void* bytes = nullptr;
+    if (FAILED(buffer->Lock(0, 0, &bytes, 0)) || !bytes) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(bytes, vertices.data(), count * kVertexStride);
+    buffer->Unlock();
+    buffer->SetPrivateData(GUID_NULL, &count, sizeof(count), 0);
+    return buffer;
+}
+
+void Direct3d9Render::ReleaseLineBuffer() { SafeRelease(m_lineBuffer); }
+
+void Direct3d9Render::ReleaseShapeBuffers() {
+    for (IDirect3DVertexBuffer9*& buffer : m_shapeBuffers) SafeRelease(buffer);
+    m_shapeBuffers.clear();
+}
+
+// Re-creates the overlay buffers from the points, on the current device with
+// the current mapping.
+void Direct3d9Render::RebuildVertexBuffers() {
+    ReleaseLineBuffer();
+    const bool canMap = m_device && m_videoWidth > 0 && m_videoHeight > 0;
+    if (canMap && m_linePoints.size() >= 2) m_lineBuffer = BuildVertexBuffer(m_linePoints, kRebuiltLineColour);
+    ReleaseShapeBuffers();
+    if (!canMap) return;
+    for (const PointList& shape : m_shapes) {
+        if (IDirect3DVertexBuffer9* buffer = BuildVertexBuffer(shape, kShapeColour)) m_shapeBuffers.push_back(buffer);
+    }
+}
+
+int Direct3d9Render::SetDrawingLine(const PointList& points) {
+    RenderLock lock(m_lock);
+    if (!m_device || m_videoWidth == 0 || m_videoHeight == 0) return 0;
+    ReleaseLineBuffer();
+    if (points.empty()) return -1;  // off the screen; the old points stay for a re-creation
+    m_linePoints = points;
+    m_lineBuffer = BuildVertexBuffer(points, kDrawingLineColour);
+    return 0;
+}
+
+int Direct3d9Render::AddShape(const PointList& points) {
+    RenderLock lock(m_lock);
+    m_shapes.push_back(points);  // kept even before the first picture, drawn once it sets the size
+    if (!m_device || m_videoWidth == 0 || m_videoHeight == 0) return 0;
+    if (points.empty()) return -1;
+    if (IDirect3DVertexBuffer9* buffer = BuildVertexBuffer(points, kShapeColour)) m_shapeBuffers.push_back(buffer);
+    return 0;
+}
+
+void Direct3d9Render::ClearShapes() {
+    RenderLock lock(m_lock);
+    ReleaseShapeBuffers();
+    m_shapes.clear();
+    ReleaseLineBuffer();
+    m_linePoints.clear();
+}
+
+int Direct3d9Render::Redraw() {
+    RenderLock lock(m_lock);
+    if (!m_device || !m_surface) return -1;
+    RECT client;
+    if (!GetClientRect(m_hwnd, &client) || (client.right - client.left == m_clientWidth &&
+                                            client.bottom - client.top == m_clientHeight)) {
+        DrawAndPresent();
+        return 0;
+    }
+    m_clientWidth = client.right - client.left;
+    m_clientHeight = client.bottom - client.top;
+
+    // Keep the picture across the re-creation of device and surface.
+    D3DLOCKED_RECT locked;
+    if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) return -1;
+    const int64_t size = static_cast<int64_t>(m_videoHeight) * locked.Pitch * 3 / 2;
+    if (size < 1) {
+        m_surface->UnlockRect();
+        return -1;
+    }
+    std::unique_ptr<unsigned char[]> saved(new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
+    if (!saved) {
+        m_surface->UnlockRect();
+        return -1;
+    }
+    std::memcpy(saved.get(), locked.pBits, static_cast<size_t>(size));
+    m_surface->UnlockRect();
+
+    if (ResetD3d(m_videoWidth, m_videoHeight) != 0 || !m_surface) {
+        m_clientWidth = 0;
+        m_clientHeight = 0;
+        return -1;
+    }
+    if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) {
+        m_clientWidth = 0;
+        m_clientHeight = 0;
+        return -1;
+    }
+    // Same size and format, so the same layout; never write past the new one.
+    const int64_t room = static_cast<int64_t>(m_videoHeight) * locked.Pitch * 3 / 2;
+    std::memcpy(locked.pBits, saved.get(), static_cast<size_t>(size < room ? size : room));
+    if (FAILED(m_surface->UnlockRect())) {
+        m_clientWidth = 0;
+        m_clientHeight = 0;
+        return -1;
+    }
+    DrawAndPresent();
+    return 0;
+}

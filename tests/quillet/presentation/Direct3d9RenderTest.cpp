@@ -1,0 +1,301 @@
+// The renderer on a plain window: pictures, window and picture size changes,
+// device loss, redraw while paused, the overlay, and refused pictures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "RenderTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+constexpr uint32_t kGreen = 0x09FF00, kRebuiltGreen = 0x00FF00, kRed = 0xFF0000;
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        D3d9Test_ResetHooks();
+        m_liveBefore = D3d9Test_LiveObjects();
+        m_render.SetTarget(m_window.Handle(), D3DFMT_YV12);
+        m_render.ReleaseD3d();
+        ASSERT_EQ(m_render.InitD3d(), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(m_render.Uninit(), 0);
+        D3d9Test_ResetHooks();
+        EXPECT_EQ(D3d9Test_LiveObjects(), m_liveBefore) << "Direct3D objects left unreleased";
+    }
+
+    Frame Presented() {
+        Frame frame;
+        EXPECT_TRUE(frame.Read(m_render));
+        return frame;
+    }
+
+    PlainWindow m_window{320, 240};
+    Direct3d9Render m_render;
+    long m_liveBefore = 0;
+};
+
+TEST_F(RenderTest, StretchesThePictureOverTheClientArea) {
+    Picture picture(64, 48, kRedYuv, kBlueYuv, 32);
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    Frame frame = Presented();
+    ASSERT_EQ(frame.width, 320u);
+    ASSERT_EQ(frame.height, 240u);
+    EXPECT_TRUE(Near(frame.RgbAt(2, 2), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(150, 120), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(170, 120), ToRgb(kBlueYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(317, 237), ToRgb(kBlueYuv)));
+}
+
+// Y, V and U land in their planes whether the planes go in as three blocks
+// or row by row into padded surface rows, and from padded source rows.
+TEST_F(RenderTest, CopiesPlanesWithAndWithoutPadding) {
+    struct Case {
+        UINT surfaceAlignment;
+        int sourcePadding;
+    } cases[] = {{1, 0}, {64, 0}, {1, 16}, {128, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "surface alignment " << c.surfaceAlignment << ", source padding "
+                                        << c.sourcePadding);
+        D3d9Test_SetSurfacePitchAlignment(c.surfaceAlignment);
+        m_render.ReleaseD3d();
+        ASSERT_EQ(m_render.InitD3d(), 0);
+        Picture picture(40, 30, kBlueYuv, kRedYuv, 20, c.sourcePadding);
+        ASSERT_EQ(picture.RenderInto(m_render), 0);
+        Frame frame = Presented();
+        EXPECT_TRUE(Near(frame.RgbAt(40, 120), ToRgb(kBlueYuv)));
+        EXPECT_TRUE(Near(frame.RgbAt(280, 120), ToRgb(kRedYuv)));
+    }
+}
+
+TEST_F(RenderTest, RefusedPicturesChangeNothing) {
+    Picture grey(64, 48, kGreyYuv);
+    ASSERT_EQ(grey.RenderInto(m_render), 0);
+    IDirect3DDevice9* device = Direct3d9RenderInspector::Device(m_render);
+    Picture red(64, 48, kRedYuv);
+    const unsigned char *y = red.y.data(), *u = red.u.data(), *v = red.v.data();
+    struct Case {
+        const char* what;
+        const unsigned char *y, *u, *v;
+        int yPitch, chromaPitch, width, height;
+    } cases[] = {
+        {"no Y plane", nullptr, u, v, 64, 32, 64, 48}, {"no U plane", y, nullptr, v, 64, 32, 64, 48},
+        {"no V plane", y, u, nullptr, 64, 32, 64, 48}, {"zero width", y, u, v, 64, 32, 0, 48},
+        {"zero height", y, u, v, 64, 32, 64, 0},       {"negative pitch", y, u, v, -64, 32, 64, 48},
+        {"zero chroma pitch", y, u, v, 64, 0, 64, 48},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_render.RenderFrame(c.y, c.yPitch, c.u, c.chromaPitch, c.v, c.chromaPitch, c.width, c.height),
+                  -1)
+            << c.what;
+        EXPECT_TRUE(Near(Presented().RgbAt(160, 120), ToRgb(kGreyYuv))) << c.what;
+    }
+    EXPECT_EQ(Direct3d9RenderInspector::Device(m_render), device);
+    // Odd sizes cannot be held by a 4:2:0 surface: refused, the next picture plays.
+    Picture odd(63, 47, kRedYuv);
+    EXPECT_EQ(odd.RenderInto(m_render), -1);
+    EXPECT_EQ(grey.RenderInto(m_render), 0);
+}
+
+TEST_F(RenderTest, NewPictureSizeRecreatesTheSurfaceAndShapesFollowThePicture) {
+    // A horizontal shape across the middle of a 64x48 picture.
+    ASSERT_EQ(m_render.AddShape({{0, 24}, {64, 24}}), 0) << "stored before the first picture";
+    ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
+    Frame first = Presented();
+    EXPECT_EQ(first.At(100, 120), kRed) << "drawn once the first picture set the size";
+    EXPECT_NE(first.At(100, 60), kRed);
+
+    // At 128x96 the same picture pixels lie a quarter down the window.
+    ASSERT_EQ(Picture(128, 96, kBlueYuv).RenderInto(m_render), 0);
+    Frame second = Presented();
+    EXPECT_EQ(second.At(100, 60), kRed);
+    EXPECT_TRUE(Near(second.RgbAt(100, 120), ToRgb(kBlueYuv)));
+}
+
+TEST_F(RenderTest, WindowResizeRecreatesTheDeviceAtTheNextPicture) {
+    Picture picture(64, 48, kRedYuv, kBlueYuv, 32);
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    m_window.Resize(160, 100);
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    Frame frame = Presented();
+    ASSERT_EQ(frame.width, 160u);
+    ASSERT_EQ(frame.height, 100u);
+    EXPECT_TRUE(Near(frame.RgbAt(70, 50), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(90, 50), ToRgb(kBlueYuv)));
+}
+
+TEST_F(RenderTest, LostDeviceDropsPicturesUntilItCanBeReset) {
+    Picture grey(64, 48, kGreyYuv), red(64, 48, kRedYuv);
+    ASSERT_EQ(grey.RenderInto(m_render), 0);
+    IDirect3DDevice9* lost = Direct3d9RenderInspector::Device(m_render);
+
+    D3d9Test_SetCooperativeLevel(D3DERR_DEVICELOST);
+    EXPECT_EQ(red.RenderInto(m_render), -1);
+    EXPECT_EQ(Direct3d9RenderInspector::Device(m_render), lost) << "a lost device is waited out";
+
+    D3d9Test_SetCooperativeLevel(D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(red.RenderInto(m_render), -1) << "the picture that finds the device resettable is dropped";
+    EXPECT_NE(Direct3d9RenderInspector::Device(m_render), nullptr);
+    ASSERT_EQ(red.RenderInto(m_render), 0) << "the re-created device plays";
+    EXPECT_TRUE(Near(Presented().RgbAt(160, 120), ToRgb(kRedYuv)));
+}
+
+// A re-creation whose surface cannot be made does not leave the renderer
+// stuck with a surface-less device: the next picture re-creates again.
+TEST_F(RenderTest, FailedRecreationAfterDeviceLossIsRetried) {
+    Picture grey(64, 48, kGreyYuv);
+    ASSERT_EQ(grey.RenderInto(m_render), 0);
+    D3d9Test_SetCooperativeLevel(D3DERR_DEVICENOTRESET);
+    D3d9Test_SetFailure(enD3d9FailCreateSurface, true);
+    EXPECT_EQ(grey.RenderInto(m_render), -1);
+    EXPECT_FALSE(Direct3d9RenderInspector::HasSurface(m_render));
+    D3d9Test_SetFailure(enD3d9FailCreateSurface, false);
+    EXPECT_EQ(grey.RenderInto(m_render), 0);
+}
+
+TEST_F(RenderTest, FailedDeviceCreationIsSilentAndRefusesPictures) {
+    D3d9Test_SetFailure(enD3d9FailCreateDevice, true);
+    m_render.ReleaseD3d();
+    EXPECT_EQ(m_render.InitD3d(), 0);
+    Picture grey(64, 48, kGreyYuv);
+    EXPECT_EQ(grey.RenderInto(m_render), -1);
+    EXPECT_EQ(m_render.Redraw(), -1);
+    EXPECT_EQ(m_render.SetDrawingLine({{0, 0}, {10, 10}}), 0);
+
+    D3d9Test_SetFailure(enD3d9FailDirect3DCreate9, true);
+    m_render.ReleaseD3d();
+    EXPECT_EQ(m_render.InitD3d(), -1);
+}
+
+TEST_F(RenderTest, BusySurfaceDropsThePictureWithoutWaiting) {
+    Picture grey(64, 48, kGreyYuv), red(64, 48, kRedYuv);
+    ASSERT_EQ(grey.RenderInto(m_render), 0);
+    D3d9Test_SetSurfacesBusy(true);
+    EXPECT_EQ(red.RenderInto(m_render), -1);
+    EXPECT_EQ(m_render.Redraw(), 0) << "an unchanged window presents without touching the surface";
+    D3d9Test_SetSurfacesBusy(false);
+    EXPECT_EQ(red.RenderInto(m_render), 0);
+}
+
+TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
+    EXPECT_EQ(m_render.Redraw(), -1) << "nothing to redraw before the first picture";
+    ASSERT_EQ(Picture(64, 48, kRedYuv, kBlueYuv, 32).RenderInto(m_render), 0);
+    m_window.Resize(200, 120);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    Frame frame = Presented();
+    ASSERT_EQ(frame.width, 200u);
+    ASSERT_EQ(frame.height, 120u);
+    EXPECT_TRUE(Near(frame.RgbAt(50, 60), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(150, 60), ToRgb(kBlueYuv)));
+    EXPECT_EQ(m_render.Redraw(), 0) << "unchanged size: presented again";
+}
+
+TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
+    EXPECT_EQ(m_render.SetDrawingLine({{0, 10}, {64, 10}}), 0) << "before the first picture: nothing stored";
+    ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
+    EXPECT_NE(Presented().At(160, 50), kGreen);
+
+    // Picture 64x48 over 320x240: five window pixels per picture pixel.
+    ASSERT_EQ(m_render.SetDrawingLine({{8, 8}, {56, 8}}), 0);
+    ASSERT_EQ(m_render.AddShape({{8, 40}, {56, 40}, {56, 44}}), 0);
+    EXPECT_EQ(m_render.AddShape({}), -1);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    Frame frame = Presented();
+    EXPECT_EQ(frame.At(160, 40), kGreen);
+    EXPECT_EQ(frame.At(160, 200), kRed);
+    EXPECT_EQ(frame.At(280, 210), kRed) << "the strip's second segment";
+    EXPECT_NE(frame.At(160, 120), kRed);
+
+    // An empty line takes the line off but keeps its points: a re-creation
+    // of the device shows it again (in the rebuilt colour) until cleared.
+    EXPECT_EQ(m_render.SetDrawingLine({}), -1);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_NE(Presented().At(160, 40), kGreen);
+    m_window.Resize(320, 200);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    frame = Presented();
+    EXPECT_EQ(frame.At(160, 33), kRebuiltGreen);
+    EXPECT_EQ(frame.At(160, 166), kRed);
+
+    m_render.ClearShapes();
+    ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
+    frame = Presented();
+    EXPECT_TRUE(Near(frame.RgbAt(160, 33), ToRgb(kGreyYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(160, 166), ToRgb(kGreyYuv)));
+}
+
+TEST_F(RenderTest, ShapeWithOnePointDrawsNothingAndFailedBufferIsSkipped) {
+    ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
+    EXPECT_EQ(m_render.AddShape({{32, 24}}), 0);
+    D3d9Test_SetFailure(enD3d9FailCreateVertexBuffer, true);
+    EXPECT_EQ(m_render.AddShape({{0, 10}, {64, 10}}), 0);
+    D3d9Test_SetFailure(enD3d9FailCreateVertexBuffer, false);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    Frame frame = Presented();
+    EXPECT_TRUE(Near(frame.RgbAt(160, 120), ToRgb(kGreyYuv)));
+    EXPECT_TRUE(Near(frame.RgbAt(160, 50), ToRgb(kGreyYuv)));
+}
+
+// Scale mode 1 borders the whole picture; mode 2 crops its centre. A 64x48
+// picture in a 320x120 window.
+TEST_F(RenderTest, FitAndFillModesKeepTheAspectRatio) {
+    m_window.Resize(320, 120);
+    // Top 12 rows blue, the rest red: the crop of mode 2 shows red only.
+    Picture picture(64, 48, kRedYuv);
+    for (int row = 0; row < 12; ++row)
+        for (int col = 0; col < 64; ++col) picture.y[row * 64 + col] = kBlueYuv.y;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 32; ++col) {
+            picture.u[row * 32 + col] = kBlueYuv.u;
+            picture.v[row * 32 + col] = kBlueYuv.v;
+        }
+
+    Direct3d9RenderInspector::SetScaleMode(m_render, 1);
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    Frame fit = Presented();
+    EXPECT_EQ(fit.At(70, 60), 0x000000u) << "left border";
+    EXPECT_EQ(fit.At(250, 60), 0x000000u) << "right border";
+    EXPECT_TRUE(Near(fit.RgbAt(160, 10), ToRgb(kBlueYuv)));
+    EXPECT_TRUE(Near(fit.RgbAt(90, 100), ToRgb(kRedYuv)));
+    // A shape at the picture's middle row is mapped without the border offset.
+    ASSERT_EQ(m_render.AddShape({{0, 24}, {64, 24}}), 0);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_EQ(Presented().At(50, 60), kRed);
+
+    m_render.ClearShapes();
+    Direct3d9RenderInspector::SetScaleMode(m_render, 2);
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    Frame fill = Presented();
+    EXPECT_TRUE(Near(fill.RgbAt(5, 12), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(fill.RgbAt(160, 60), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(fill.RgbAt(315, 115), ToRgb(kRedYuv)));
+}
+
+// Pictures on a decoder-like thread while the control's thread changes the
+// overlay and redraws: the renderer's lock keeps them apart.
+TEST_F(RenderTest, PicturesAndOverlayFromTwoThreads) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> presented{0};
+    std::thread decoder([&] {
+        Picture a(64, 48, kRedYuv), b(96, 64, kBlueYuv);
+        for (int i = 0; !stop; ++i)
+            if ((i % 7 < 5 ? a : b).RenderInto(m_render) == 0) ++presented;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < 200 || (presented < 50 && std::chrono::steady_clock::now() < deadline); ++i) {
+        m_render.AddShape({{i % 64, 0}, {i % 64, 40}});
+        m_render.SetDrawingLine({{0, i % 48}, {60, i % 48}});
+        m_render.Redraw();
+        if (i % 50 == 0) m_render.ClearShapes();
+    }
+    stop = true;
+    decoder.join();
+    EXPECT_GT(presented.load(), 0);
+}
+
+}  // namespace
