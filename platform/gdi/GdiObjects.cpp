@@ -38,6 +38,14 @@ bool BitmapObject::Allocate(int width, int height, int bpp, bool topDown) {
     return true;
 }
 
+FontFace* FontObject::Face() {
+    if (!m_resolved) {
+        m_face = FontFace::Find(m_name, m_height, m_weight, m_italic);
+        m_resolved = true;
+    }
+    return m_face.get();
+}
+
 RECT DcObject::Clip() const {
     if (!m_bitmap) return RECT{0, 0, 0, 0};
     if (m_fixedClip) return Intersect(m_clip, m_bitmap->m_surface.Bounds());
@@ -85,7 +93,8 @@ HGDIOBJ MakeStockBrush(COLORREF color, bool hollow) {
 
 HGDIOBJ MakeStockFont(int height, const char16_t* face) {
     auto font = std::make_shared<FontObject>();
-    font->m_face = FontFace::Find(face, height, FW_NORMAL, false);
+    font->m_name = face;
+    font->m_height = height;
     font->m_stock = true;
     return Register(font);
 }

@@ -58,10 +58,21 @@ struct BrushObject : GdiObject {
 };
 
 class FontFace;
+// The face is looked up on first use, so DCs that never draw text never
+// start fontconfig.
 struct FontObject : GdiObject {
     FontObject() : GdiObject(enObjectKind::Font) {}
-    std::shared_ptr<FontFace> m_face;  // null when no font could be found
+    std::u16string m_name;
+    int m_height = 0;
+    int m_weight = FW_NORMAL;
+    bool m_italic = false;
     bool m_antialiased = true;
+    // Null when no font could be found.
+    FontFace* Face();
+
+private:
+    bool m_resolved = false;
+    std::shared_ptr<FontFace> m_face;
 };
 
 struct RegionObject : GdiObject {

@@ -97,7 +97,7 @@ void DestroyAll(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();  // all of SDL: this display is its only user
 }
 
 // The display thread: every SDL call happens here. started gets 0 once the

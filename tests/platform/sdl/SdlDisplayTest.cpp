@@ -115,16 +115,19 @@ TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
     ASSERT_EQ(SdlDisplay::Start("Quillet test screen"), 0);
     EXPECT_TRUE(SdlDisplay::IsRunning());
     EXPECT_EQ(SdlDisplay::Start("again"), 0) << "starting twice is harmless";
-    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = 150;
-        event.button.y = 130;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
+    // Pushed from a thread of its own, whose SDL thread data ends with it.
+    std::thread([] {
+        for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = 150;
+            event.button.y = 130;
+            EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+    }).join();
     EXPECT_TRUE(HeadlessDesktop::PumpUntil([] { return g_pressed != nullptr; }, 15000));
     EXPECT_EQ(g_pressed, target);
     EXPECT_EQ(g_press.x, 50);
