@@ -152,20 +152,4 @@ void AttachBitmap(DcObject& dc, HGDIOBJ handle, std::shared_ptr<BitmapObject> bi
     if (dc.m_bitmap && !dc.m_bitmap->m_stock) dc.m_bitmap->m_selectedInto = &dc;
 }
 
-COLORREF SystemColour(int index) {
-    switch (index) {
-    case 0: return RGB(200, 200, 200);   // scroll bar
-    case 1: return RGB(0, 0, 0);         // desktop background
-    case 4: return RGB(240, 240, 240);   // menu
-    case 5: return RGB(255, 255, 255);   // window
-    case 6: return RGB(100, 100, 100);   // window frame
-    case 8: return RGB(0, 0, 0);         // window text
-    case 15: return RGB(240, 240, 240);  // button face
-    case 16: return RGB(160, 160, 160);  // button shadow
-    case 18: return RGB(0, 0, 0);        // button text
-    case 20: return RGB(255, 255, 255);  // button highlight
-    default: return RGB(0, 0, 0);
-    }
-}
-
 }  // namespace gdi
