@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "CQuilletCtrl.h"
+#include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
 #include "SdlDisplay.h"
@@ -31,9 +32,7 @@ class PrintingSink : public QuilletCtrlEventsCallback {
 public:
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override {
         char* desc = _com_util::ConvertBSTRToString(eventDesc);
-        std::printf("EventAction %d %d \"%s\"\n", static_cast<int>(eventType), static_cast<int>(eventValue),
-                    desc ? desc : "");
-        std::fflush(stdout);
+        LogInfo("EventAction ", eventType, " ", eventValue, " \"", desc ? desc : "", "\"");
         delete[] desc;
         types.push_back(eventType);
         return S_OK;
@@ -114,10 +113,9 @@ void Screenshot(HWND host, const std::string& folder, const char* name) {
     HeadlessDesktop::PumpMessages();
     const std::string path = folder + "/" + name;
     if (VirtualScreen::SaveWindowScreenshot(host, path.c_str()) == 0)
-        std::printf("screenshot %s\n", path.c_str());
+        LogInfo("screenshot ", path);
     else
-        std::fprintf(stderr, "quillet_demo: cannot write %s\n", path.c_str());
-    std::fflush(stdout);
+        LogError("quillet_demo: cannot write ", path);
 }
 
 void ClickCentre(HWND hwnd) {
@@ -132,15 +130,15 @@ int main(int argc, char** argv) {
     const std::string build = BuildFolder();
     const std::string clip = SampleClip(build);
     if (clip.empty()) {
-        std::fprintf(stderr, "quillet_demo: cannot make the sample clip with ffmpeg\n");
+        LogError("quillet_demo: cannot make the sample clip with ffmpeg");
         return 1;
     }
     const std::string shots = build + "/demo-screenshots";
     mkdir(shots.c_str(), 0755);
-    std::printf("screenshots go to %s\n", shots.c_str());
+    LogInfo("screenshots go to ", shots);
 
     HeadlessDesktop::SetScreenSize(960, 570);
-    if (display && SdlDisplay::Start("Quillet demo") != 0) std::fprintf(stderr, "quillet_demo: staying headless\n");
+    if (display && SdlDisplay::Start("Quillet demo") != 0) LogError("quillet_demo: staying headless");
     HWND host = CreateHostWindow();
     PrintingSink sink;
     auto owned = std::make_unique<DemoFactory>();
@@ -148,7 +146,7 @@ int main(int argc, char** argv) {
     CQuilletCtrl ctrl(std::move(owned));
     ctrl.Advise(&sink);
     if (!host || !ctrl.CreateControlWindow(host, RECT{0, 0, kHostW, kHostH}) || !factory->window) {
-        std::fprintf(stderr, "quillet_demo: cannot create the windows\n");
+        LogError("quillet_demo: cannot create the windows");
         return 1;
     }
     QuilletWnd& wnd = *factory->window;
@@ -166,8 +164,8 @@ int main(int argc, char** argv) {
     MSG msg;
     if (PeekMessageW(&msg, ctrl.GetHwnd(), WM_PLAY_NOTIFY, WM_PLAY_NOTIFY, PM_REMOVE)) DispatchMessageW(&msg);
     UpdateWindow(wnd.GetHwnd());
-    VirtualScreen::SaveWindowScreenshot(host, (shots + "/2-connecting.png").c_str());
-    std::printf("screenshot %s/2-connecting.png\n", shots.c_str());
+    if (VirtualScreen::SaveWindowScreenshot(host, (shots + "/2-connecting.png").c_str()) == 0)
+        LogInfo("screenshot ", shots, "/2-connecting.png");
 
     PumpUntil([&] { return sink.Count(EVENT_PREVIEW_SUCCESS) >= 1; }, 20000);
     HeadlessDesktop::MouseMove(kHostX + kHostW / 2, kHostY + kHostH - 60);
@@ -186,8 +184,7 @@ int main(int argc, char** argv) {
     Screenshot(host, shots, "5-ended.png");
 
     if (SdlDisplay::IsRunning()) {
-        std::printf("the demo window is open: click the bar, double-click for full screen, close it to quit\n");
-        std::fflush(stdout);
+        LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
         while (SdlDisplay::IsRunning() && !SdlDisplay::ClosedByUser())
             HeadlessDesktop::PumpUntil([] { return SdlDisplay::ClosedByUser(); }, 200);
         SdlDisplay::Stop();
