@@ -3,9 +3,9 @@
 // paused and the pause icon while playing; a click posts NOTIFY_PLAY_PAUSE
 // to the notify window and flips the icon. Owned by QuilletWnd; on the
 // user-interface thread.
-#include "WindowImpl.h"
+#include "BarWidget.h"
 
-class BarPlayButton : public CWindowImpl<BarPlayButton> {
+class BarPlayButton : public BarWidget<BarPlayButton> {
 public:
     ~BarPlayButton() override;
 
@@ -13,9 +13,10 @@ public:
     void SetPaused(bool paused);
     bool IsPaused() const { return m_paused; }
 
-    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
 private:
+    void OnPaint() override;
+    bool OnClick() override;
+
     HWND m_notifyWnd = nullptr;
     bool m_paused = false;
     HBITMAP m_icon = nullptr;  // loaded by the last paint

@@ -19,21 +19,6 @@ void BarPlayTime::SetPos(int positionMs) {
 
 int BarPlayTime::TextWidth() const { return bar::BarTextWidth(m_hWnd, "99:99:99"); }
 
-BOOL BarPlayTime::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
-    switch (message) {
-    case WM_PAINT:
-        OnPaint();
-        break;
-    case WM_SIZE:
-        bar::SetRoundedRegion(m_hWnd);
-        break;
-    default:
-        return FALSE;
-    }
-    result = 0;
-    return TRUE;
-}
-
 void BarPlayTime::OnPaint() {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(m_hWnd, &ps);

@@ -4,9 +4,9 @@
 // QuilletWnd; on the user-interface thread.
 #include <string>
 
-#include "WindowImpl.h"
+#include "BarWidget.h"
 
-class BarPlayTime : public CWindowImpl<BarPlayTime> {
+class BarPlayTime : public BarWidget<BarPlayTime> {
 public:
     ~BarPlayTime() override = default;
 
@@ -16,10 +16,8 @@ public:
     int TextWidth() const;
     const std::string& Text() const { return m_text; }
 
-    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
 private:
-    void OnPaint();
+    void OnPaint() override;
 
     int m_duration = 0;
     std::string m_text;
