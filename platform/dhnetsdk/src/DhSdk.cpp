@@ -178,18 +178,10 @@ BOOL DhSetRealDataCallBack(LONG realHandle, fRealDataCallBackEx callback, void* 
 
 BOOL DhStopRealPlay(LONG realHandle) {
     DhSdkState& s = DhSdkState::Instance();
-    std::shared_ptr<DhLiveStream> live = TakeLocked(s.m_lock, s.m_lives, realHandle);
-    if (!live) return Fail(DH_ERR_HANDLE);
-    live->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_lives, realHandle) ? Succeed() : Fail(DH_ERR_HANDLE);
 }
 
 DWORD DhGetLastError() { return t_lastError; }
-
-int64_t TimeMs(const NET_TIME& t) {
-    return LocalTimeToMs(static_cast<int>(t.dwYear), static_cast<int>(t.dwMonth), static_cast<int>(t.dwDay),
-                         static_cast<int>(t.dwHour), static_cast<int>(t.dwMinute), static_cast<int>(t.dwSecond));
-}
 
 LONG DhPlayBackByTimeEx(LONG loginId, int channel, NET_TIME* begin, NET_TIME* end, HWND hWnd,
                         fDownLoadPosCallBack progress, void* progressUser, fDataCallBack data, void* dataUser) {
@@ -204,17 +196,14 @@ LONG DhPlayBackByTimeEx(LONG loginId, int channel, NET_TIME* begin, NET_TIME* en
         playback = std::make_shared<DhPlayback>(s.m_nextHandle++, progress, progressUser, data, dataUser);
     }
     request.playback = true;
-    request.beginMs = TimeMs(*begin);
-    request.endMs = TimeMs(*end);
+    request.beginMs = LocalTimeToMs(*begin);
+    request.endMs = LocalTimeToMs(*end);
     return OpenAndStart(s, s.m_playbacks, playback, request);
 }
 
 BOOL DhStopPlayBack(LONG playHandle) {
     DhSdkState& s = DhSdkState::Instance();
-    std::shared_ptr<DhPlayback> playback = TakeLocked(s.m_lock, s.m_playbacks, playHandle);
-    if (!playback) return Fail(DH_ERR_HANDLE);
-    playback->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_playbacks, playHandle) ? Succeed() : Fail(DH_ERR_HANDLE);
 }
 
 }  // namespace

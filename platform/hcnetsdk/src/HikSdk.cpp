@@ -188,10 +188,7 @@ NET_DVR_API LONG NET_DVR_RealPlay_V40(LONG lUserID, LPNET_DVR_PREVIEWINFO lpPrev
 
 NET_DVR_API BOOL NET_DVR_StopRealPlay(LONG lRealHandle) {
     HikSdkState& s = HikSdkState::Instance();
-    std::shared_ptr<HikLiveView> live = TakeLocked(s.m_lock, s.m_lives, lRealHandle);
-    if (!live) return Fail(NET_DVR_ERR_HANDLE);
-    live->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_lives, lRealHandle) ? Succeed() : Fail(NET_DVR_ERR_HANDLE);
 }
 
 NET_DVR_API LONG NET_DVR_PlayBackByTime_V40(LONG lUserID, const NET_DVR_VOD_PARA* pVodPara) {
@@ -209,15 +206,9 @@ NET_DVR_API LONG NET_DVR_PlayBackByTime_V40(LONG lUserID, const NET_DVR_VOD_PARA
         request = StreamRequest(s, *login, static_cast<LONG>(pVodPara->struIDInfo.dwChannel));
         playback = std::make_shared<HikPlayback>(s.m_nextHandle++);
     }
-    const NET_DVR_TIME& b = pVodPara->struBeginTime;
-    const NET_DVR_TIME& e = pVodPara->struEndTime;
     request.playback = true;
-    request.beginMs = LocalTimeToMs(static_cast<int>(b.dwYear), static_cast<int>(b.dwMonth), static_cast<int>(b.dwDay),
-                                    static_cast<int>(b.dwHour), static_cast<int>(b.dwMinute),
-                                    static_cast<int>(b.dwSecond));
-    request.endMs = LocalTimeToMs(static_cast<int>(e.dwYear), static_cast<int>(e.dwMonth), static_cast<int>(e.dwDay),
-                                  static_cast<int>(e.dwHour), static_cast<int>(e.dwMinute),
-                                  static_cast<int>(e.dwSecond));
+    request.beginMs = LocalTimeToMs(pVodPara->struBeginTime);
+    request.endMs = LocalTimeToMs(pVodPara->struEndTime);
     uint32_t result = playback->Stream().Open(request);
     if (result != WIRE_OK) return FailHandle(result);
     std::lock_guard<std::mutex> lock(s.m_lock);
@@ -265,8 +256,5 @@ NET_DVR_API BOOL NET_DVR_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCo
 
 NET_DVR_API BOOL NET_DVR_StopPlayBack(LONG lPlayHandle) {
     HikSdkState& s = HikSdkState::Instance();
-    std::shared_ptr<HikPlayback> playback = TakeLocked(s.m_lock, s.m_playbacks, lPlayHandle);
-    if (!playback) return Fail(NET_DVR_ERR_HANDLE);
-    playback->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_playbacks, lPlayHandle) ? Succeed() : Fail(NET_DVR_ERR_HANDLE);
 }

@@ -35,6 +35,16 @@ typename Table::mapped_type TakeLocked(std::mutex& lock, Table& table, int32_t h
     return Take(table, handle);
 }
 
+// Takes the stream for handle out of its table under lock and stops it
+// outside the lock; false when there is no such stream.
+template <typename Table>
+bool TakeAndStop(std::mutex& lock, Table& table, int32_t handle) {
+    auto stream = TakeLocked(lock, table, handle);
+    if (!stream) return false;
+    stream->Stream().Stop();
+    return true;
+}
+
 template <typename LiveStream, typename Playback>
 struct HandleTables {
     std::map<int32_t, std::shared_ptr<DeviceSession>> m_logins;
