@@ -2,20 +2,26 @@
 //  1. packets per second of an unpaced read of a 1080p H.264 MP4, through the
 //     pull source (pacing switched off by the tuning hook) and through the
 //     passive source (FrameRateCtrlOff), against `ffmpeg -c copy -f null` on
-//     the same file in the same run (best of three each);
+//     the same file in the same run, with and without ffmpeg's own Annex-B
+//     filter (median of several alternating rounds);
 //  2. how long Stop takes while streaming, paused, retrying after the server
 //     died, stuck in a read on a frozen server, still opening, and while the
 //     passive reader or a pusher waits.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DurnelTuning.h"
 #include "IStreamClient.h"
@@ -71,52 +77,74 @@ double StopMs(IStreamClient* client) {
     return SecondsSince(start) * 1000.0;
 }
 
-double Best(int runs, const std::function<double()>& rate) {
-    double best = 0;
-    for (int i = 0; i < runs; ++i) best = std::max(best, rate());
-    return best;
+// One timed read: wall-clock and CPU seconds (user + system). The CPU
+// figure hardly moves with the load other processes put on the machine.
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double FfmpegSeconds(const std::string& path, const std::string& options) {
-    auto start = Clock::now();
-    if (testsupport::RunCommand("ffmpeg -nostdin -loglevel error -i '" + path + "' " + options + " -c copy -f null -") != 0)
-        return -1;
-    return SecondsSince(start);
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-// Packets per second of `ffmpeg -c copy -f null` over the file: the
-// shortest of five full runs less the shortest of five one-packet runs
-// (process start, opening), so the figure is ffmpeg's reading rate. The
-// client's figures leave its opening out as well.
-double FfmpegRate(const std::string& path, long packets) {
-    double full = 1e9;
-    double startup = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        full = std::min(full, FfmpegSeconds(path, ""));
-        startup = std::min(startup, FfmpegSeconds(path, "-frames:v 1"));
+// ffmpeg's transcoding loop as its -benchmark line gives it ("rtime", and
+// "utime" + "stime"): reading every packet (and filtering it, with a -bsf
+// option) and handing it to the null muxer. Process start, opening the input
+// and probing its streams happen before that loop and are not in it.
+Timing FfmpegLoop(const std::string& path, const std::string& outputOptions) {
+    std::string command = "ffmpeg -hide_banner -nostdin -nostats -benchmark -i '" + path + "' " + outputOptions +
+                          " -c copy -f null - 2>&1";
+    Timing timing;
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr) return timing;
+    char line[512];
+    while (std::fgets(line, sizeof(line), output) != nullptr) {
+        double user = 0, system = 0, real = 0;
+        if (std::sscanf(line, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &system, &real) == 3) {
+            timing.wall = real;
+            timing.cpu = user + system;
+        }
     }
-    if (full <= 0 || startup < 0 || full <= startup) return 0;
-    return packets / (full - startup);
+    return ::pclose(output) == 0 ? timing : Timing();
 }
 
-double PullRate(const std::string& path, long* packets) {
+// From Start's return (the input is open and probed) to the end of the
+// stream: every packet read, put through the Annex-B filter and handed to the
+// callback.
+Timing PullRead(const std::string& path, long* packets) {
     DurnelTuning tuning;
     tuning.pacePull = false;
     SetDurnelTuningForTesting(tuning);
     CountingCallback callback;
     Client c(ActivePull, FrameRateCtrlOn);
-    if (c.client->Start(path.c_str(), true, &callback) != 0) return 0;
-    auto start = Clock::now();  // the opening is left out, as for ffmpeg
-    if (!callback.WaitForEnd(120000)) return 0;
-    double seconds = SecondsSince(start);
+    int started = c.client->Start(path.c_str(), true, &callback);
     SetDurnelTuningForTesting(DurnelTuning());
+    Timing timing;
+    if (started != 0) return timing;
+    auto start = Clock::now();
+    double cpuStart = ProcessCpuSeconds();
+    if (!callback.WaitForEnd(300000)) return timing;
+    timing.wall = SecondsSince(start);
+    timing.cpu = ProcessCpuSeconds() - cpuStart;
     *packets = callback.Packets();
-    return *packets / seconds;
+    return timing;
 }
 
-double PassiveRate(const std::vector<unsigned char>& bytes, long packets) {
+// From Start to the last packet's callback: pushing the file in 256 KiB
+// pieces from a second thread, probing, reading and delivering.
+Timing PassiveRead(const std::vector<unsigned char>& bytes, long packets) {
     CountingCallback callback;
     auto start = Clock::now();
+    double cpuStart = ProcessCpuSeconds();
     Client c(PassiveReceived, FrameRateCtrlOff);
     c.client->Start("", false, &callback);
     std::thread pusher([&] {
@@ -126,42 +154,113 @@ double PassiveRate(const std::vector<unsigned char>& bytes, long packets) {
             if (c.client->PushData(bytes.data() + offset, size) != 0) break;
         }
     });
-    bool done = callback.WaitForPackets(packets, 120000);
-    double seconds = SecondsSince(start);
+    Timing timing;
+    if (callback.WaitForPackets(packets, 300000)) {
+        timing.wall = SecondsSince(start);
+        timing.cpu = ProcessCpuSeconds() - cpuStart;
+    }
     c.client->Stop();
     pusher.join();
-    return done ? packets / seconds : 0;
+    return timing;
 }
 
-void ReportRate(const char* label, double ours, double ffmpeg) {
-    std::printf("%-34s %10.0f packets/s   ffmpeg %10.0f packets/s   ratio %.2f\n", label, ours, ffmpeg,
-                ffmpeg > 0 ? ours / ffmpeg : 0.0);
+double Best(const std::vector<double>& seconds) { return *std::min_element(seconds.begin(), seconds.end()); }
+
+// Timings of one side over the rounds.
+struct Side {
+    explicit Side(const char* name) : label(name) {}
+    const char* label;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void Add(const Timing& timing) {
+        wall.push_back(timing.wall);
+        cpu.push_back(timing.cpu);
+    }
+};
+
+void ReportRate(const Side& side, long packets) {
+    double best = Best(side.wall);
+    std::printf("%-38s median %7.0f packets/s  best %7.0f  (%ld packets, median %.3f s wall, %.3f s CPU)\n",
+                side.label, packets / Median(side.wall), packets / best, packets, Median(side.wall), Median(side.cpu));
 }
 
-void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s %7.1f ms\n", state, ms); }
+void ReportRatio(const Side& ours, const Side& theirs) {
+    std::printf("ratio %-42s %.2f (wall, medians)  %.2f (wall, bests)  %.2f (CPU, medians)\n",
+                (std::string(ours.label) + " / " + theirs.label).c_str(), Median(theirs.wall) / Median(ours.wall),
+                Best(theirs.wall) / Best(ours.wall), Median(theirs.cpu) / Median(ours.cpu));
+}
 
-void MeasureRates() {
-    // 1080p, 30 fps at 4 Mbit/s (a camera's main stream): ten seconds
-    // encoded, repeated to 300 s (9000 packets) so that the reading, not the
-    // start, dominates. The faststart copy puts the index first so the
-    // passive source can read it without seeking.
+// 1080p, 30 fps at 4 Mbit/s (a camera's main stream): ten seconds encoded,
+// repeated to 30 minutes (54000 packets, ~900 MB) so that one read takes a
+// few hundred milliseconds on both sides. The index comes first (faststart)
+// so the passive source can read the same file without seeking; every side
+// reads this one file. Empty when it cannot be made.
+std::string RateClip() {
     std::string piece = testsupport::CachedClip(
         "bench-1080p-4M-10s.mp4",
         "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 -preset ultrafast -b:v 4M -maxrate 4M "
         "-bufsize 8M -g 60 -pix_fmt yuv420p");
-    std::string path = testsupport::CachedClip("bench-1080p-4M.mp4", "-stream_loop 29 -i '" + piece + "' -c copy");
-    std::string fast = testsupport::CachedClip("bench-1080p-4M-faststart.mp4", "-i '" + path + "' -c copy -movflags +faststart");
-    if (path.empty() || fast.empty()) return;
-    long packets = 0;
-    double pull = Best(3, [&] { return PullRate(path, &packets); });
-    double ffmpeg = FfmpegRate(path, packets);
-    ReportRate("pull, unpaced (1080p MP4)", pull, ffmpeg);
-
-    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(fast);
-    double passive = Best(3, [&] { return PassiveRate(bytes, packets); });
-    double ffmpegFast = FfmpegRate(fast, packets);
-    ReportRate("passive, FrameRateCtrlOff (MP4)", passive, ffmpegFast);
+    if (piece.empty()) return "";
+    return testsupport::CachedClip("bench-1080p-4M-30min.mp4",
+                                   "-stream_loop 179 -i '" + piece + "' -c copy -movflags +faststart");
 }
+
+// The pull side alone, for running under a profiler.
+void MeasurePullOnly() {
+    std::string path = RateClip();
+    if (path.empty()) return;
+    long packets = 0;
+    Side pull("pull");
+    for (int round = 0; round < 7; ++round) pull.Add(PullRead(path, &packets));
+    ReportRate(pull, packets);
+}
+
+bool Failed(const Timing& timing) { return timing.wall <= 0 || timing.cpu <= 0; }
+
+void MeasureRates() {
+    std::string path = RateClip();
+    if (path.empty()) return;
+
+    // Rounds alternate the sides so that a busy moment of the machine hits
+    // all of them alike; the medians are compared.
+    const int kRounds = 9;
+    long packets = 0;
+    Side pull("pull"), ffmpeg("ffmpeg"), ffmpegAnnexB("ffmpeg -bsf:v h264_mp4toannexb");
+    for (int round = 0; round < kRounds; ++round) {
+        Timing ours = PullRead(path, &packets);
+        Timing plain = FfmpegLoop(path, "");
+        Timing filtered = FfmpegLoop(path, "-bsf:v h264_mp4toannexb");
+        if (Failed(ours) || Failed(plain) || Failed(filtered)) {
+            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg with filter %.3f s)\n",
+                        ours.wall, plain.wall, filtered.wall);
+            return;
+        }
+        pull.Add(ours);
+        ffmpeg.Add(plain);
+        ffmpegAnnexB.Add(filtered);
+    }
+    std::printf("unpaced read of a 1080p30 4 Mbit/s H.264 MP4, %d rounds\n", kRounds);
+    ReportRate(pull, packets);
+    ReportRate(ffmpeg, packets);
+    ReportRate(ffmpegAnnexB, packets);
+    ReportRatio(pull, ffmpeg);
+    ReportRatio(pull, ffmpegAnnexB);
+
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
+    Side passive("passive, FrameRateCtrlOff");
+    for (int round = 0; round < 3; ++round) {
+        Timing timing = PassiveRead(bytes, packets);
+        if (Failed(timing)) {
+            std::printf("passive rate measurement failed\n");
+            return;
+        }
+        passive.Add(timing);
+    }
+    ReportRate(passive, packets);
+    ReportRatio(passive, ffmpeg);
+}
+
+void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s %7.1f ms\n", state, ms); }
 
 void MeasureStops() {
     std::string clip = testsupport::CachedClip(
@@ -258,9 +357,13 @@ void MeasureStops() {
 
 }  // namespace
 
-int main() {
+// No argument: rates and stops; "rates" or "stops": one of them; "pull":
+// only the pull source's rate (for a profiler).
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    MeasureRates();
-    MeasureStops();
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "rates") MeasureRates();
+    if (only.empty() || only == "stops") MeasureStops();
+    if (only == "pull") MeasurePullOnly();
     return 0;
 }
