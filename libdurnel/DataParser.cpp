@@ -85,6 +85,9 @@ void DataParser::ClearStreamInfo() {
 void DataParser::RequestSeek(int64_t targetInStreamUnits) { m_pendingSeek = targetInStreamUnits; }
 
 void DataParser::ApplyPendingSeek() {
+    // A plain load first: the read loop checks once per packet, and a seek
+    // is rare.
+    if (m_pendingSeek.load(std::memory_order_relaxed) < 0) return;
     int64_t target = m_pendingSeek.exchange(-1);
     if (target < 0) return;
     // The result is ignored: a failed seek leaves the stream where it was.
@@ -97,7 +100,9 @@ void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int fra
 
 int DataParser::ReadStep(const char* abortMessage) {
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
-    auto stepStart = std::chrono::steady_clock::now();
+    int interval = m_interval.load();
+    bool pace = interval > 0 && !m_skipPacingSleep;
+    auto stepStart = pace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     ApplyPendingSeek();
 
     int waitMs = 0;
@@ -134,8 +139,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
 
-    int interval = m_interval.load();
-    if (interval > 0 && !m_skipPacingSleep) {
+    if (pace) {
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
         int64_t left = interval - elapsed.count();
         if (left > 0) SleepUnlessStopped(static_cast<int>(left));

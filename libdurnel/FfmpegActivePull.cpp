@@ -119,8 +119,9 @@ void FfmpegActivePull::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, i
         DataParser::DeliverVideoPacket(packet, timestamp, frameType);
         return;
     }
-    m_filter.Filter(packet, [&](const AVPacket& filtered) {
+    if (m_filter.Send(packet) != 0) return;
+    while (const AVPacket* filtered = m_filter.Receive()) {
         if (m_callback != nullptr)
-            m_callback->OnVideoPacket(filtered.data, filtered.size, timestamp, frameType, m_codecFmt);
-    });
+            m_callback->OnVideoPacket(filtered->data, filtered->size, timestamp, frameType, m_codecFmt);
+    }
 }

@@ -32,15 +32,17 @@ void FfmpegAnnexBFilter::Close() {
     av_packet_free(&m_output);
 }
 
-void FfmpegAnnexBFilter::Filter(AVPacket* packet, const std::function<void(const AVPacket&)>& deliver) {
+int FfmpegAnnexBFilter::Send(AVPacket* packet) {
     int result = av_bsf_send_packet(m_context, packet);
     if (result < 0) {
-        LogError("FfmpegAnnexBFilter::Filter() failed, result: ", result);
+        LogError("FfmpegAnnexBFilter::Send() failed, result: ", result);
         av_packet_unref(packet);
-        return;
+        return -1;
     }
-    while (av_bsf_receive_packet(m_context, m_output) == 0) {
-        deliver(*m_output);
-        av_packet_unref(m_output);
-    }
+    return 0;
+}
+
+const AVPacket* FfmpegAnnexBFilter::Receive() {
+    av_packet_unref(m_output);
+    return av_bsf_receive_packet(m_context, m_output) == 0 ? m_output : nullptr;
 }

@@ -3,8 +3,6 @@
 // streams with FFmpeg's "h264_mp4toannexb" / "hevc_mp4toannexb" bitstream
 // filters. Streams that already are Annex-B pass through unchanged. Used on
 // the read-loop thread only.
-#include <functional>
-
 struct AVBSFContext;
 struct AVCodecParameters;
 struct AVPacket;
@@ -21,9 +19,12 @@ public:
     int Open(const char* filterName, const AVCodecParameters* codecpar, AVRational timeBase);
     void Close();
     bool IsOpen() const { return m_context != nullptr; }
-    // Feeds one packet (its reference is taken) and hands every filtered
-    // packet to deliver; the filtered packet is freed right after the call.
-    void Filter(AVPacket* packet, const std::function<void(const AVPacket&)>& deliver);
+    // Feeds one packet (its reference is taken); -1 (logged) when the filter
+    // refuses it.
+    int Send(AVPacket* packet);
+    // The next filtered packet, valid until the next Receive; nullptr once the
+    // filter needs more input. Frees the packet it returned before.
+    const AVPacket* Receive();
 
 private:
     AVBSFContext* m_context = nullptr;

@@ -8,6 +8,7 @@
 //     died, stuck in a read on a frozen server, still opening, and while the
 //     passive reader or a pusher waits.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,34 +77,50 @@ double StopMs(IStreamClient* client) {
     return SecondsSince(start) * 1000.0;
 }
 
+// One timed read: wall-clock and CPU seconds (user + system). The CPU
+// figure hardly moves with the load other processes put on the machine.
+struct Timing {
+    double wall = -1;
+    double cpu = -1;
+};
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-// Seconds ffmpeg spends in its transcoding loop ("rtime" of -benchmark):
-// reading every packet (and filtering it, with a -bsf option) and handing it
-// to the null muxer. Process start, opening the input and probing its
-// streams happen before that loop and are not in it. -1 on failure.
-double FfmpegLoopSeconds(const std::string& path, const std::string& outputOptions) {
+// ffmpeg's transcoding loop as its -benchmark line gives it ("rtime", and
+// "utime" + "stime"): reading every packet (and filtering it, with a -bsf
+// option) and handing it to the null muxer. Process start, opening the input
+// and probing its streams happen before that loop and are not in it.
+Timing FfmpegLoop(const std::string& path, const std::string& outputOptions) {
     std::string command = "ffmpeg -hide_banner -nostdin -nostats -benchmark -i '" + path + "' " + outputOptions +
                           " -c copy -f null - 2>&1";
+    Timing timing;
     FILE* output = ::popen(command.c_str(), "r");
-    if (output == nullptr) return -1;
-    double seconds = -1;
+    if (output == nullptr) return timing;
     char line[512];
     while (std::fgets(line, sizeof(line), output) != nullptr) {
-        const char* rtime = std::strstr(line, "rtime=");
-        if (std::strncmp(line, "bench: utime=", 13) == 0 && rtime != nullptr) seconds = std::atof(rtime + 6);
+        double user = 0, system = 0, real = 0;
+        if (std::sscanf(line, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &system, &real) == 3) {
+            timing.wall = real;
+            timing.cpu = user + system;
+        }
     }
-    return ::pclose(output) == 0 ? seconds : -1;
+    return ::pclose(output) == 0 ? timing : Timing();
 }
 
-// Seconds from Start's return (the input is open and probed) to the end of
-// the stream: every packet read, put through the Annex-B filter and handed to
-// the callback. -1 on failure.
-double PullSeconds(const std::string& path, long* packets) {
+// From Start's return (the input is open and probed) to the end of the
+// stream: every packet read, put through the Annex-B filter and handed to the
+// callback.
+Timing PullRead(const std::string& path, long* packets) {
     DurnelTuning tuning;
     tuning.pacePull = false;
     SetDurnelTuningForTesting(tuning);
@@ -111,19 +128,23 @@ double PullSeconds(const std::string& path, long* packets) {
     Client c(ActivePull, FrameRateCtrlOn);
     int started = c.client->Start(path.c_str(), true, &callback);
     SetDurnelTuningForTesting(DurnelTuning());
-    if (started != 0) return -1;
+    Timing timing;
+    if (started != 0) return timing;
     auto start = Clock::now();
-    if (!callback.WaitForEnd(300000)) return -1;
-    double seconds = SecondsSince(start);
+    double cpuStart = ProcessCpuSeconds();
+    if (!callback.WaitForEnd(300000)) return timing;
+    timing.wall = SecondsSince(start);
+    timing.cpu = ProcessCpuSeconds() - cpuStart;
     *packets = callback.Packets();
-    return seconds;
+    return timing;
 }
 
-// Seconds from Start to the last packet's callback: pushing the file in
-// 256 KiB pieces from a second thread, probing, reading and delivering.
-double PassiveSeconds(const std::vector<unsigned char>& bytes, long packets) {
+// From Start to the last packet's callback: pushing the file in 256 KiB
+// pieces from a second thread, probing, reading and delivering.
+Timing PassiveRead(const std::vector<unsigned char>& bytes, long packets) {
     CountingCallback callback;
     auto start = Clock::now();
+    double cpuStart = ProcessCpuSeconds();
     Client c(PassiveReceived, FrameRateCtrlOff);
     c.client->Start("", false, &callback);
     std::thread pusher([&] {
@@ -133,70 +154,110 @@ double PassiveSeconds(const std::vector<unsigned char>& bytes, long packets) {
             if (c.client->PushData(bytes.data() + offset, size) != 0) break;
         }
     });
-    bool done = callback.WaitForPackets(packets, 300000);
-    double seconds = SecondsSince(start);
+    Timing timing;
+    if (callback.WaitForPackets(packets, 300000)) {
+        timing.wall = SecondsSince(start);
+        timing.cpu = ProcessCpuSeconds() - cpuStart;
+    }
     c.client->Stop();
     pusher.join();
-    return done ? seconds : -1;
+    return timing;
 }
 
-void ReportRate(const char* label, const std::vector<double>& seconds, long packets) {
-    auto best = std::min_element(seconds.begin(), seconds.end());
-    std::printf("%-40s median %9.0f packets/s  best %9.0f packets/s  (%ld packets, median %.3f s)\n", label,
-                packets / Median(seconds), best != seconds.end() ? packets / *best : 0.0, packets, Median(seconds));
+double Best(const std::vector<double>& seconds) { return *std::min_element(seconds.begin(), seconds.end()); }
+
+// Timings of one side over the rounds.
+struct Side {
+    explicit Side(const char* name) : label(name) {}
+    const char* label;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    void Add(const Timing& timing) {
+        wall.push_back(timing.wall);
+        cpu.push_back(timing.cpu);
+    }
+};
+
+void ReportRate(const Side& side, long packets) {
+    double best = Best(side.wall);
+    std::printf("%-38s median %7.0f packets/s  best %7.0f  (%ld packets, median %.3f s wall, %.3f s CPU)\n",
+                side.label, packets / Median(side.wall), packets / best, packets, Median(side.wall), Median(side.cpu));
 }
 
-void ReportRatio(const char* label, const std::vector<double>& ours, const std::vector<double>& theirs) {
-    std::printf("ratio %-34s median %.2f\n", label, Median(theirs) / Median(ours));
+void ReportRatio(const Side& ours, const Side& theirs) {
+    std::printf("ratio %-42s %.2f (wall, medians)  %.2f (wall, bests)  %.2f (CPU, medians)\n",
+                (std::string(ours.label) + " / " + theirs.label).c_str(), Median(theirs.wall) / Median(ours.wall),
+                Best(theirs.wall) / Best(ours.wall), Median(theirs.cpu) / Median(ours.cpu));
 }
 
-void MeasureRates() {
-    // 1080p, 30 fps at 4 Mbit/s (a camera's main stream): ten seconds
-    // encoded, repeated to 30 minutes (54000 packets, ~900 MB) so that one
-    // read takes a few hundred milliseconds on both sides. The index comes
-    // first (faststart) so the passive source can read the same file without
-    // seeking; every side reads this one file.
+// 1080p, 30 fps at 4 Mbit/s (a camera's main stream): ten seconds encoded,
+// repeated to 30 minutes (54000 packets, ~900 MB) so that one read takes a
+// few hundred milliseconds on both sides. The index comes first (faststart)
+// so the passive source can read the same file without seeking; every side
+// reads this one file. Empty when it cannot be made.
+std::string RateClip() {
     std::string piece = testsupport::CachedClip(
         "bench-1080p-4M-10s.mp4",
         "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 -preset ultrafast -b:v 4M -maxrate 4M "
         "-bufsize 8M -g 60 -pix_fmt yuv420p");
-    if (piece.empty()) return;
-    std::string path = testsupport::CachedClip("bench-1080p-4M-30min.mp4",
-                                               "-stream_loop 179 -i '" + piece + "' -c copy -movflags +faststart");
+    if (piece.empty()) return "";
+    return testsupport::CachedClip("bench-1080p-4M-30min.mp4",
+                                   "-stream_loop 179 -i '" + piece + "' -c copy -movflags +faststart");
+}
+
+// The pull side alone, for running under a profiler.
+void MeasurePullOnly() {
+    std::string path = RateClip();
+    if (path.empty()) return;
+    long packets = 0;
+    Side pull("pull");
+    for (int round = 0; round < 7; ++round) pull.Add(PullRead(path, &packets));
+    ReportRate(pull, packets);
+}
+
+bool Failed(const Timing& timing) { return timing.wall <= 0 || timing.cpu <= 0; }
+
+void MeasureRates() {
+    std::string path = RateClip();
     if (path.empty()) return;
 
     // Rounds alternate the sides so that a busy moment of the machine hits
     // all of them alike; the medians are compared.
-    const int kRounds = 7;
+    const int kRounds = 9;
     long packets = 0;
-    std::vector<double> pull, ffmpeg, ffmpegAnnexB;
+    Side pull("pull"), ffmpeg("ffmpeg"), ffmpegAnnexB("ffmpeg -bsf:v h264_mp4toannexb");
     for (int round = 0; round < kRounds; ++round) {
-        double ours = PullSeconds(path, &packets);
-        double plain = FfmpegLoopSeconds(path, "");
-        double filtered = FfmpegLoopSeconds(path, "-bsf:v h264_mp4toannexb");
-        if (ours <= 0 || plain <= 0 || filtered <= 0) {
-            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg+bsf %.3f s)\n", ours, plain,
-                        filtered);
+        Timing ours = PullRead(path, &packets);
+        Timing plain = FfmpegLoop(path, "");
+        Timing filtered = FfmpegLoop(path, "-bsf:v h264_mp4toannexb");
+        if (Failed(ours) || Failed(plain) || Failed(filtered)) {
+            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg with filter %.3f s)\n",
+                        ours.wall, plain.wall, filtered.wall);
             return;
         }
-        pull.push_back(ours);
-        ffmpeg.push_back(plain);
-        ffmpegAnnexB.push_back(filtered);
+        pull.Add(ours);
+        ffmpeg.Add(plain);
+        ffmpegAnnexB.Add(filtered);
     }
-    ReportRate("pull, unpaced (1080p MP4)", pull, packets);
-    ReportRate("ffmpeg -c copy -f null", ffmpeg, packets);
-    ReportRate("ffmpeg -bsf:v h264_mp4toannexb", ffmpegAnnexB, packets);
-    ReportRatio("pull / ffmpeg", pull, ffmpeg);
-    ReportRatio("pull / ffmpeg with the filter", pull, ffmpegAnnexB);
+    std::printf("unpaced read of a 1080p30 4 Mbit/s H.264 MP4, %d rounds\n", kRounds);
+    ReportRate(pull, packets);
+    ReportRate(ffmpeg, packets);
+    ReportRate(ffmpegAnnexB, packets);
+    ReportRatio(pull, ffmpeg);
+    ReportRatio(pull, ffmpegAnnexB);
 
     std::vector<unsigned char> bytes = testsupport::ReadFileBytes(path);
-    std::vector<double> passive;
+    Side passive("passive, FrameRateCtrlOff");
     for (int round = 0; round < 3; ++round) {
-        double seconds = PassiveSeconds(bytes, packets);
-        if (seconds > 0) passive.push_back(seconds);
+        Timing timing = PassiveRead(bytes, packets);
+        if (Failed(timing)) {
+            std::printf("passive rate measurement failed\n");
+            return;
+        }
+        passive.Add(timing);
     }
-    ReportRate("passive, FrameRateCtrlOff (1080p MP4)", passive, packets);
-    ReportRatio("passive / ffmpeg", passive, ffmpeg);
+    ReportRate(passive, packets);
+    ReportRatio(passive, ffmpeg);
 }
 
 void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s %7.1f ms\n", state, ms); }
@@ -296,11 +357,13 @@ void MeasureStops() {
 
 }  // namespace
 
-// No argument: both parts; "rates" or "stops": one of them.
+// No argument: rates and stops; "rates" or "stops": one of them; "pull":
+// only the pull source's rate (for a profiler).
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string only = argc > 1 ? argv[1] : "";
     if (only.empty() || only == "rates") MeasureRates();
     if (only.empty() || only == "stops") MeasureStops();
+    if (only == "pull") MeasurePullOnly();
     return 0;
 }

@@ -79,7 +79,7 @@ private:
     uint64_t m_lastSeq = 0;
 };
 
-Measurement DecodeWithInstance(const std::vector<voramtest::AccessUnit>& units, int codecFmt) {
+Measurement DecodeWithInstance(const std::vector<testsupport::AccessUnit>& units, int codecFmt) {
     Measurement m;
     const long baselineKb = StatusKb("VmRSS:");
     Counter counter;
@@ -113,7 +113,7 @@ Measurement MeasureInstance(const std::string& clip, int codecFmt) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        const std::vector<voramtest::AccessUnit> units = voramtest::ReadAccessUnits(clip);
+        const std::vector<testsupport::AccessUnit> units = testsupport::ReadAccessUnits(clip);
         Measurement m = units.empty() ? Measurement{} : DecodeWithInstance(units, codecFmt);
         ssize_t written = write(fds[1], &m, sizeof(m));
         _exit(written == static_cast<ssize_t>(sizeof(m)) ? 0 : 1);

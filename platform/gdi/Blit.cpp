@@ -287,7 +287,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH handle) {
     COLORREF color;
     uintptr_t value = reinterpret_cast<uintptr_t>(handle);
     if (value >= 1 && value <= 31) {
-        color = SystemColour(static_cast<int>(value) - 1);  // COLOR_xxx + 1
+        color = GetSysColor(static_cast<int>(value) - 1);  // COLOR_xxx + 1
     } else {
         auto brush = LookupAs<BrushObject>(handle, enObjectKind::Brush);
         if (!brush) return 0;

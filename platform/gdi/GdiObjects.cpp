@@ -38,6 +38,14 @@ bool BitmapObject::Allocate(int width, int height, int bpp, bool topDown) {
     return true;
 }
 
+FontFace* FontObject::Face() {
+    if (!m_resolved) {
+        m_face = FontFace::Find(m_name, m_height, m_weight, m_italic);
+        m_resolved = true;
+    }
+    return m_face.get();
+}
+
 RECT DcObject::Clip() const {
     if (!m_bitmap) return RECT{0, 0, 0, 0};
     if (m_fixedClip) return Intersect(m_clip, m_bitmap->m_surface.Bounds());
@@ -85,7 +93,8 @@ HGDIOBJ MakeStockBrush(COLORREF color, bool hollow) {
 
 HGDIOBJ MakeStockFont(int height, const char16_t* face) {
     auto font = std::make_shared<FontObject>();
-    font->m_face = FontFace::Find(face, height, FW_NORMAL, false);
+    font->m_name = face;
+    font->m_height = height;
     font->m_stock = true;
     return Register(font);
 }
@@ -141,22 +150,6 @@ void AttachBitmap(DcObject& dc, HGDIOBJ handle, std::shared_ptr<BitmapObject> bi
     dc.m_bitmap = std::move(bitmap);
     dc.m_bitmapHandle = handle;
     if (dc.m_bitmap && !dc.m_bitmap->m_stock) dc.m_bitmap->m_selectedInto = &dc;
-}
-
-COLORREF SystemColour(int index) {
-    switch (index) {
-    case 0: return RGB(200, 200, 200);   // scroll bar
-    case 1: return RGB(0, 0, 0);         // desktop background
-    case 4: return RGB(240, 240, 240);   // menu
-    case 5: return RGB(255, 255, 255);   // window
-    case 6: return RGB(100, 100, 100);   // window frame
-    case 8: return RGB(0, 0, 0);         // window text
-    case 15: return RGB(240, 240, 240);  // button face
-    case 16: return RGB(160, 160, 160);  // button shadow
-    case 18: return RGB(0, 0, 0);        // button text
-    case 20: return RGB(255, 255, 255);  // button highlight
-    default: return RGB(0, 0, 0);
-    }
 }
 
 }  // namespace gdi

@@ -58,10 +58,21 @@ struct BrushObject : GdiObject {
 };
 
 class FontFace;
+// The face is looked up on first use, so DCs that never draw text never
+// start fontconfig.
 struct FontObject : GdiObject {
     FontObject() : GdiObject(enObjectKind::Font) {}
-    std::shared_ptr<FontFace> m_face;  // null when no font could be found
+    std::u16string m_name;
+    int m_height = 0;
+    int m_weight = FW_NORMAL;
+    bool m_italic = false;
     bool m_antialiased = true;
+    // Null when no font could be found.
+    FontFace* Face();
+
+private:
+    bool m_resolved = false;
+    std::shared_ptr<FontFace> m_face;
 };
 
 struct RegionObject : GdiObject {
@@ -122,8 +133,6 @@ std::shared_ptr<DcObject> NewDc(bool memory);
 // Selects a bitmap into a DC (handles the one-DC-per-bitmap rule).
 void AttachBitmap(DcObject& dc, HGDIOBJ handle, std::shared_ptr<BitmapObject> bitmap);
 
-// Colour of a system colour index (COLOR_WINDOW is 5); 0 for unknown ones.
-COLORREF SystemColour(int index);
 // 0x00BBGGRR to the 0xAARRGGBB pixel form, alpha 0 as GDI writes it.
 inline uint32_t ColourToPixel(COLORREF c) {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);

@@ -11,8 +11,10 @@ HFONT WINAPI CreateFontW(int height, int, int, int, int weight, DWORD italic, DW
                          DWORD, DWORD quality, DWORD, LPCWSTR faceName) {
     GdiGuard guard(GdiLock());
     auto font = std::make_shared<FontObject>();
-    std::u16string name = faceName ? std::u16string(faceName) : std::u16string();
-    font->m_face = FontFace::Find(name, height, weight, italic != 0);
+    font->m_name = faceName ? std::u16string(faceName) : std::u16string();
+    font->m_height = height;
+    font->m_weight = weight;
+    font->m_italic = italic != 0;
     font->m_antialiased = quality != NONANTIALIASED_QUALITY;
     return static_cast<HFONT>(Register(font));
 }
@@ -22,7 +24,7 @@ namespace {
 int TextWidth(FontObject& font, const std::u32string& text) {
     int width = 0;
     for (char32_t c : text)
-        if (const Glyph* glyph = font.m_face->GetGlyph(c, font.m_antialiased)) width += glyph->advance;
+        if (const Glyph* glyph = font.Face()->GetGlyph(c, font.m_antialiased)) width += glyph->advance;
     return width;
 }
 
@@ -30,18 +32,18 @@ BOOL Extent(HDC hdc, const std::u32string& text, LPSIZE size) {
     if (!size) return FALSE;
     GdiGuard guard(GdiLock());
     std::shared_ptr<DcObject> dc = LookupDc(hdc);
-    if (!dc || !dc->m_font || !dc->m_font->m_face) return FALSE;
+    if (!dc || !dc->m_font || !dc->m_font->Face()) return FALSE;
     size->cx = TextWidth(*dc->m_font, text);
-    size->cy = dc->m_font->m_face->CellHeight();
+    size->cy = dc->m_font->Face()->CellHeight();
     return TRUE;
 }
 
 BOOL Draw(HDC hdc, int x, int y, const std::u32string& text) {
     GdiGuard guard(GdiLock());
     std::shared_ptr<DcObject> dc = LookupDc(hdc);
-    if (!dc || !dc->m_bitmap || !dc->m_font || !dc->m_font->m_face) return FALSE;
+    if (!dc || !dc->m_bitmap || !dc->m_font || !dc->m_font->Face()) return FALSE;
     FontObject& font = *dc->m_font;
-    FontFace& face = *font.m_face;
+    FontFace& face = *font.Face();
     Surface& surface = dc->m_bitmap->m_surface;
     RECT clip = dc->Clip();
     int left = x + dc->m_origin.x, top = y + dc->m_origin.y;

@@ -16,7 +16,7 @@ public:
 }  // namespace
 
 struct WindowGraphics::Impl : win32::IPaintProvider, win32::IWindowObserver {
-    Compositor compositor{1920, 1080, ColourToPixel(SystemColour(1))};
+    Compositor compositor{1920, 1080, ColourToPixel(GetSysColor(COLOR_BACKGROUND))};
 
     std::shared_ptr<WindowSurface> Surface(HWND hwnd, bool create) {
         win32::Desktop& desktop = win32::Desktop::Instance();

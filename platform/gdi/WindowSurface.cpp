@@ -11,7 +11,12 @@ WindowSurface::WindowSurface() : m_bitmap(std::make_shared<BitmapObject>()) {
     m_bitmap->m_surface.bpp = 32;
 }
 
-WindowSurface::~WindowSurface() { m_bitmap->m_damage = nullptr; }
+// A DC may still hold the bitmap; it must stop reporting here. The window
+// record frees its surface on any thread, so this takes the lock itself.
+WindowSurface::~WindowSurface() {
+    GdiGuard guard(GdiLock());
+    m_bitmap->m_damage = nullptr;
+}
 
 void WindowSurface::Resize(int width, int height) {
     width = std::max(width, 0);

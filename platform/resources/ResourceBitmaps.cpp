@@ -28,7 +28,7 @@ bool ViewPackedDib(const unsigned char* data, size_t size, Surface& view, std::v
     size_t colours = bpp <= 8 ? (header.biClrUsed ? std::min<DWORD>(header.biClrUsed, 1u << bpp) : (1u << bpp)) : 0;
     if (offset + colours * 4 > size) return false;
     view.palette.resize(colours);
-    std::memcpy(view.palette.data(), data + offset, colours * 4);
+    if (colours) std::memcpy(view.palette.data(), data + offset, colours * 4);
     offset += colours * 4;
     int width = header.biWidth, height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     int stride = DibStride(width, bpp);

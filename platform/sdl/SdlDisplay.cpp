@@ -97,7 +97,7 @@ void DestroyAll(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();  // all of SDL: this display is its only user
 }
 
 // The display thread: every SDL call happens here. started gets 0 once the
@@ -144,8 +144,10 @@ void Run(const std::string& title, std::promise<int>* started) {
             RECT update = changed;
             if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
                 if (texture) SDL_DestroyTexture(texture);
-                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                // B,G,R,X: GDI leaves the fourth byte 0, which is no transparency.
+                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                             screen.width, screen.height);
+                if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
                 textureWidth = screen.width;
                 textureHeight = screen.height;
                 SDL_RenderSetLogicalSize(renderer, screen.width, screen.height);

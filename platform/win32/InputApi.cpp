@@ -4,7 +4,18 @@
 
 using win32::Desktop;
 using win32::Effects;
+using win32::InputState;
 using win32::WindowRecord;
+
+namespace {
+// One field of the input state, read under the desktop lock.
+template <typename T>
+T ReadInput(T InputState::*field) {
+    Desktop& desktop = Desktop::Instance();
+    auto lock = desktop.Lock();
+    return desktop.InputLocked().*field;
+}
+}  // namespace
 
 extern "C" {
 
@@ -16,7 +27,7 @@ HWND SetCapture(HWND hwnd) {
         auto lock = desktop.Lock();
         WindowRecord* w = desktop.FindLocked(hwnd);
         if (!w || desktop.IsDesktop(w)) return nullptr;
-        win32::InputState& input = desktop.InputLocked();
+        InputState& input = desktop.InputLocked();
         old = input.capture;
         input.capture = hwnd;
         if (old && old != hwnd)
@@ -31,7 +42,7 @@ BOOL ReleaseCapture() {
     Effects effects;
     {
         auto lock = desktop.Lock();
-        win32::InputState& input = desktop.InputLocked();
+        InputState& input = desktop.InputLocked();
         if (input.capture) effects.notices.push_back({input.capture, WM_CAPTURECHANGED, 0, 0});
         input.capture = nullptr;
     }
@@ -39,11 +50,7 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    return desktop.InputLocked().capture;
-}
+HWND GetCapture() { return ReadInput(&InputState::capture); }
 
 HWND SetFocus(HWND hwnd) {
     Desktop& desktop = Desktop::Instance();
@@ -51,7 +58,7 @@ HWND SetFocus(HWND hwnd) {
     HWND old;
     {
         auto lock = desktop.Lock();
-        win32::InputState& input = desktop.InputLocked();
+        InputState& input = desktop.InputLocked();
         old = input.focus;
         if (hwnd) {
             WindowRecord* w = desktop.FindOwnedLocked(hwnd);
@@ -89,11 +96,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     return TRUE;
 }
 
-HWND GetForegroundWindow() {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    return desktop.InputLocked().foreground;
-}
+HWND GetForegroundWindow() { return ReadInput(&InputState::foreground); }
 
 HWND SetActiveWindow(HWND hwnd) {
     Desktop& desktop = Desktop::Instance();
@@ -105,17 +108,11 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
 }
 
-HWND GetActiveWindow() {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    return desktop.InputLocked().active;
-}
+HWND GetActiveWindow() { return ReadInput(&InputState::active); }
 
 BOOL GetCursorPos(LPPOINT point) {
     if (!point) return FALSE;
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    *point = desktop.InputLocked().cursor;
+    *point = ReadInput(&InputState::cursor);
     return TRUE;
 }
 
@@ -131,11 +128,7 @@ SHORT GetKeyState(int virtualKey) {
     return desktop.InputLocked().keys[virtualKey] ? static_cast<SHORT>(0x8000) : 0;
 }
 
-UINT GetDoubleClickTime() {
-    Desktop& desktop = Desktop::Instance();
-    auto lock = desktop.Lock();
-    return desktop.InputLocked().doubleClickTime;
-}
+UINT GetDoubleClickTime() { return ReadInput(&InputState::doubleClickTime); }
 
 BOOL SetDoubleClickTime(UINT milliseconds) {
     Desktop& desktop = Desktop::Instance();

@@ -1,17 +1,18 @@
 #include "IControlFactory.h"
+#include "QuilletWnd.h"
 #include "VodAdapter.h"
 
 namespace {
-// Hands out the real adapters and video window as they become available;
-// until then every request answers "not available" and the control reports
-// the start as failed.
+// Hands out the real video window and the adapters as they become
+// available; until then an adapter request answers "not available" and the
+// control reports the start as failed.
 class DefaultControlFactory : public IControlFactory {
 public:
     std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
         if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
         return nullptr;
     }
-    std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return nullptr; }
+    std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return std::make_unique<QuilletWnd>(); }
 };
 }  // namespace
 

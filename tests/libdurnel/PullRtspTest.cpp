@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <memory>
 #include <thread>
 
 #include "PacketRecorder.h"
@@ -61,16 +62,32 @@ INSTANTIATE_TEST_SUITE_P(Transports, PullRtsp, testing::ValuesIn(kRtspCases),
 // A server that is streaming to the client over TCP.
 class RtspRun : public testing::Test {
 protected:
-    void StartStreaming() {
+    // Opens the stream with the given tuning, which also sets the socket
+    // time-out of the opening. A server starved of CPU on a loaded machine
+    // can miss a short time-out while it sets up its media; the opening is
+    // not what these tests are about, so it gets a few attempts, each with a
+    // fresh client.
+    void StartStreaming(const DurnelTuning& tuning = DurnelTuning()) {
         ASSERT_TRUE(m_server.WaitReady());
-        ASSERT_EQ(m_client->Start(m_server.Url().c_str(), true, &m_recorder), 0);
+        SetDurnelTuningForTesting(tuning);
+        int result = -1;
+        for (int attempt = 0; attempt < 5 && result != 0; ++attempt) {
+            m_client = std::make_unique<ClientHolder>(ActivePull);
+            result = Client()->Start(m_server.Url().c_str(), true, &m_recorder);
+        }
+        ASSERT_EQ(result, 0);
         ASSERT_TRUE(m_recorder.WaitForPackets(10, 30000));
+    }
+    IStreamClient* Client() { return m_client->client; }
+    void TearDown() override {
+        m_client.reset();
+        SetDurnelTuningForTesting(DurnelTuning());
     }
 
     TempDir m_dir;
     RtspTestServer m_server{"h264", m_dir.File("server.log")};
     PacketRecorder m_recorder;
-    ClientHolder m_client{ActivePull};
+    std::unique_ptr<ClientHolder> m_client;
 };
 
 TEST_F(RtspRun, KilledServerEndsTheStream) {
@@ -84,12 +101,11 @@ TEST_F(RtspRun, KilledServerEndsTheStream) {
 }
 
 TEST_F(RtspRun, FrozenServerTimesOutIntoTheRetriesAndAborts) {
-    ScopedTuning fast(FastFailureTuning());
-    StartStreaming();
+    StartStreaming(FastFailureTuning());
     testing::internal::CaptureStderr();
     m_server.Process().Signal(SIGSTOP);
     bool ended = m_recorder.WaitForEvent(60000);
-    m_client->Stop();  // the abort message follows the event; the join waits for it
+    Client()->Stop();  // the abort message follows the event; the join waits for it
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
     auto events = m_recorder.Events();
@@ -105,7 +121,7 @@ TEST_F(RtspRun, StopReturnsPromptlyFromAFrozenRead) {
     StartStreaming();  // product tuning: a 10 s socket time-out
     m_server.Process().Signal(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(ElapsedMs([&] { m_client->Stop(); }), 1000);
+    EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
     EXPECT_TRUE(m_recorder.Events().empty());
     m_server.Process().Signal(SIGCONT);
 }

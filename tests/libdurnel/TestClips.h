@@ -31,5 +31,5 @@ public:
 };
 
 // Retries 20 ms apart, RTSP reads time out after 500 ms: failure paths end
-// in about a second instead of a minute.
+// in a few seconds instead of minutes.
 DurnelTuning FastFailureTuning();

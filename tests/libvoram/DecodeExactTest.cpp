@@ -109,7 +109,7 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     const std::string reference = testsupport::CachedClip(
         std::string("voram-") + c.name + ".yuv",
         "-threads 1 -i '" + clip + "' -f rawvideo -pix_fmt yuv420p -fps_mode passthrough -autoscale 0");
-    const std::vector<voramtest::AccessUnit> units = voramtest::ReadAccessUnits(clip);
+    const std::vector<testsupport::AccessUnit> units = testsupport::ReadAccessUnits(clip);
     const std::vector<unsigned char> ref = testsupport::ReadFileBytes(reference);
     ASSERT_GE(units.size(), 20u);
     ASSERT_FALSE(ref.empty());

@@ -10,7 +10,7 @@
 #include "PictureRecorder.h"
 #include "TestSupport.h"
 
-using voramtest::AccessUnit;
+using testsupport::AccessUnit;
 using voramtest::PictureRecorder;
 
 namespace {
@@ -23,7 +23,7 @@ size_t Count(const std::string& text, const std::string& what) {
 
 // 200 frames of 128x96, key frames at 0, 50, 100 and 150.
 const std::vector<AccessUnit>& Units() {
-    static const std::vector<AccessUnit> units = voramtest::ReadAccessUnits(testsupport::CachedClip(
+    static const std::vector<AccessUnit> units = testsupport::ReadAccessUnits(testsupport::CachedClip(
         "voram-nob-128x96.h264",
         "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 200 -c:v libx264 -bf 0 -g 50 -keyint_min 50 "
         "-sc_threshold 0 -pix_fmt yuv420p"));

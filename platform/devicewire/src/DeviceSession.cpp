@@ -1,5 +1,7 @@
 #include "devicewire/DeviceSession.h"
 
+#include "devicewire/ThreadEnd.h"
+
 namespace devicewire {
 
 DeviceSession::~DeviceSession() { Logout(); }
@@ -42,12 +44,7 @@ void DeviceSession::Logout() {
         m_socket.Send(WIRE_LOGOUT_REQUEST, request);
         m_socket.Shutdown();
     }
-    if (m_watch.joinable()) {
-        if (m_watch.get_id() == std::this_thread::get_id())
-            m_watch.detach();
-        else
-            m_watch.join();
-    }
+    JoinOrDetach(m_watch);
     m_socket.Close();
 }
 

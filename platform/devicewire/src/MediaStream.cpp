@@ -1,5 +1,7 @@
 #include "devicewire/MediaStream.h"
 
+#include "devicewire/ThreadEnd.h"
+
 namespace devicewire {
 
 uint32_t MediaStream::Connect(const MediaStreamRequest& request) {
@@ -77,12 +79,7 @@ void MediaStream::Stop() {
     }
     m_wake.notify_all();
     m_socket.Shutdown();
-    if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-    }
+    JoinOrDetach(m_thread);
 }
 
 }  // namespace devicewire

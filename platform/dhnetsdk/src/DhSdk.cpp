@@ -10,6 +10,7 @@
 
 #include "DhStreams.h"
 #include "devicewire/DeviceSession.h"
+#include "devicewire/HandleTables.h"
 #include "devicewire/LocalTime.h"
 #include "dhnetsdk.h"
 
@@ -32,31 +33,20 @@ BOOL Succeed() {
     return TRUE;
 }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+using DhTables = HandleTables<DhLiveStream, DhPlayback>;
 
-struct DhSdkState {
+// m_lock guards everything below and the tables of the base.
+struct DhSdkState : DhTables {
     static DhSdkState& Instance() {
         static DhSdkState state;
         return state;
     }
-    std::mutex m_lock;  // guards everything below
+    std::mutex m_lock;
     int m_initCount = 0;
     fDisConnect m_disconnect = nullptr;
     void* m_disconnectUser = nullptr;
     LONG m_nextHandle = 1;
-    std::map<LONG, std::shared_ptr<DeviceSession>> m_logins;
-    std::map<LONG, std::shared_ptr<DhLiveStream>> m_lives;
-    std::map<LONG, std::shared_ptr<DhPlayback>> m_playbacks;
 };
-
-template <typename Table>
-typename Table::mapped_type Take(Table& table, LONG handle) {
-    auto it = table.find(handle);
-    if (it == table.end()) return nullptr;
-    auto item = it->second;
-    table.erase(it);
-    return item;
-}
 
 // Under the lock: the stream request for a login's channel, false (with the
 // error set) when there is no such login.
@@ -68,6 +58,22 @@ bool StreamRequestFor(DhSdkState& s, LONG loginId, int channel, MediaStreamReque
     request.token = it->second->Token();
     request.channelIndex = channel;
     return true;
+}
+
+// Opens the stream, files it under its handle and starts it; the handle, or
+// 0 with the error set when the device refuses the stream.
+template <typename Stream>
+LONG OpenAndStart(DhSdkState& s, std::map<LONG, std::shared_ptr<Stream>>& table, const std::shared_ptr<Stream>& stream,
+                  const MediaStreamRequest& request) {
+    uint32_t result = stream->Stream().Open(request);
+    if (result != WIRE_OK) return FailHandle(result);
+    {
+        std::lock_guard<std::mutex> lock(s.m_lock);
+        table[stream->Handle()] = stream;
+    }
+    stream->Stream().Start(stream, ReconnectPolicy());
+    Succeed();
+    return stream->Handle();
 }
 
 void CallDisconnect(LONG loginId, std::string host, int port) {
@@ -93,21 +99,15 @@ BOOL DhInit(fDisConnect cbDisConnect, void* dwUser) {
 
 void DhCleanup() {
     DhSdkState& s = DhSdkState::Instance();
-    std::map<LONG, std::shared_ptr<DeviceSession>> logins;
-    std::map<LONG, std::shared_ptr<DhLiveStream>> lives;
-    std::map<LONG, std::shared_ptr<DhPlayback>> playbacks;
+    DhTables closing;
     {
         std::lock_guard<std::mutex> lock(s.m_lock);
         if (s.m_initCount == 0 || --s.m_initCount > 0) return;
-        logins.swap(s.m_logins);
-        lives.swap(s.m_lives);
-        playbacks.swap(s.m_playbacks);
+        closing.TakeAllFrom(s);
         s.m_disconnect = nullptr;
         s.m_disconnectUser = nullptr;
     }
-    for (auto& live : lives) live.second->Stream().Stop();
-    for (auto& playback : playbacks) playback.second->Stream().Stop();
-    for (auto& login : logins) login.second->Logout();
+    closing.CloseAll();
 }
 
 LONG DhLogin(NET_IN_LOGIN_INFO* in, NET_OUT_LOGIN_INFO* out) {
@@ -143,11 +143,7 @@ LONG DhLogin(NET_IN_LOGIN_INFO* in, NET_OUT_LOGIN_INFO* out) {
 
 BOOL DhLogout(LONG loginId) {
     DhSdkState& s = DhSdkState::Instance();
-    std::shared_ptr<DeviceSession> login;
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        login = Take(s.m_logins, loginId);
-    }
+    std::shared_ptr<DeviceSession> login = TakeLocked(s.m_lock, s.m_logins, loginId);
     if (!login) return Fail(DH_ERR_NOT_LOGGED_IN);
     login->Logout();
     return Succeed();
@@ -163,15 +159,7 @@ LONG DhRealPlayEx(LONG loginId, int channel, HWND hWnd, int rType) {
         if (!StreamRequestFor(s, loginId, channel, request)) return 0;
         live = std::make_shared<DhLiveStream>(s.m_nextHandle++);
     }
-    uint32_t result = live->Stream().Open(request);
-    if (result != WIRE_OK) return FailHandle(result);
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        s.m_lives[live->Handle()] = live;
-    }
-    live->Stream().Start(live, ReconnectPolicy());
-    Succeed();
-    return live->Handle();
+    return OpenAndStart(s, s.m_lives, live, request);
 }
 
 BOOL DhSetRealDataCallBack(LONG realHandle, fRealDataCallBackEx callback, void* user, DWORD flag) {
@@ -190,22 +178,10 @@ BOOL DhSetRealDataCallBack(LONG realHandle, fRealDataCallBackEx callback, void* 
 
 BOOL DhStopRealPlay(LONG realHandle) {
     DhSdkState& s = DhSdkState::Instance();
-    std::shared_ptr<DhLiveStream> live;
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        live = Take(s.m_lives, realHandle);
-    }
-    if (!live) return Fail(DH_ERR_HANDLE);
-    live->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_lives, realHandle) ? Succeed() : Fail(DH_ERR_HANDLE);
 }
 
 DWORD DhGetLastError() { return t_lastError; }
-
-int64_t TimeMs(const NET_TIME& t) {
-    return LocalTimeToMs(static_cast<int>(t.dwYear), static_cast<int>(t.dwMonth), static_cast<int>(t.dwDay),
-                         static_cast<int>(t.dwHour), static_cast<int>(t.dwMinute), static_cast<int>(t.dwSecond));
-}
 
 LONG DhPlayBackByTimeEx(LONG loginId, int channel, NET_TIME* begin, NET_TIME* end, HWND hWnd,
                         fDownLoadPosCallBack progress, void* progressUser, fDataCallBack data, void* dataUser) {
@@ -220,29 +196,14 @@ LONG DhPlayBackByTimeEx(LONG loginId, int channel, NET_TIME* begin, NET_TIME* en
         playback = std::make_shared<DhPlayback>(s.m_nextHandle++, progress, progressUser, data, dataUser);
     }
     request.playback = true;
-    request.beginMs = TimeMs(*begin);
-    request.endMs = TimeMs(*end);
-    uint32_t result = playback->Stream().Open(request);
-    if (result != WIRE_OK) return FailHandle(result);
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        s.m_playbacks[playback->Handle()] = playback;
-    }
-    playback->Stream().Start(playback, ReconnectPolicy());
-    Succeed();
-    return playback->Handle();
+    request.beginMs = LocalTimeToMs(*begin);
+    request.endMs = LocalTimeToMs(*end);
+    return OpenAndStart(s, s.m_playbacks, playback, request);
 }
 
 BOOL DhStopPlayBack(LONG playHandle) {
     DhSdkState& s = DhSdkState::Instance();
-    std::shared_ptr<DhPlayback> playback;
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        playback = Take(s.m_playbacks, playHandle);
-    }
-    if (!playback) return Fail(DH_ERR_HANDLE);
-    playback->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_playbacks, playHandle) ? Succeed() : Fail(DH_ERR_HANDLE);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "HCNetSDK.h"
 #include "HikStreams.h"
 #include "devicewire/DeviceSession.h"
+#include "devicewire/HandleTables.h"
 #include "devicewire/LocalTime.h"
 
 using namespace devicewire;
@@ -32,24 +33,22 @@ BOOL Succeed() {
     return TRUE;
 }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+using HikTables = HandleTables<HikLiveView, HikPlayback>;
 
-class HikSdkState {
+// m_lock guards everything below and the tables of the base.
+class HikSdkState : public HikTables {
 public:
     static HikSdkState& Instance() {
         static HikSdkState state;
         return state;
     }
 
-    std::mutex m_lock;  // guards everything below
+    std::mutex m_lock;
     int m_initCount = 0;
     int m_connectWaitMs = 3000;
     int m_connectAttempts = 1;
     ReconnectPolicy m_reconnect{true, 30000};
     LONG m_nextHandle = 0;
-    std::map<LONG, std::shared_ptr<DeviceSession>> m_logins;
-    std::map<LONG, std::shared_ptr<HikLiveView>> m_lives;
-    std::map<LONG, std::shared_ptr<HikPlayback>> m_playbacks;
 };
 
 // Looks up a login under the lock; sets the error when there is none.
@@ -64,15 +63,6 @@ std::shared_ptr<DeviceSession> FindLogin(HikSdkState& s, LONG userId) {
         return nullptr;
     }
     return it->second;
-}
-
-template <typename Table>
-typename Table::mapped_type Take(Table& table, LONG handle) {
-    auto it = table.find(handle);
-    if (it == table.end()) return nullptr;
-    auto item = it->second;
-    table.erase(it);
-    return item;
 }
 
 MediaStreamRequest StreamRequest(HikSdkState& s, const DeviceSession& login, LONG channel) {
@@ -96,20 +86,14 @@ NET_DVR_API BOOL NET_DVR_Init(void) {
 
 NET_DVR_API BOOL NET_DVR_Cleanup(void) {
     HikSdkState& s = HikSdkState::Instance();
-    std::map<LONG, std::shared_ptr<DeviceSession>> logins;
-    std::map<LONG, std::shared_ptr<HikLiveView>> lives;
-    std::map<LONG, std::shared_ptr<HikPlayback>> playbacks;
+    HikTables closing;
     {
         std::lock_guard<std::mutex> lock(s.m_lock);
         if (s.m_initCount == 0) return Fail(NET_DVR_ERR_NOT_INIT);
         if (--s.m_initCount > 0) return Succeed();
-        logins.swap(s.m_logins);
-        lives.swap(s.m_lives);
-        playbacks.swap(s.m_playbacks);
+        closing.TakeAllFrom(s);
     }
-    for (auto& live : lives) live.second->Stream().Stop();
-    for (auto& playback : playbacks) playback.second->Stream().Stop();
-    for (auto& login : logins) login.second->Logout();
+    closing.CloseAll();
     return Succeed();
 }
 
@@ -204,14 +188,7 @@ NET_DVR_API LONG NET_DVR_RealPlay_V40(LONG lUserID, LPNET_DVR_PREVIEWINFO lpPrev
 
 NET_DVR_API BOOL NET_DVR_StopRealPlay(LONG lRealHandle) {
     HikSdkState& s = HikSdkState::Instance();
-    std::shared_ptr<HikLiveView> live;
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        live = Take(s.m_lives, lRealHandle);
-    }
-    if (!live) return Fail(NET_DVR_ERR_HANDLE);
-    live->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_lives, lRealHandle) ? Succeed() : Fail(NET_DVR_ERR_HANDLE);
 }
 
 NET_DVR_API LONG NET_DVR_PlayBackByTime_V40(LONG lUserID, const NET_DVR_VOD_PARA* pVodPara) {
@@ -229,15 +206,9 @@ NET_DVR_API LONG NET_DVR_PlayBackByTime_V40(LONG lUserID, const NET_DVR_VOD_PARA
         request = StreamRequest(s, *login, static_cast<LONG>(pVodPara->struIDInfo.dwChannel));
         playback = std::make_shared<HikPlayback>(s.m_nextHandle++);
     }
-    const NET_DVR_TIME& b = pVodPara->struBeginTime;
-    const NET_DVR_TIME& e = pVodPara->struEndTime;
     request.playback = true;
-    request.beginMs = LocalTimeToMs(static_cast<int>(b.dwYear), static_cast<int>(b.dwMonth), static_cast<int>(b.dwDay),
-                                    static_cast<int>(b.dwHour), static_cast<int>(b.dwMinute),
-                                    static_cast<int>(b.dwSecond));
-    request.endMs = LocalTimeToMs(static_cast<int>(e.dwYear), static_cast<int>(e.dwMonth), static_cast<int>(e.dwDay),
-                                  static_cast<int>(e.dwHour), static_cast<int>(e.dwMinute),
-                                  static_cast<int>(e.dwSecond));
+    request.beginMs = LocalTimeToMs(pVodPara->struBeginTime);
+    request.endMs = LocalTimeToMs(pVodPara->struEndTime);
     uint32_t result = playback->Stream().Open(request);
     if (result != WIRE_OK) return FailHandle(result);
     std::lock_guard<std::mutex> lock(s.m_lock);
@@ -285,12 +256,5 @@ NET_DVR_API BOOL NET_DVR_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCo
 
 NET_DVR_API BOOL NET_DVR_StopPlayBack(LONG lPlayHandle) {
     HikSdkState& s = HikSdkState::Instance();
-    std::shared_ptr<HikPlayback> playback;
-    {
-        std::lock_guard<std::mutex> lock(s.m_lock);
-        playback = Take(s.m_playbacks, lPlayHandle);
-    }
-    if (!playback) return Fail(NET_DVR_ERR_HANDLE);
-    playback->Stream().Stop();
-    return Succeed();
+    return TakeAndStop(s.m_lock, s.m_playbacks, lPlayHandle) ? Succeed() : Fail(NET_DVR_ERR_HANDLE);
 }

@@ -10,6 +10,18 @@
 
 namespace gditest {
 
+// The header of a top-down 32 bpp picture, as video frames arrive.
+inline BITMAPINFO TopDownInfo32(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // A DIB section selected into its own memory DC; both released at the end.
 class DibCanvas {
 public:

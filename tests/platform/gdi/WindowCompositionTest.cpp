@@ -120,13 +120,7 @@ TEST_F(WindowComposition, ErasingFillsWithTheWindowColourAndWindowDcsDrawIncreme
 
     // 25 fps video arrives like this: GetDC, SetDIBitsToDevice, ReleaseDC.
     std::vector<uint32_t> frame(16 * 8, 0x00336699);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -8;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = gditest::TopDownInfo32(16, 8);
     HDC hdc = GetDC(plain);
     ASSERT_NE(hdc, nullptr);
     EXPECT_EQ(SetDIBitsToDevice(hdc, 4, 2, 16, 8, 0, 0, 0, 8, frame.data(), &info, DIB_RGB_COLORS), 8);
@@ -188,12 +182,7 @@ TEST_F(WindowComposition, FramesFromAnotherThreadReachTheScreen) {
     std::atomic<bool> done{false};
     std::thread presenter([&] {
         std::vector<uint32_t> frame(160 * 90);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 160;
-        info.bmiHeader.biHeight = -90;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
+        const BITMAPINFO info = gditest::TopDownInfo32(160, 90);
         for (uint32_t n = 1; n <= 50; ++n) {
             std::fill(frame.begin(), frame.end(), n);
             HDC hdc = GetDC(video);

@@ -17,6 +17,10 @@
 #include "TestSupport.h"
 #include "windows.h"
 
+// The colour the X server shows at (x, y) of its root window, as 0xRRGGBB
+// (XRootPixel.cpp keeps Xlib's macros out of this file).
+unsigned long RootPixel(const std::string& displayName, int x, int y);
+
 namespace {
 
 POINT g_press{-1, -1};
@@ -111,20 +115,34 @@ TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
                                   nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(behind && target);
     HeadlessDesktop::PumpMessages();
+    HDC hdc = GetDC(target);
+    RECT all{0, 0, 200, 100};
+    HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x80, 0xE0));
+    FillRect(hdc, &all, brush);
+    DeleteObject(brush);
+    ReleaseDC(target, hdc);
 
     ASSERT_EQ(SdlDisplay::Start("Quillet test screen"), 0);
     EXPECT_TRUE(SdlDisplay::IsRunning());
     EXPECT_EQ(SdlDisplay::Start("again"), 0) << "starting twice is harmless";
-    for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = 150;
-        event.button.y = 130;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
+    // The SDL window shows the composed screen.
+    unsigned long shown = 0;
+    for (int i = 0; i < 200 && (shown = RootPixel(server.Display(), 150, 130)) != 0x2080E0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(shown, 0x2080E0ul);
+    // Pushed from a thread of its own, whose SDL thread data ends with it.
+    std::thread([] {
+        for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = 150;
+            event.button.y = 130;
+            EXPECT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+    }).join();
     EXPECT_TRUE(HeadlessDesktop::PumpUntil([] { return g_pressed != nullptr; }, 15000));
     EXPECT_EQ(g_pressed, target);
     EXPECT_EQ(g_press.x, 50);

@@ -123,6 +123,14 @@ NET_DVR_TIME Time(int hour, int minute, int second) {
     return NET_DVR_TIME{2024, 5, 1, static_cast<DWORD>(hour), static_cast<DWORD>(minute), static_cast<DWORD>(second)};
 }
 
+// Live view of channel, its data going to collector (or to no user at all).
+LONG StartLive(LONG user, LONG channel, LiveCollector* collector) {
+    NET_DVR_PREVIEWINFO preview;
+    std::memset(&preview, 0, sizeof(preview));
+    preview.lChannel = channel;
+    return NET_DVR_RealPlay_V40(user, &preview, &LiveCollector::OnData, collector);
+}
+
 LONG StartPlayback(LONG user, LONG channel, NET_DVR_TIME begin, NET_DVR_TIME end, PlaybackCollector& collector) {
     NET_DVR_VOD_PARA request;
     std::memset(&request, 0, sizeof(request));
@@ -224,13 +232,9 @@ TEST_F(HikSdkTest, LiveViewDemuxesToTheChannelsAccessUnitsInOrder) {
 TEST_F(HikSdkTest, LiveViewRejectsUnknownChannelAndLogin) {
     LONG user = Login();
     ASSERT_GE(user, 0);
-    NET_DVR_PREVIEWINFO preview;
-    std::memset(&preview, 0, sizeof(preview));
-    preview.lChannel = kFirstDigitalChannel + 2;
-    EXPECT_EQ(NET_DVR_RealPlay_V40(user, &preview, &LiveCollector::OnData, nullptr), -1);
+    EXPECT_EQ(StartLive(user, kFirstDigitalChannel + 2, nullptr), -1);
     EXPECT_EQ(NET_DVR_GetLastError(), static_cast<DWORD>(NET_DVR_ERR_CHANNEL));
-    preview.lChannel = kFirstDigitalChannel;
-    EXPECT_EQ(NET_DVR_RealPlay_V40(user + 100, &preview, &LiveCollector::OnData, nullptr), -1);
+    EXPECT_EQ(StartLive(user + 100, kFirstDigitalChannel, nullptr), -1);
     EXPECT_EQ(NET_DVR_GetLastError(), static_cast<DWORD>(NET_DVR_ERR_NOT_LOGGED_IN));
 }
 
@@ -287,10 +291,7 @@ TEST_F(HikSdkTest, StopsReturnPromptlyAndNoCallbackFollows) {
     LONG user = Login();
     ASSERT_GE(user, 0);
     LiveCollector live;
-    NET_DVR_PREVIEWINFO preview;
-    std::memset(&preview, 0, sizeof(preview));
-    preview.lChannel = kFirstDigitalChannel;
-    LONG liveHandle = NET_DVR_RealPlay_V40(user, &preview, &LiveCollector::OnData, &live);
+    LONG liveHandle = StartLive(user, kFirstDigitalChannel, &live);
     ASSERT_GE(liveHandle, 0);
     PlaybackCollector playback;
     LONG playHandle = StartPlayback(user, kFirstDigitalChannel + 1, Time(10, 0, 0), Time(11, 0, 0), playback);
@@ -315,10 +316,7 @@ TEST_F(HikSdkTest, StalledDeviceHoldsTheStreamAndDroppedOneReconnects) {
     LONG user = Login();
     ASSERT_GE(user, 0);
     LiveCollector live;
-    NET_DVR_PREVIEWINFO preview;
-    std::memset(&preview, 0, sizeof(preview));
-    preview.lChannel = kFirstDigitalChannel;
-    LONG handle = NET_DVR_RealPlay_V40(user, &preview, &LiveCollector::OnData, &live);
+    LONG handle = StartLive(user, kFirstDigitalChannel, &live);
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(WaitFor([&] { return live.FrameCount() >= 5; }, 15000));
 

@@ -1,10 +1,6 @@
 // Access units of real H.264/H.265 clips, muxed by PsMuxer, come back byte
 // for byte from PsFrameDemuxer, and FFmpeg's own program-stream reader counts
 // the same frames in what the muxer wrote.
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +10,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "AccessUnits.h"
 #include "PsFrameDemuxer.h"
 #include "PsMuxer.h"
 #include "TestSupport.h"
@@ -21,35 +18,8 @@ extern "C" {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct AccessUnit {
-    Bytes data;
-    int64_t pts;
-    bool key;
-};
-
-// Reads the video access units of a transport-stream clip (90 kHz PTS).
-std::vector<AccessUnit> ReadAccessUnits(const std::string& path) {
-    std::vector<AccessUnit> units;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return units;
-    if (avformat_find_stream_info(format, nullptr) >= 0) {
-        const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        AVPacket* packet = av_packet_alloc();
-        while (video >= 0 && av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index == video) {
-                const AVRational tb = format->streams[video]->time_base;
-                units.push_back(AccessUnit{Bytes(packet->data, packet->data + packet->size),
-                                           av_rescale_q(packet->pts, tb, AVRational{1, 90000}),
-                                           (packet->flags & AV_PKT_FLAG_KEY) != 0});
-            }
-            av_packet_unref(packet);
-        }
-        av_packet_free(&packet);
-    }
-    avformat_close_input(&format);
-    return units;
-}
+using testsupport::AccessUnit;
+using testsupport::ReadAccessUnits;
 
 class CollectingCallback : public PSFrameDemuxerCallback {
 public:
@@ -103,16 +73,16 @@ TEST_P(PsMuxRoundTrip, AccessUnitsComeBackByteForByteWithTheirPts) {
     PsFrameDemuxer demuxer(&callback);
     size_t splitFrames = 0;
     for (const AccessUnit& unit : units) {
-        ASSERT_EQ(unit.key, psmux::ContainsKeyFrame(unit.data.data(), unit.data.size(), codec.streamType));
-        muxer.AppendVideo(unit.data.data(), unit.data.size(), static_cast<uint64_t>(unit.pts), unit.key);
+        ASSERT_EQ(unit.key, psmux::ContainsKeyFrame(unit.bytes.data(), unit.bytes.size(), codec.streamType));
+        muxer.AppendVideo(unit.bytes.data(), unit.bytes.size(), static_cast<uint64_t>(unit.pts), unit.key);
         const Bytes pack = muxer.TakeBytes();
         demuxer.InputData(pack.data(), static_cast<int>(pack.size()));
-        if (unit.data.size() > codec.maxPesPayload) ++splitFrames;
+        if (unit.bytes.size() > codec.maxPesPayload) ++splitFrames;
     }
     EXPECT_GT(splitFrames, 0u) << "some frames must span several PES packets";
     ASSERT_EQ(units.size(), callback.frames.size());
     for (size_t k = 0; k < units.size(); ++k) {
-        ASSERT_EQ(units[k].data, callback.frames[k].data) << "frame " << k;
+        ASSERT_EQ(units[k].bytes, callback.frames[k].bytes) << "frame " << k;
         EXPECT_EQ(units[k].pts, callback.frames[k].pts) << "frame " << k;
         EXPECT_EQ(codec.streamType, callback.streamTypes[k]);
     }
@@ -129,7 +99,7 @@ TEST_P(PsMuxRoundTrip, FfmpegReadsTheSameFramesFromTheMuxedStream) {
     options.ptsOnEveryPes = codec.ptsOnEveryPes;
     psmux::PsMuxer muxer(options);
     for (const AccessUnit& unit : units)
-        muxer.AppendVideo(unit.data.data(), unit.data.size(), static_cast<uint64_t>(unit.pts), unit.key);
+        muxer.AppendVideo(unit.bytes.data(), unit.bytes.size(), static_cast<uint64_t>(unit.pts), unit.key);
     muxer.AppendProgramEnd();
 
     testsupport::TempDir dir;

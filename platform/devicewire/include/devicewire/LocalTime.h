@@ -18,6 +18,13 @@ inline int64_t LocalTimeToMs(int year, int month, int day, int hour, int minute,
     return static_cast<int64_t>(std::mktime(&tm)) * 1000;
 }
 
+// The same for an SDK's time structure (dwYear, dwMonth, ... dwSecond).
+template <typename SdkTime>
+int64_t LocalTimeToMs(const SdkTime& t) {
+    return LocalTimeToMs(static_cast<int>(t.dwYear), static_cast<int>(t.dwMonth), static_cast<int>(t.dwDay),
+                         static_cast<int>(t.dwHour), static_cast<int>(t.dwMinute), static_cast<int>(t.dwSecond));
+}
+
 // Fills tm (tm_year and tm_mon in the C form) and the milliseconds.
 inline void MsToLocalTime(int64_t ms, std::tm& tm, int& millis) {
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);

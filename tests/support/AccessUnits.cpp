@@ -4,7 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-namespace voramtest {
+namespace testsupport {
 
 std::vector<AccessUnit> ReadAccessUnits(const std::string& path) {
     std::vector<AccessUnit> units;
@@ -17,6 +17,9 @@ std::vector<AccessUnit> ReadAccessUnits(const std::string& path) {
             if (packet->stream_index == video) {
                 AccessUnit unit;
                 unit.bytes.assign(packet->data, packet->data + packet->size);
+                unit.pts = packet->pts == AV_NOPTS_VALUE
+                               ? AV_NOPTS_VALUE
+                               : av_rescale_q(packet->pts, format->streams[video]->time_base, AVRational{1, 90000});
                 unit.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
                 units.push_back(std::move(unit));
             }
@@ -28,4 +31,4 @@ std::vector<AccessUnit> ReadAccessUnits(const std::string& path) {
     return units;
 }
 
-}  // namespace voramtest
+}  // namespace testsupport

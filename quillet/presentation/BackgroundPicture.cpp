@@ -1,0 +1,103 @@
+#include "BackgroundPicture.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gdiplus.h"
+
+namespace {
+// GDI+ is started once per process, before the first picture; it stays up
+// for the process's life.
+bool StartGdiplus() {
+    static const bool started = [] {
+        ULONG_PTR token = 0;
+        Gdiplus::GdiplusStartupInput input;
+        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    }();
+    return started;
+}
+}  // namespace
+
+void BackgroundPicture::Release() {
+    if (m_bitmap) DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+    m_width = m_height = 0;
+    m_hasAlpha = false;
+}
+
+bool BackgroundPicture::Load(LPCWSTR path) {
+    Release();
+    if (!StartGdiplus()) return false;
+    Gdiplus::Bitmap picture(path);
+    if (picture.GetLastStatus() != Gdiplus::Ok) return false;
+    const int width = static_cast<int>(picture.GetWidth());
+    const int height = static_cast<int>(picture.GetHeight());
+    const Gdiplus::PixelFormat source = picture.GetPixelFormat();
+    const bool alpha = Gdiplus::IsAlphaPixelFormat(source);
+    const bool indexed = Gdiplus::IsIndexedPixelFormat(source);
+    Gdiplus::PixelFormat format = alpha ? PixelFormat32bppPARGB
+                                  : indexed ? source
+                                  : Gdiplus::GetPixelFormatSize(source) == 24 ? PixelFormat24bppRGB
+                                                                               : PixelFormat32bppRGB;
+    const int bits = static_cast<int>(Gdiplus::GetPixelFormatSize(format));
+
+    // The header and up to 256 palette entries, top-down rows.
+    std::vector<unsigned char> infoBytes(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    auto* info = reinterpret_cast<BITMAPINFO*>(infoBytes.data());
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = width;
+    info->bmiHeader.biHeight = -height;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = static_cast<WORD>(bits);
+    info->bmiHeader.biCompression = BI_RGB;
+    if (indexed) {
+        const INT size = picture.GetPaletteSize();
+        if (size <= 0) return false;
+        std::vector<unsigned char> paletteBytes(static_cast<size_t>(size));
+        auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
+        if (picture.GetPalette(palette, size) != Gdiplus::Ok || palette->Count > 256) return false;
+        info->bmiHeader.biClrUsed = palette->Count;
+        for (UINT i = 0; i < palette->Count; ++i) {
+            const Gdiplus::ARGB c = palette->Entries[i];
+            info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+        }
+    }
+
+    Gdiplus::Rect area{0, 0, width, height};
+    Gdiplus::BitmapData data{};
+    if (picture.LockBits(&area, Gdiplus::ImageLockModeRead, format, &data) != Gdiplus::Ok) return false;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap && pixels) {
+        const size_t rowBytes = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+        const size_t copyBytes = (static_cast<size_t>(width) * bits + 7) / 8;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(static_cast<unsigned char*>(pixels) + y * rowBytes,
+                        static_cast<const unsigned char*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                        copyBytes);
+    }
+    picture.UnlockBits(&data);
+    if (!bitmap) return false;
+    m_bitmap = bitmap;
+    m_width = width;
+    m_height = height;
+    m_hasAlpha = alpha;
+    return true;
+}
+
+void BackgroundPicture::Draw(HDC hdc, const RECT& rect) const {
+    if (!m_bitmap || !hdc) return;
+    HDC memory = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(memory, m_bitmap);
+    SetStretchBltMode(hdc, HALFTONE);
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (m_hasAlpha) {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(hdc, rect.left, rect.top, w, h, memory, 0, 0, m_width, m_height, blend);
+    } else {
+        StretchBlt(hdc, rect.left, rect.top, w, h, memory, 0, 0, m_width, m_height, SRCCOPY);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}

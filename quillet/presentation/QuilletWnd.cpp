@@ -1,0 +1,267 @@
+#include "QuilletWnd.h"
+
+#include <initializer_list>
+
+#include "BarResources.h"
+
+namespace {
+const UINT_PTR kBarTimerId = 1;
+const UINT_PTR kRetryTimerId = 2;
+const UINT kTimerPeriodMs = 1000;
+const DWORD kPopupStyle = WS_POPUP | WS_VISIBLE;
+
+// Picture of each view state, relative to the module directory; null where
+// the renderer paints (playing, paused).
+LPCWSTR PictureName(int viewState) {
+    switch (viewState) {
+    case VIEW_IDLE:
+    case VIEW_ENDED:
+        return u"res\\bg_default.png";
+    case VIEW_CONNECTING:
+        return u"res\\bg_connecting.png";
+    case VIEW_PLAYING:
+    case VIEW_PAUSED:
+        return nullptr;
+    default:
+        return u"res\\bg_signal_lost.png";
+    }
+}
+
+// Each window of the list that is hidden is shown and made topmost, so the
+// bar floats above other windows.
+void ShowTopmost(std::initializer_list<HWND> windows) {
+    for (HWND hwnd : windows) {
+        if (!hwnd || ::IsWindowVisible(hwnd)) continue;
+        ShowWindow(hwnd, SW_SHOW);
+        SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    }
+}
+}  // namespace
+
+QuilletWnd::~QuilletWnd() = default;
+
+HWND QuilletWnd::CreateChild(HWND parent) {
+    return Create(parent, RECT{0, 0, 0, 0}, u"", WS_CHILD | WS_VISIBLE);
+}
+
+// ---- operations of the control ---------------------------------------------
+
+void QuilletWnd::SetViewState(int viewState) {
+    m_viewState = viewState;
+    Invalidate(TRUE);
+    UpdateRetryButton();
+}
+
+void QuilletWnd::SetPlayState(bool paused) { m_playButton.SetPaused(paused); }
+
+void QuilletWnd::StartProgress(int durationMs, const std::string& beginTime) {
+    m_slider.SetEnabled(true);
+    m_slider.SetRange(0, durationMs, beginTime);
+    m_slider.SetPos(0);
+    m_playTime.SetDuration(durationMs);
+    // The bar itself appears at a later tick, when the cursor is over the window.
+    StartTimer(m_barTimer, kBarTimerId);
+}
+
+void QuilletWnd::SetProgress(int positionMs) {
+    m_slider.SetPos(positionMs);
+    m_playTime.SetPos(positionMs);
+}
+
+void QuilletWnd::EndProgress(int positionMs) {
+    m_playButton.SetPaused(true);
+    m_slider.SetPos(positionMs);
+    m_playTime.SetPos(positionMs);
+}
+
+void QuilletWnd::HideBar() {
+    StopTimer(m_barTimer);
+    m_slider.ShowWindow(SW_HIDE);
+    m_slider.SetPos(0);
+    m_slider.SetEnabled(false);
+    m_playButton.ShowWindow(SW_HIDE);
+    m_playTime.ShowWindow(SW_HIDE);
+}
+
+void QuilletWnd::SetDrawMode(int drawMode) {
+    m_shapePoints.clear();
+    m_drawMode = drawMode;
+    if (drawMode == DrawModeNone) return;
+    m_slider.ShowWindow(SW_HIDE);
+    m_playButton.ShowWindow(SW_HIDE);
+    m_playTime.ShowWindow(SW_HIDE);
+    m_retryButton.ShowWindow(SW_HIDE);
+}
+
+// ---- messages --------------------------------------------------------------
+
+BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate();
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    case WM_SIZE:
+        LayoutBar();
+        break;
+    case WM_PAINT:
+        OnPaint();
+        break;
+    case WM_TIMER:
+        OnTimer(wParam);
+        break;
+    case WM_LBUTTONDBLCLK:
+        // In a drawing mode a double click closes the shape instead.
+        if (m_drawMode == DrawModeNone) OnDoubleClick();
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        break;
+    default:
+        return FALSE;
+    }
+    result = 0;
+    return TRUE;
+}
+
+void QuilletWnd::OnCreate() {
+    const RECT none{0, 0, 0, 0};
+    m_slider.Create(m_hWnd, none, u"", kPopupStyle);
+    m_slider.LoadBitmaps(IDB_SLIDER_REST, IDB_SLIDER_PLAYED, IDB_SLIDER_THUMB);
+    m_slider.SetNotifyWindow(m_notifyWnd);
+    m_slider.ShowWindow(SW_HIDE);
+    m_slider.SetEnabled(false);
+
+    m_playButton.Create(m_hWnd, none, u"", kPopupStyle);
+    m_playButton.SetNotifyWindow(m_notifyWnd);
+    m_playButton.ShowWindow(SW_HIDE);
+
+    m_playTime.Create(m_hWnd, none, u"", kPopupStyle);
+    m_playTime.ShowWindow(SW_HIDE);
+
+    m_retryButton.Create(m_hWnd, none, u"", kPopupStyle);
+    m_retryButton.SetNotifyWindow(m_notifyWnd);
+    m_retryButton.ShowWindow(SW_HIDE);
+
+    FindModuleDirectory();
+}
+
+// The pictures live in res/ beside the control's module. Without that module
+// (the control linked into a program) the program's own folder is used.
+void QuilletWnd::FindModuleDirectory() {
+    HMODULE module = GetModuleHandleA("quillet.dll");
+    WCHAR buffer[MAX_PATH] = {};
+    GetModuleFileNameW(module, buffer, MAX_PATH);
+    std::u16string path(buffer);
+    const size_t separator = path.find_last_of(u"/\\");
+    m_moduleDirectory = separator == std::u16string::npos ? std::u16string() : path.substr(0, separator + 1);
+}
+
+void QuilletWnd::OnDestroy() {
+    StopTimer(m_barTimer);
+    StopTimer(m_retryTimer);
+    m_slider.DestroyWindow();
+    m_playButton.DestroyWindow();
+    m_playTime.DestroyWindow();
+    m_retryButton.DestroyWindow();
+    m_background.Release();
+}
+
+void QuilletWnd::OnPaint() {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(m_hWnd, &ps);
+    LPCWSTR name = PictureName(m_viewState);
+    if (m_viewState == VIEW_PAUSED) {
+        // The renderer has the last picture; ask the control to present it again.
+        if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, NOTIFY_REDRAW, 0);
+    } else if (name) {
+        // Decoded again at every paint; a missing picture leaves the erased background.
+        const std::u16string path = m_moduleDirectory + name;
+        if (m_background.Load(path.c_str())) {
+            RECT client{};
+            GetClientRect(m_hWnd, &client);
+            m_background.Draw(hdc, client);
+        }
+    }
+    EndPaint(m_hWnd, &ps);
+}
+
+void QuilletWnd::OnTimer(WPARAM id) {
+    if (m_barTimer > 0 && id == static_cast<WPARAM>(m_barTimer)) {
+        UpdateBarVisibility();
+    } else if (m_retryTimer > 0 && id == static_cast<WPARAM>(m_retryTimer)) {
+        UpdateRetryButton();
+    }
+}
+
+void QuilletWnd::OnDoubleClick() {
+    ToggleFullScreen();
+    for (HWND hwnd : {m_slider.m_hWnd, m_playButton.m_hWnd, m_playTime.m_hWnd, m_retryButton.m_hWnd})
+        if (hwnd && ::IsWindowVisible(hwnd)) ::BringWindowToTop(hwnd);
+}
+
+// ---- bar and retry button ------------------------------------------------------
+
+void QuilletWnd::LayoutBar() {
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    const int w = m_playTime.TextWidth();
+    const int s = (r.right - r.left) - w - 54;
+    if (m_playButton.IsWindow()) m_playButton.MoveWindow(r.left + 10, r.bottom - 32, 24, 24, TRUE);
+    if (m_slider.IsWindow()) m_slider.MoveWindow(r.left + 39, r.bottom - 30, s, 20, TRUE);
+    if (m_playTime.IsWindow()) m_playTime.MoveWindow(r.left + 44 + s, r.bottom - 30, w, 20, TRUE);
+}
+
+// Shown while the cursor is over the lower half of the window, and after the
+// end of a run wherever the cursor is (while the window lies at positive
+// screen coordinates, i.e. the host is not minimised).
+void QuilletWnd::UpdateBarVisibility() {
+    POINT cursor{};
+    RECT r{};
+    GetCursorPos(&cursor);
+    GetWindowRect(m_hWnd, &r);
+    RECT lowerHalf = r;
+    lowerHalf.top = r.top + (r.bottom - r.top) / 2;
+    if (PtInRect(&lowerHalf, cursor) && m_drawMode == DrawModeNone) {
+        LayoutBar();
+        ShowTopmost({m_playButton.m_hWnd, m_slider.m_hWnd, m_playTime.m_hWnd});
+        return;
+    }
+    GetWindowRect(m_hWnd, &r);
+    if (m_viewState == VIEW_ENDED && r.left > 0 && r.top > 0 && r.right > 0 && r.bottom > 0) {
+        LayoutBar();
+        ShowTopmost({m_slider.m_hWnd, m_playButton.m_hWnd, m_playTime.m_hWnd});
+        return;
+    }
+    for (HWND hwnd : {m_slider.m_hWnd, m_playButton.m_hWnd, m_playTime.m_hWnd})
+        if (hwnd && ::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_HIDE);
+}
+
+void QuilletWnd::UpdateRetryButton() {
+    if (m_viewState == VIEW_FAILED) {
+        StartTimer(m_retryTimer, kRetryTimerId);
+        RECT r{};
+        GetWindowRect(m_hWnd, &r);
+        m_retryButton.MoveWindow(r.left + ((r.right - r.left) - 32) / 2, r.bottom - 82, 32, 32, TRUE);
+        if (!m_retryButton.IsWindowVisible()) m_retryButton.ShowWindow(SW_SHOW);
+    } else {
+        StopTimer(m_retryTimer);
+        if (m_retryButton.IsWindowVisible()) m_retryButton.ShowWindow(SW_HIDE);
+    }
+}
+
+// Started only while not running (negative id); a failed SetTimer stores 0,
+// which neither starts nor stops it again.
+void QuilletWnd::StartTimer(int& timerId, UINT_PTR id) {
+    if (timerId < 0) timerId = static_cast<int>(SetTimer(m_hWnd, id, kTimerPeriodMs, nullptr));
+}
+
+void QuilletWnd::StopTimer(int& timerId) {
+    if (timerId > 0) {
+        KillTimer(m_hWnd, timerId);
+        timerId = -1;
+    }
+}
