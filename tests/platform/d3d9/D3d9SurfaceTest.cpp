@@ -207,3 +207,46 @@ TEST_F(SurfaceTest, StretchRefusesBadArguments) {
 }
 
 }  // namespace
+
+// libswscale writes packed RGB in groups of pixels; a destination whose width
+// is not a multiple of the group must still get exactly its own pixels, both
+// inside a larger back buffer and at the end of one (under AddressSanitizer an
+// overrun past the surface shows as an error).
+TEST_F(SurfaceTest, StretchWritesNothingOutsideTheDestination) {
+    struct Case {
+        UINT backWidth, backHeight;
+        RECT destination;
+    };
+    const Case cases[] = {{200, 120, {0, 0, 200, 120}},
+                          {96, 40, {8, 4, 69, 30}},
+                          {98, 34, {0, 0, 98, 34}},
+                          {80, 40, {3, 2, 80, 40}}};
+    for (const Case& c : cases) {
+        MakeDevice(c.backWidth, c.backHeight);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+        IDirect3DSurface9* backBuffer = nullptr;
+        ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+        IDirect3DSurface9* surface = MakeYv12(64, 48);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+        PaintColumns(locked, 48, 0, 64, 235, 128, 128);
+        ASSERT_EQ(surface->UnlockRect(), D3D_OK);
+        ASSERT_EQ(m_device->StretchRect(surface, nullptr, backBuffer, &c.destination, D3DTEXF_LINEAR), D3D_OK);
+        std::vector<uint32_t> pixels = BackBuffer();
+        for (UINT y = 0; y < c.backHeight; ++y) {
+            for (UINT x = 0; x < c.backWidth; ++x) {
+                const bool inside = static_cast<LONG>(x) >= c.destination.left &&
+                                    static_cast<LONG>(x) < c.destination.right &&
+                                    static_cast<LONG>(y) >= c.destination.top &&
+                                    static_cast<LONG>(y) < c.destination.bottom;
+                const Rgb expected = inside ? Rgb{255, 255, 255} : Rgb{0, 255, 0};
+                ASSERT_TRUE(Near(RgbOf(pixels[y * c.backWidth + x]), expected, 3))
+                    << "pixel " << x << "," << y << " of " << c.backWidth << "x" << c.backHeight;
+            }
+        }
+        surface->Release();
+        backBuffer->Release();
+        m_device->Release();
+        m_device = nullptr;
+    }
+}
