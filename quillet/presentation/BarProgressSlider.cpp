@@ -276,8 +276,9 @@ void BarProgressSlider::OnButtonDown(LPARAM lParam) {
     m_dragging = true;
     const unsigned x = LOWORD(lParam);
     if (x > static_cast<unsigned>(m_width)) return;
-    const int d = static_cast<int>(x) - ValueToPixel(m_pos);
-    m_grabOffset = std::abs(d) <= m_thumbWidth / 2 ? d : 0;
+    // In 64 bits: over an empty range the thumb's pixel is near INT_MIN.
+    const long long d = static_cast<long long>(x) - ValueToPixel(m_pos);
+    m_grabOffset = std::llabs(d) <= m_thumbWidth / 2 ? static_cast<int>(d) : 0;
     DragStep(lParam);
     Invalidate();
 }

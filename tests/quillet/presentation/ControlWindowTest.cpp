@@ -43,10 +43,7 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
         EXPECT_EQ(S_FALSE, ctrl.PlayVod());
         Pump();
         // The red strike of the signal-lost picture runs through the centre.
-        int red = 0;
-        for (int y = 200; y < 360; ++y)
-            for (int x = 340; x < 500; ++x) red += Near(ScreenPixel(x, y), RGB(219, 81, 54), 20);
-        EXPECT_GT(red, 100);
+        EXPECT_GT(CountNear(RECT{340, 200, 500, 360}, RGB(219, 81, 54), 20), 100);
         HWND retry = nullptr;
         for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
             const RECT r = WindowRect(w);
@@ -128,10 +125,10 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         DispatchMessageW(&msg);
         EXPECT_EQ(VIEW_CONNECTING, wnd.GetViewState());
         UpdateWindow(wnd.GetHwnd());
-        int teal = 0;
-        for (int y = kY + 120; y < kY + 220; ++y)
-            for (int x = kX + 260; x < kX + 380; ++x) teal += Near(VirtualScreen::GetScreenPixel(x, y), RGB(0, 187, 185), 12);
-        EXPECT_GT(teal, 20) << "the spinner dots of the connecting picture";
+        // Read at once: the decoding thread presents the first picture over
+        // this one about a tenth of a second after the start.
+        EXPECT_GT(CountNear(RECT{kX + 260, kY + 120, kX + 380, kY + 220}, RGB(0, 187, 185), 12), 20)
+            << "the spinner dots of the connecting picture";
 
         ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
         EXPECT_EQ(VIEW_PLAYING, wnd.GetViewState());

@@ -110,6 +110,17 @@ inline bool Near(COLORREF a, COLORREF b, int tolerance = 6) {
            std::abs(Blue(a) - Blue(b)) <= tolerance;
 }
 
+// Pixels of area near colour, read from the screen in one composition (no
+// pump), so a picture another thread presents meanwhile cannot mix in.
+inline int CountNear(const RECT& area, COLORREF colour, int tolerance) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!VirtualScreen::ReadPixels(area, pixels, width, height)) return 0;
+    int n = 0;
+    for (uint32_t p : pixels) n += Near(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), colour, tolerance);
+    return n;
+}
+
 inline RECT WindowRect(HWND hwnd) {
     RECT r{};
     GetWindowRect(hwnd, &r);
