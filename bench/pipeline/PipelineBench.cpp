@@ -470,7 +470,7 @@ int main(int argc, char** argv) {
                     "(ratio %.3f)\n",
                     serialPerMinute, oursPerMinute / serialPerMinute, literalPerMinute, oursPerMinute / literalPerMinute);
     }
-    std::printf("  peak RSS: %ld KiB (whole process)\n", paced.peakRssKb);
+    std::printf("  peak RSS: %ld KiB (whole process; ffmpeg -re %ld KiB)\n", paced.peakRssKb, pacedPeer.peakRssKb);
     std::printf("  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
                 paced.latencyMedianMs, paced.latencyP99Ms);
     std::printf("  pictures: %ld decoded, %ld presented\n", paced.pictures, paced.presented);
