@@ -5,9 +5,9 @@
 // with its pacing off (FrameRateCtrlOff), so packets flow as fast as the
 // decoder takes them; the adapter base decodes on one thread and presents
 // every picture. Compared with `ffmpeg -threads 1 -i X -vf
-// scale=1280:720:flags=bilinear -pix_fmt bgra -f null -` on the same stream,
-// in the same run (best of three rounds each, every measurement in a child
-// process of its own).
+// scale=1280:720:flags=bilinear -pix_fmt bgra -f null -` on the same file,
+// in the same run (medians of alternating rounds, every measurement in a child
+// process of its own; CPU time as well as wall time).
 //
 // Paced: the URL adapter plays the MP4 file at its frame rate for its whole
 // 30 s: CPU seconds per minute of video, peak resident size, and the latency
@@ -40,7 +40,6 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-const int kRounds = 3;
 const long kFramesInClip = 30 * 25;
 const int kMaxQueued = 60;  // packets handed to the decoder but not yet drawn
 
@@ -295,8 +294,9 @@ Measurement InChild(Run run) {
 // ffmpeg -threads 1 decoding and scaling to 1280x720 BGRA, timed with the
 // child's own rusage.
 // filterThreads 0 leaves ffmpeg's filter threads at their default (it then
-// scales on several threads while it decodes on one).
-Measurement RunFfmpeg(const std::string& input, int filterThreads) {
+// scales on several threads while it decodes on one); realTime reads the
+// input at its frame rate (-re), like a paced playback.
+Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime = false) {
     Measurement m;
     const auto start = Clock::now();
     const pid_t pid = fork();
@@ -306,6 +306,7 @@ Measurement RunFfmpeg(const std::string& input, int filterThreads) {
         dup2(devNull, 2);
         std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner"};
         if (filterThreads > 0) args.insert(args.end(), {"-filter_threads", std::to_string(filterThreads)});
+        if (realTime) args.push_back("-re");
         args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt",
                                  "bgra", "-f", "null", "-"});
         std::vector<char*> argv;
@@ -345,19 +346,64 @@ bool MakeClips(const std::string& h264, const std::string& mp4) {
     return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
 }
 
-template <typename Run>
-Measurement Best(Run run) {
-    Measurement best;
-    for (int round = 0; round < kRounds; ++round) {
-        Measurement m = run();
-        if (m.pictures > 0 && (best.pictures == 0 || m.seconds < best.seconds)) best = m;
-    }
-    return best;
+// The median of one field over the rounds that succeeded.
+template <typename Field>
+double Median(const std::vector<Measurement>& rounds, Field field) {
+    std::vector<double> values;
+    for (const Measurement& m : rounds)
+        if (m.pictures > 0) values.push_back(field(m));
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Medians over the rounds of one side of the unpaced comparison.
+struct Summary {
+    long rounds = 0;
+    double rate = 0;        // pictures (presented, for ours) per wall second
+    double cpuSeconds = 0;  // CPU seconds for the whole clip
+    double wallSeconds = 0;
+    double cpuPerPictureMs = 0;
+    long pictures = 0;
+};
+
+Summary Summarise(const std::vector<Measurement>& rounds) {
+    Summary s;
+    for (const Measurement& m : rounds) s.rounds += m.pictures > 0 ? 1 : 0;
+    s.rate = Median(rounds, [](const Measurement& m) { return m.presented / m.seconds; });
+    s.cpuSeconds = Median(rounds, [](const Measurement& m) { return m.cpuSeconds; });
+    s.wallSeconds = Median(rounds, [](const Measurement& m) { return m.seconds; });
+    s.cpuPerPictureMs = Median(rounds, [](const Measurement& m) { return 1000.0 * m.cpuSeconds / m.presented; });
+    s.pictures = static_cast<long>(Median(rounds, [](const Measurement& m) { return double(m.presented); }));
+    return s;
+}
+
+void PrintSummary(const char* name, const Summary& s) {
+    std::printf("  %-34s %7.1f pictures/s  wall %5.2f s  CPU %5.2f s  (%.2f ms CPU/picture, %ld pictures, %ld rounds)\n",
+                name, s.rate, s.wallSeconds, s.cpuSeconds, s.cpuPerPictureMs, s.pictures, s.rounds);
+}
+
+void PrintRatios(const char* peerName, const Summary& ours, const Summary& peer) {
+    if (peer.rounds == 0) return;
+    std::printf("  vs %-31s rate ratio %.3f (target >= 0.9)   CPU ratio ours/peer %.3f\n", peerName,
+                ours.rate / peer.rate, ours.cpuSeconds / peer.cpuSeconds);
 }
 
 }  // namespace
 
-int main() {
+// Arguments: [rounds N] [unpaced|paced|ours]; "ours" runs only our unpaced
+// side, in this process, for profiling.
+int main(int argc, char** argv) {
+    int rounds = 5;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            only = arg;
+    }
     const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
     mkdir(dir.c_str(), 0755);
     const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
@@ -365,39 +411,66 @@ int main() {
         std::printf("could not generate the input\n");
         return 1;
     }
+    if (only == "ours") {
+        Measurement m = RunUnpaced(h264);
+        std::printf("ours: %ld presented in %.2f s, %.2f CPU s\n", m.presented, m.seconds, m.cpuSeconds);
+        return m.pictures > 0 ? 0 : 1;
+    }
 
-    Measurement ours = Best([&] { return InChild([&] { return RunUnpaced(h264); }); });
-    Measurement peer = Best([&] { return RunFfmpeg(mp4, 0); });
-    Measurement serialPeer = Best([&] { return RunFfmpeg(mp4, 1); });
-    if (ours.pictures == 0 || peer.pictures == 0) {
-        std::printf("an unpaced measurement failed\n");
-        return 1;
+    // Serial peer: ffmpeg on one thread for decoding and one for filtering,
+    // like our decode thread, which decodes and renders. The literal peer
+    // leaves the scale filter's threads at their default (several).
+    Summary ours, serialPeer, literalPeer;
+    if (only != "paced") {
+        std::vector<Measurement> oursRounds, serialRounds, literalRounds;
+        // Alternating rounds, so load that comes and goes on a shared machine
+        // falls on every side alike.
+        for (int round = 0; round < rounds; ++round) {
+            oursRounds.push_back(InChild([&] { return RunUnpaced(h264); }));
+            serialRounds.push_back(RunFfmpeg(h264, 1));
+            literalRounds.push_back(RunFfmpeg(h264, 0));
+        }
+        ours = Summarise(oursRounds);
+        serialPeer = Summarise(serialRounds);
+        literalPeer = Summarise(literalRounds);
+        if (ours.rounds == 0 || serialPeer.rounds == 0) {
+            std::printf("an unpaced measurement failed\n");
+            return 1;
+        }
+        std::printf("unpaced, 30 s 1080p25 H.264 into a 1280x720 window (%s); medians of %d alternating rounds\n",
+                    h264.c_str(), rounds);
+        PrintSummary("durnel->voram->Direct3d9Render", ours);
+        PrintSummary("ffmpeg -filter_threads 1 -threads 1", serialPeer);
+        PrintSummary("ffmpeg -threads 1 (literal)", literalPeer);
+        PrintRatios("-filter_threads 1 (like for like)", ours, serialPeer);
+        PrintRatios("the literal command", ours, literalPeer);
+        std::fflush(stdout);
     }
-    const double oursRate = ours.presented / ours.seconds, peerRate = peer.pictures / peer.seconds;
-    std::printf("unpaced, 30 s 1080p25 H.264 into a 1280x720 window (%s)\n", h264.c_str());
-    std::printf("  durnel->voram->Direct3d9Render: %7.1f pictures presented/s  %6.2f CPU s  (%ld decoded, %ld presented)\n",
-                oursRate, ours.cpuSeconds, ours.pictures, ours.presented);
-    std::printf("  ffmpeg -threads 1 scale+bgra:   %7.1f pictures/s            %6.2f CPU s  (%ld pictures)\n", peerRate,
-                peer.cpuSeconds, peer.pictures);
-    std::printf("  ratio (rate ours/ffmpeg): %.3f  (target >= 0.9)   CPU ours/ffmpeg: %.3f\n", oursRate / peerRate,
-                ours.cpuSeconds / peer.cpuSeconds);
-    if (serialPeer.pictures > 0) {
-        const double serialRate = serialPeer.pictures / serialPeer.seconds;
-        std::printf("  for reference, ffmpeg with -filter_threads 1: %.1f pictures/s, %.2f CPU s; ratio ours/that %.3f\n",
-                    serialRate, serialPeer.cpuSeconds, oursRate / serialRate);
-    }
-    std::fflush(stdout);
+    if (only == "unpaced") return 0;
 
     Measurement paced = InChild([&] { return RunPaced(mp4); });
     if (paced.pictures == 0) {
         std::printf("the paced measurement failed\n");
         return 1;
     }
-    const double oursPerMinute = paced.cpuSeconds * 60.0 / 30.0, peerPerMinute = peer.cpuSeconds * 60.0 / 30.0;
+    // The like-for-like peer of a paced run is ffmpeg paced too (-re): both
+    // then decode each picture with caches gone cold since the last one.
+    Measurement pacedPeer = RunFfmpeg(mp4, 1, true);
+    const double oursPerMinute = paced.cpuSeconds * 60.0 / 30.0;
     std::printf("paced real time, the URL adapter on %s (%.1f s wall)\n", mp4.c_str(), paced.seconds);
-    std::printf("  CPU per minute of video: %.2f s  (ffmpeg decode+scale: %.2f s; ratio %.3f, target < 1.15)\n",
-                oursPerMinute, peerPerMinute, oursPerMinute / peerPerMinute);
-    std::printf("  peak RSS: %ld KiB (whole process; ffmpeg %ld KiB)\n", paced.peakRssKb, peer.peakRssKb);
+    std::printf("  CPU per minute of video: %.2f s  (target < 1.15 of ffmpeg's decode+scale)\n", oursPerMinute);
+    if (pacedPeer.pictures > 0) {
+        const double peerPerMinute = pacedPeer.cpuSeconds * 60.0 / 30.0;
+        std::printf("    ffmpeg -re -filter_threads 1 -threads 1 per minute: %.2f s (ratio %.3f, like for like)\n",
+                    peerPerMinute, oursPerMinute / peerPerMinute);
+    }
+    if (serialPeer.rounds > 0) {
+        const double serialPerMinute = serialPeer.cpuSeconds * 2, literalPerMinute = literalPeer.cpuSeconds * 2;
+        std::printf("    unpaced ffmpeg per minute: %.2f s with -filter_threads 1 (ratio %.3f), %.2f s literal "
+                    "(ratio %.3f)\n",
+                    serialPerMinute, oursPerMinute / serialPerMinute, literalPerMinute, oursPerMinute / literalPerMinute);
+    }
+    std::printf("  peak RSS: %ld KiB (whole process; ffmpeg -re %ld KiB)\n", paced.peakRssKb, pacedPeer.peakRssKb);
     std::printf("  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
                 paced.latencyMedianMs, paced.latencyP99Ms);
     std::printf("  pictures: %ld decoded, %ld presented\n", paced.pictures, paced.presented);

@@ -154,8 +154,15 @@ HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, cons
     RECT from = pSourceRect ? *pSourceRect : WholeRect(*source);
     RECT to = pDestRect ? *pDestRect : WholeRect(*destination);
     if (!source->Contains(from) || !destination->Contains(to)) return D3DERR_INVALIDCALL;
-    return m_stretcher.Stretch(ViewOf(*source, from), ViewOf(*destination, to), flags) ? D3D_OK
-                                                                                        : D3DERR_INVALIDCALL;
+    // A stretch onto the whole buffer writes every pixel: a pending Clear
+    // would be overwritten and is dropped, unless the stretch fails.
+    if (!CoversBackBuffer(to.left, to.top, to.right, to.bottom)) ApplyPendingClear();
+    if (!m_stretcher.Stretch(ViewOf(*source, from), ViewOf(*destination, to), flags)) {
+        ApplyPendingClear();
+        return D3DERR_INVALIDCALL;
+    }
+    m_pendingClear.reset();
+    return D3D_OK;
 }
 
 HRESULT Direct3DDevice9Impl::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float,
@@ -167,20 +174,42 @@ HRESULT Direct3DDevice9Impl::Clear(DWORD Count, const D3DRECT* pRects, DWORD Fla
     if (m_backBuffer->Locked()) return D3DERR_INVALIDCALL;
     auto width = static_cast<LONG>(m_backBuffer->Width());
     auto height = static_cast<LONG>(m_backBuffer->Height());
-    D3DRECT whole = {0, 0, width, height};
-    DWORD rectCount = Count > 0 ? Count : 1;
-    const D3DRECT* rects = Count > 0 ? pRects : &whole;
-    for (DWORD i = 0; i < rectCount; ++i) {
-        LONG left = std::max<LONG>(rects[i].x1, 0);
-        LONG top = std::max<LONG>(rects[i].y1, 0);
-        LONG right = std::min(rects[i].x2, width);
-        LONG bottom = std::min(rects[i].y2, height);
-        for (LONG y = top; y < bottom; ++y) {
-            auto* row = reinterpret_cast<DWORD*>(m_backBuffer->Bits() + static_cast<size_t>(y) * m_backBuffer->Pitch());
-            std::fill(row + left, row + std::max(left, right), Color);
-        }
+    bool whole = Count == 0 || (Count == 1 && CoversBackBuffer(pRects[0].x1, pRects[0].y1, pRects[0].x2, pRects[0].y2));
+    bool lockable = (m_parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    if (whole && !lockable) {
+        m_pendingClear = Color;  // replaces any earlier pending fill
+        return D3D_OK;
     }
+    ApplyPendingClear();
+    if (whole) {
+        FillBackBuffer(0, 0, width, height, Color);
+        return D3D_OK;
+    }
+    for (DWORD i = 0; i < Count; ++i) FillBackBuffer(pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2, Color);
     return D3D_OK;
+}
+
+bool Direct3DDevice9Impl::CoversBackBuffer(LONG left, LONG top, LONG right, LONG bottom) const {
+    return left <= 0 && top <= 0 && right >= static_cast<LONG>(m_backBuffer->Width()) &&
+           bottom >= static_cast<LONG>(m_backBuffer->Height());
+}
+
+void Direct3DDevice9Impl::FillBackBuffer(LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR colour) {
+    left = std::max<LONG>(left, 0);
+    top = std::max<LONG>(top, 0);
+    right = std::min(right, static_cast<LONG>(m_backBuffer->Width()));
+    bottom = std::min(bottom, static_cast<LONG>(m_backBuffer->Height()));
+    for (LONG y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(m_backBuffer->Bits() + static_cast<size_t>(y) * m_backBuffer->Pitch());
+        std::fill(row + left, row + std::max(left, right), colour);
+    }
+}
+
+void Direct3DDevice9Impl::ApplyPendingClear() {
+    if (!m_pendingClear) return;
+    const D3DCOLOR colour = *m_pendingClear;
+    m_pendingClear.reset();
+    FillBackBuffer(0, 0, static_cast<LONG>(m_backBuffer->Width()), static_cast<LONG>(m_backBuffer->Height()), colour);
 }
 
 HRESULT Direct3DDevice9Impl::BeginScene() {
@@ -239,6 +268,7 @@ HRESULT Direct3DDevice9Impl::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT 
         if (m_fvf & D3DFVF_DIFFUSE) std::memcpy(&vertex.color, at + kPositionBytes, sizeof(uint32_t));
         return vertex;
     };
+    ApplyPendingClear();
     LineRasterizer target(m_backBuffer->Bits(), static_cast<int>(m_backBuffer->Width()),
                           static_cast<int>(m_backBuffer->Height()), m_backBuffer->Pitch());
     uint64_t step = PrimitiveType == D3DPT_LINESTRIP ? 1 : 2;
@@ -254,12 +284,14 @@ HRESULT Direct3DDevice9Impl::Present(const RECT* pSourceRect, const RECT* pDestR
     if ((pSourceRect || pDestRect) && m_parameters.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
     RECT source = pSourceRect ? *pSourceRect : WholeRect(*m_backBuffer);
     if (!m_backBuffer->Contains(source) || m_backBuffer->Locked()) return D3DERR_INVALIDCALL;
+    ApplyPendingClear();
     HWND window = hDestWindowOverride ? hDestWindowOverride : m_window;
     return m_presenter.Present(window, *m_backBuffer, source, pDestRect);
 }
 
 void Direct3DDevice9Impl::ReadBackBuffer(std::vector<uint32_t>* pixels, UINT* width, UINT* height) {
     DeviceState::CallGuard guard(*m_state);
+    ApplyPendingClear();
     UINT w = m_backBuffer->Width();
     UINT h = m_backBuffer->Height();
     if (pixels) {

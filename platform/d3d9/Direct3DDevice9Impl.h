@@ -4,8 +4,16 @@
 // it has checked the parameters. Every call takes the call lock of the
 // device state (a real lock only for D3DCREATE_MULTITHREADED devices), which
 // guards all members below and the resources of this device.
+//
+// A Clear of the whole back buffer is kept as a pending fill and done only
+// when something reads or partly draws the buffer; a StretchRect that
+// covers the whole buffer overwrites every pixel and drops it. The pixels
+// are the same as with an immediate fill, without writing the buffer twice
+// per picture. A lockable back buffer is filled at once (the caller may read
+// it through LockRect).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Direct3DSurface9Impl.h"
@@ -57,6 +65,11 @@ private:
     // Our surface made by this device, or null.
     Direct3DSurface9Impl* OwnSurface(IDirect3DSurface9* surface) const;
     void SetStream(Direct3DVertexBuffer9Impl* buffer);
+    bool CoversBackBuffer(LONG left, LONG top, LONG right, LONG bottom) const;
+    // Fills the rectangle (clipped to the back buffer) with `colour`.
+    void FillBackBuffer(LONG left, LONG top, LONG right, LONG bottom, D3DCOLOR colour);
+    // Does the pending whole-buffer Clear, if any.
+    void ApplyPendingClear();
 
     const std::shared_ptr<DeviceState> m_state;
     const HWND m_window;
@@ -67,6 +80,7 @@ private:
     UINT m_streamOffset = 0;
     UINT m_streamStride = 0;
     DWORD m_fvf = 0;
+    std::optional<D3DCOLOR> m_pendingClear;  // a whole-buffer Clear not yet written
     SurfaceStretcher m_stretcher;
     WindowPresenter m_presenter;
 };

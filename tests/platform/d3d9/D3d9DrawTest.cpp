@@ -71,6 +71,66 @@ TEST_F(DrawTest, ClearFillsTheTargetOrItsRectangles) {
     EXPECT_EQ(m_device->Clear(1, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3DERR_INVALIDCALL);
 }
 
+// A whole-buffer Clear may be written late, but whatever follows it must
+// see its colour wherever that follow-up does not cover every pixel.
+TEST_F(DrawTest, AClearShowsUnderWhatFollowsIt) {
+    const uint32_t red = 0xFFFF0000, white = 0xFFFFFFFF;
+    enum enFollowUp { enStretchLeftHalf, enStretchWhole, enPartialClear, enLine };
+    struct Case {
+        const char* what;
+        enFollowUp followUp;
+        long redPixels;  // of the 16x12 buffer
+    } cases[] = {
+        {"a stretch onto the left half", enStretchLeftHalf, 8 * 12},
+        {"a stretch onto the whole buffer", enStretchWhole, 0},
+        {"a clear of one rectangle", enPartialClear, 16 * 12 - 4},
+        {"a line", enLine, 16 * 12 - 4},
+    };
+    for (const Case& c : cases) {
+        MakeDevice(16, 12);
+        IDirect3DSurface9* picture = MakeYv12(8, 8);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(picture->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT), D3D_OK);
+        PaintColumns(locked, 8, 0, 8, 128, 128, 128);  // grey
+        ASSERT_EQ(picture->UnlockRect(), D3D_OK);
+        IDirect3DSurface9* backBuffer = nullptr;
+        ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, red, 1.0f, 0), D3D_OK);
+        const RECT leftHalf = {0, 0, 8, 12};
+        const D3DRECT square = {1, 1, 3, 3};
+        switch (c.followUp) {
+            case enStretchLeftHalf:
+                EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, &leftHalf, D3DTEXF_LINEAR), D3D_OK);
+                break;
+            case enStretchWhole:
+                EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, nullptr, D3DTEXF_LINEAR), D3D_OK);
+                break;
+            case enPartialClear:
+                EXPECT_EQ(m_device->Clear(1, &square, D3DCLEAR_TARGET, white, 1.0f, 0), D3D_OK);
+                break;
+            case enLine:
+                Bind({At(0, 0, white), At(4, 0, white)});
+                EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+                EXPECT_EQ(m_device->DrawPrimitive(D3DPT_LINESTRIP, 0, 1), D3D_OK);
+                EXPECT_EQ(m_device->EndScene(), D3D_OK);
+                break;
+        }
+        std::vector<uint32_t> pixels = BackBuffer();
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), red), c.redPixels) << c.what;
+        if (c.followUp == enStretchLeftHalf) {
+            EXPECT_NE(pixels[0], red) << c.what;
+        }
+
+        backBuffer->Release();
+        picture->Release();
+        if (m_buffer) m_buffer->Release();
+        m_buffer = nullptr;
+        m_device->Release();
+        m_device = nullptr;
+    }
+}
+
 TEST_F(DrawTest, ScenesDoNotNest) {
     MakeDevice(8, 8);
     Bind({At(0, 0, 0xFFFFFFFF), At(4, 0, 0xFFFFFFFF)});

@@ -107,6 +107,14 @@ TEST_F(WindowTest, PresentShowsTheStretchedPictureAtTheWindowsPixels) {
     EXPECT_TRUE(Near(Screen(259, 169), Bt601(180, 128, 128), 3)) << "the window's last pixel";
 }
 
+TEST_F(WindowTest, PresentShowsAClearWithoutAPicture) {
+    MakeWindow(100, 50, 160, 120);
+    MakeWindowDevice();
+    ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_TRUE(Near(Screen(180, 110), Rgb{0, 0, 255}, 0));
+}
+
 TEST_F(WindowTest, PresentScalesWhenTheWindowChangedSize) {
     MakeWindow(0, 0, 80, 60);
     MakeWindowDevice();

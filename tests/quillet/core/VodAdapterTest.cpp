@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "AdapterTestSupport.h"
 #include "IControlFactory.h"
@@ -212,6 +213,51 @@ TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsReported) {
         [&] { return !m_recorder.Of(NOTIFY_END).empty() || !m_recorder.Of(NOTIFY_START_FAILED).empty(); }, 90000));
     m_recorder.PumpFor(300);
     EXPECT_EQ(m_recorder.Of(NOTIFY_END).size() + m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    auto started = std::chrono::steady_clock::now();
+    m_adapter.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the stop is prompt";
+}
+
+// A live RTMP stream from nginx, fed by an ffmpeg publisher that loops a
+// short FLV clip.
+class VodAdapterRtmpTest : public VodAdapterTest {
+protected:
+    // Starts the publisher and then the adapter, which can open the stream
+    // only once the publisher has connected.
+    bool StartStreaming() {
+        const std::string clip = testsupport::CachedClip(
+            "vod_rtmp_4s.flv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 "
+                               "-pix_fmt yuv420p -f flv");
+        if (clip.empty() || !m_server.WaitReady()) return false;
+        m_publisher = std::make_unique<testsupport::ChildProcess>(
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
+                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
+            m_dir.File("publisher.log"));
+        m_params.Set("url", m_server.Url("cam"));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            m_adapter = std::make_unique<VodAdapter>(&m_params, m_recorder.Handle());
+            if (m_adapter->CheckParameters(false) == 0 && m_adapter->StartRealPlay(m_video.Handle()) == 0) return true;
+        }
+        return false;
+    }
+
+    testsupport::TempDir m_dir;
+    testsupport::NginxRtmpServer m_server{m_dir.Path()};
+    std::unique_ptr<testsupport::ChildProcess> m_publisher;
+};
+
+// A dead RTMP server makes reads fail: the stream client retries on its
+// product schedule (about 55 s in all) and then aborts, which the adapter
+// posts as one start failure.
+TEST_F(VodAdapterRtmpTest, ServerKilledMidStreamPostsOneStartFailure) {
+    ASSERT_TRUE(StartStreaming());
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
+    m_server.Process().Kill();
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 90000));
+    m_recorder.PumpFor(300);
+    EXPECT_EQ(m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty()) << "a lost server is a failure, not an end";
     auto started = std::chrono::steady_clock::now();
     m_adapter.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the stop is prompt";
