@@ -61,7 +61,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 struct PassiveCase {
-    ClipSpec clip;
+    TestClip clip;
     bool hasTimestamps;
 };
 

@@ -19,7 +19,7 @@ DurnelTuning Unpaced() {
     return tuning;
 }
 
-const ClipSpec kContainerClips[] = {
+const TestClip kContainerClips[] = {
     {"pull-h264-25.mp4", 1, 25, 2, ""},
     {"pull-h264-30.mkv", 1, 30, 2, ""},
     {"pull-h264-25-audio.ts", 1, 25, 2, "-c:a aac -shortest", "-f lavfi -i sine=duration=2"},
@@ -29,17 +29,17 @@ const ClipSpec kContainerClips[] = {
     {"pull-h265-25.ts", 2, 25, 2, ""},
 };
 
-class PullFile : public testing::TestWithParam<ClipSpec> {};
+class PullFile : public testing::TestWithParam<TestClip> {};
 
 TEST_P(PullFile, DeliversEveryFrameAsAnnexBWith90kHzTimestamps) {
-    const ClipSpec& spec = GetParam();
-    std::string path = MakeClip(spec);
+    const TestClip& clip = GetParam();
+    std::string path = MakeClip(clip);
     ScopedTuning unpaced(Unpaced());
     PacketRecorder recorder;
     ClientHolder client(ActivePull);
     ASSERT_EQ(client->Start(path.c_str(), true, &recorder), 0);
-    EXPECT_EQ(client->GetFrameRate(), spec.fps);
-    EXPECT_NEAR(static_cast<double>(client->GetDuration()), spec.seconds * 1000.0, 150.0);
+    EXPECT_EQ(client->GetFrameRate(), clip.fps);
+    EXPECT_NEAR(static_cast<double>(client->GetDuration()), clip.seconds * 1000.0, 150.0);
     ASSERT_TRUE(recorder.WaitForEvent(30000));
 
     auto events = recorder.Events();
@@ -49,25 +49,25 @@ TEST_P(PullFile, DeliversEveryFrameAsAnnexBWith90kHzTimestamps) {
     EXPECT_EQ(events[0].url, path);
 
     auto packets = recorder.Packets();
-    ASSERT_EQ(packets.size(), static_cast<size_t>(spec.fps * spec.seconds));
+    ASSERT_EQ(packets.size(), static_cast<size_t>(clip.fps * clip.seconds));
     for (size_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE(i);
         const RecordedPacket& p = packets[i];
-        EXPECT_EQ(p.codecFmt, spec.codecFmt);
+        EXPECT_EQ(p.codecFmt, clip.codecFmt);
         EXPECT_TRUE(p.annexB);
-        bool key = i % static_cast<size_t>(spec.fps) == 0;
+        bool key = i % static_cast<size_t>(clip.fps) == 0;
         EXPECT_EQ(p.frameType, key ? 1 : 2);
         if (key) {
             EXPECT_TRUE(p.hasParameterSet);
         }
         // Within a millisecond of the frame's time (the mkv time base is 1 ms).
-        double expected = static_cast<double>(i) * 90000.0 / spec.fps;
+        double expected = static_cast<double>(i) * 90000.0 / clip.fps;
         EXPECT_NEAR(static_cast<double>(p.timestamp - packets[0].timestamp), expected, 90.0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, PullFile, testing::ValuesIn(kContainerClips),
-                         [](const testing::TestParamInfo<ClipSpec>& info) {
+                         [](const testing::TestParamInfo<TestClip>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -139,7 +139,7 @@ TEST(PullFileSeek, SeeksToWholeSecondsOnKeyFrames) {
 
 struct StartFailure {
     const char* label;
-    ClipSpec clip;  // name "" for a path that does not exist
+    TestClip clip;  // name "" for a path that does not exist
     const char* message;
 };
 

@@ -5,7 +5,7 @@
 
 #include "DurnelTuning.h"
 
-struct ClipSpec {
+struct TestClip {
     const char* name;       // file name in the clip cache, with extension
     int codecFmt;           // 1 H.264, 2 H.265
     int fps;
@@ -14,12 +14,12 @@ struct ClipSpec {
     const char* extraInput = "";  // a second input (an audio source), or ""
 };
 
-inline void PrintTo(const ClipSpec& spec, std::ostream* out) { *out << spec.name; }
+inline void PrintTo(const TestClip& clip, std::ostream* out) { *out << clip.name; }
 
 // Generates the clip (once per build tree) with the ffmpeg CLI: a test
 // pattern of the given length and rate, one key frame per second, no
 // B-frames, so packets come in presentation order.
-std::string MakeClip(const ClipSpec& spec);
+std::string MakeClip(const TestClip& clip);
 
 // Sets the read tuning for one test and restores the product defaults.
 class ScopedTuning {
