@@ -12,10 +12,8 @@
 // Paced: the URL adapter plays the MP4 file at its frame rate for its whole
 // 30 s: CPU seconds per minute of video, peak resident size, and the latency
 // from a packet's OnVideoPacket to the end of its picture's Present.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +21,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "HeadlessDesktop.h"
 #include "IAdapter.h"
 #include "VodAdapter.h"
@@ -52,22 +50,6 @@ struct Measurement {
     double latencyMedianMs = 0;
     double latencyP99Ms = 0;
 };
-
-double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-    return 0;
-}
 
 HWND MakeVideoWindow() {
     WNDCLASSEXW wc{};
@@ -223,14 +205,14 @@ Measurement RunUnpaced(const std::string& elementaryStream) {
     {
         UnpacedAdapter adapter;
         if (adapter.Start(window) != 0) return m;
-        const double cpuBefore = CpuSeconds();
+        const double cpuBefore = bench::ProcessCpuSeconds();
         if (adapter.Push(bytes) != 0) return m;
         m.pictures = adapter.WaitForPictures(kFramesInClip, 5000);
-        m.cpuSeconds = CpuSeconds() - cpuBefore;
+        m.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
         m.seconds = std::chrono::duration<double>(adapter.LastPicture() - adapter.FirstPacket()).count();
     }
     m.presented = D3d9Test_PresentCount() - presentsBefore;
-    m.peakRssKb = StatusKb("VmHWM:");
+    m.peakRssKb = bench::StatusKb("VmHWM:");
     DestroyWindow(window);
     return m;
 }
@@ -242,7 +224,7 @@ Measurement RunPaced(const std::string& mp4) {
     params.Set("url", mp4);
     const long presentsBefore = D3d9Test_PresentCount();
     const auto start = Clock::now();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     {
         TimedVodAdapter adapter(&params);
         if (adapter.StartRealPlay(window) != 0) return m;
@@ -260,34 +242,10 @@ Measurement RunPaced(const std::string& mp4) {
         }
     }
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.cpuSeconds = CpuSeconds() - cpuBefore;
+    m.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
     m.presented = D3d9Test_PresentCount() - presentsBefore;
-    m.peakRssKb = StatusKb("VmHWM:");
+    m.peakRssKb = bench::StatusKb("VmHWM:");
     DestroyWindow(window);
-    return m;
-}
-
-// Runs one measurement in a child process (its own peak resident size, its
-// own CPU time); the libraries' log lines go to /dev/null.
-template <typename Run>
-Measurement InChild(Run run) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        Measurement m = run();
-        ssize_t written = write(fds[1], &m, sizeof(m));
-        _exit(written == static_cast<ssize_t>(sizeof(m)) ? 0 : 1);
-    }
-    close(fds[1]);
-    Measurement m;
-    if (read(fds[0], &m, sizeof(m)) != static_cast<ssize_t>(sizeof(m))) m = {};
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
     return m;
 }
 
@@ -297,31 +255,17 @@ Measurement InChild(Run run) {
 // scales on several threads while it decodes on one); realTime reads the
 // input at its frame rate (-re), like a paced playback.
 Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime = false) {
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner"};
+    if (filterThreads > 0) args.insert(args.end(), {"-filter_threads", std::to_string(filterThreads)});
+    if (realTime) args.push_back("-re");
+    args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt",
+                             "bgra", "-f", "null", "-"});
+    const bench::CommandRun run = bench::RunQuietly(args);
     Measurement m;
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner"};
-        if (filterThreads > 0) args.insert(args.end(), {"-filter_threads", std::to_string(filterThreads)});
-        if (realTime) args.push_back("-re");
-        args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt",
-                                 "bgra", "-f", "null", "-"});
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    m.peakRssKb = usage.ru_maxrss;
-    m.pictures = m.presented = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kFramesInClip : 0;
+    m.seconds = run.seconds;
+    m.cpuSeconds = run.cpuSeconds;
+    m.peakRssKb = run.peakRssKb;
+    m.pictures = m.presented = run.succeeded ? kFramesInClip : 0;
     return m;
 }
 
@@ -426,7 +370,7 @@ int main(int argc, char** argv) {
         // Alternating rounds, so load that comes and goes on a shared machine
         // falls on every side alike.
         for (int round = 0; round < rounds; ++round) {
-            oursRounds.push_back(InChild([&] { return RunUnpaced(h264); }));
+            oursRounds.push_back(bench::InChild<Measurement>([&] { return RunUnpaced(h264); }));
             serialRounds.push_back(RunFfmpeg(h264, 1));
             literalRounds.push_back(RunFfmpeg(h264, 0));
         }
@@ -448,7 +392,7 @@ int main(int argc, char** argv) {
     }
     if (only == "unpaced") return 0;
 
-    Measurement paced = InChild([&] { return RunPaced(mp4); });
+    Measurement paced = bench::InChild<Measurement>([&] { return RunPaced(mp4); });
     if (paced.pictures == 0) {
         std::printf("the paced measurement failed\n");
         return 1;

@@ -9,23 +9,20 @@
 // I420 packing. The command line's time includes reading and parsing the
 // file, which the instance does not do; each measurement runs in a child
 // process of its own and the best of three rounds is kept.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "AccessUnits.h"
+#include "BenchProcess.h"
 #include "IVideoDecode.h"
 
 namespace {
@@ -40,16 +37,6 @@ struct Measurement {
     long pictures = 0;
     long peakRssKb = 0;  // the instance: peak minus the resident size before Create
 };
-
-double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
-    return 0;
-}
 
 // Counts pictures and lets the feeder wait for room in the pool.
 class Counter : public VideoDecodeCallback {
@@ -81,12 +68,11 @@ private:
 
 Measurement DecodeWithInstance(const std::vector<testsupport::AccessUnit>& units, int codecFmt) {
     Measurement m;
-    const long baselineKb = StatusKb("VmRSS:");
+    const long baselineKb = bench::StatusKb("VmRSS:");
     Counter counter;
     IVideoDecode* decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
     decoder->StartDecode(true, 1, &counter);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpuBefore = bench::ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < units.size(); ++i) {
         counter.WaitForRoom(i);
@@ -95,9 +81,8 @@ Measurement DecodeWithInstance(const std::vector<testsupport::AccessUnit>& units
     }
     m.pictures = counter.WaitForSeq(units.size() - 1);
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    getrusage(RUSAGE_SELF, &after);
-    m.cpuSeconds = Seconds(after.ru_utime) - Seconds(before.ru_utime) + Seconds(after.ru_stime) - Seconds(before.ru_stime);
-    m.peakRssKb = StatusKb("VmHWM:") - baselineKb;
+    m.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
+    m.peakRssKb = bench::StatusKb("VmHWM:") - baselineKb;
     IVideoDecode::Destroy(&decoder);
     return m;
 }
@@ -105,47 +90,21 @@ Measurement DecodeWithInstance(const std::vector<testsupport::AccessUnit>& units
 // Runs one instance measurement in a child process, so that its peak
 // resident size is its own; library log lines go to /dev/null.
 Measurement MeasureInstance(const std::string& clip, int codecFmt) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
+    return bench::InChild<Measurement>([&] {
         const std::vector<testsupport::AccessUnit> units = testsupport::ReadAccessUnits(clip);
-        Measurement m = units.empty() ? Measurement{} : DecodeWithInstance(units, codecFmt);
-        ssize_t written = write(fds[1], &m, sizeof(m));
-        _exit(written == static_cast<ssize_t>(sizeof(m)) ? 0 : 1);
-    }
-    close(fds[1]);
-    Measurement m;
-    if (read(fds[0], &m, sizeof(m)) != static_cast<ssize_t>(sizeof(m))) m = {};
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return m;
+        return units.empty() ? Measurement{} : DecodeWithInstance(units, codecFmt);
+    });
 }
 
 // ffmpeg -threads 1 -i clip -f null -, timed with the child's own rusage.
 Measurement MeasureCommandLine(const std::string& clip, long pictures) {
+    const bench::CommandRun run =
+        bench::RunQuietly({"ffmpeg", "-nostdin", "-hide_banner", "-threads", "1", "-i", clip, "-f", "null", "-"});
     Measurement m;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 1);
-        dup2(devNull, 2);
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-threads", "1", "-i", clip.c_str(), "-f", "null", "-",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    m.peakRssKb = usage.ru_maxrss;
-    m.pictures = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? pictures : 0;
+    m.seconds = run.seconds;
+    m.cpuSeconds = run.cpuSeconds;
+    m.peakRssKb = run.peakRssKb;
+    m.pictures = run.succeeded ? pictures : 0;
     return m;
 }
 
