@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 #include "UrlRedaction.h"
 
 extern "C" {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

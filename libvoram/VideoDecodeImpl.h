@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "FramePool.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "VideoDecoderCallback.h"
 

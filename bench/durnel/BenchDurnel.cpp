@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "DurnelTuning.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 #include "TestSupport.h"
 
 namespace {

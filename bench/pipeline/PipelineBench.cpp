@@ -29,7 +29,7 @@
 
 #include "BenchProcess.h"
 #include "HeadlessDesktop.h"
-#include "IAdapter.h"
+#include "AdapterBase.h"
 #include "VodAdapter.h"
 #include "d3d9_testhooks.h"
 #include "windows.h"
@@ -66,9 +66,9 @@ HWND MakeVideoWindow() {
 // The adapter base fed by a passive stream client without pacing. The read
 // thread is held back while kMaxQueued packets wait for their pictures, so
 // the decoder's pool never refuses one.
-class UnpacedAdapter : public IAdapter {
+class UnpacedAdapter : public AdapterBase {
 public:
-    UnpacedAdapter() : IAdapter(nullptr, nullptr) {}
+    UnpacedAdapter() : AdapterBase(nullptr, nullptr) {}
     ~UnpacedAdapter() override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -119,11 +119,11 @@ public:
             m_changed.wait(lock, [&] { return m_stopping || m_packets - m_pictures < kMaxQueued; });
             ++m_packets;
         }
-        IAdapter::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
+        AdapterBase::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
     }
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override {
-        IAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+        AdapterBase::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_pictures;

@@ -19,8 +19,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "PsFrameDemuxer.h"
-#include "PsMuxer.h"
+#include "psformat/PsFrameDemuxer.h"
+#include "psformat/PsMuxer.h"
 
 namespace {
 

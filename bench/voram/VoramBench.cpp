@@ -23,7 +23,7 @@
 
 #include "AccessUnits.h"
 #include "BenchProcess.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 
 namespace {
 

@@ -25,7 +25,9 @@
 
 class CQuilletCtrl : public CProxy_IQuilletCtrlEvents {
 public:
-    explicit CQuilletCtrl(std::unique_ptr<IControlFactory> factory = IControlFactory::CreateDefault());
+    // factory makes the adapters and the video window (IControlFactory::CreateDefault
+    // for the real ones).
+    explicit CQuilletCtrl(std::unique_ptr<IControlFactory> factory);
     ~CQuilletCtrl() override;
     CQuilletCtrl(const CQuilletCtrl&) = delete;
     CQuilletCtrl& operator=(const CQuilletCtrl&) = delete;

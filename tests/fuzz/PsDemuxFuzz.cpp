@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PsFrameDemuxer.h"
+#include "psformat/PsFrameDemuxer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 struct RecordedPacket {
     int64_t timestamp = 0;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "AccessUnits.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "PictureRecorder.h"
 #include "TestSupport.h"
 

@@ -27,7 +27,7 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     HWND host = CreateHost(100, 100, 640, 360);
     CountingSink sink;
     {
-        CQuilletCtrl ctrl;
+        CQuilletCtrl ctrl(IControlFactory::CreateDefault());
         ctrl.Advise(&sink);
         ASSERT_TRUE(ctrl.CreateControlWindow(host, RECT{0, 0, 640, 360}));
         HWND video = GetWindow(ctrl.GetHwnd(), GW_CHILD);

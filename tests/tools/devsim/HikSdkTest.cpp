@@ -11,7 +11,7 @@
 
 #include "DevsimFixture.h"
 #include "HCNetSDK.h"
-#include "PsFrameDemuxer.h"
+#include "psformat/PsFrameDemuxer.h"
 
 using namespace devsimtest;
 

@@ -1,4 +1,4 @@
-#include "PsUnitWriter.h"
+#include "psformat/PsUnitWriter.h"
 
 
 namespace psmux {

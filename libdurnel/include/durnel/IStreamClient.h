@@ -5,7 +5,11 @@
 // virtual function below is part of the contract with the control.
 #include <cstdint>
 
-#include "Export.h"
+// The library is built with hidden visibility; this mark is its whole
+// surface.
+#ifndef DURNEL_EXPORT
+#define DURNEL_EXPORT __attribute__((visibility("default")))
+#endif
 
 enum enDataModule { ActivePull = 0, PassiveReceived = 1 };
 
@@ -22,7 +26,7 @@ public:
     virtual int OnStreamEvent(int event, int reserved, const char* url) = 0;
 };
 
-class QUILLET_EXPORT IStreamClient {
+class DURNEL_EXPORT IStreamClient {
 public:
     static IStreamClient* Create(enDataModule module, enFrameRateCtrl frameRateCtrl);
     static void Destroy(IStreamClient** client);

@@ -1,24 +1,24 @@
-#include "IAdapter.h"
+#include "AdapterBase.h"
 
 #include "Diagnostics.h"
 #include "DeviceParameterCheck.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
-IAdapter::IAdapter(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
+AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
 
-IAdapter::~IAdapter() { m_running.exchange(0); }
+AdapterBase::~AdapterBase() { m_running.exchange(0); }
 
-void IAdapter::PostNotify(int code, LPARAM value) const {
+void AdapterBase::PostNotify(int code, LPARAM value) const {
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
 }
 
-LPARAM IAdapter::DurationNotifyValue() const {
+LPARAM AdapterBase::DurationNotifyValue() const {
     // The low 32 bits, read as the signed 32-bit value a notice carries.
     return static_cast<int32_t>(static_cast<uint32_t>(m_duration.load()));
 }
 
-int IAdapter::InitDecodeAndRender(HWND videoWnd) {
+int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
     if (!videoWnd) {
         LogError("init d3d failed");
         return -1;
@@ -38,7 +38,7 @@ int IAdapter::InitDecodeAndRender(HWND videoWnd) {
     return 0;
 }
 
-int IAdapter::Teardown() {
+int AdapterBase::Teardown() {
     if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
     m_render.Uninit();
     m_firstFrameSeen = false;
@@ -50,7 +50,7 @@ int IAdapter::Teardown() {
     return 0;
 }
 
-void IAdapter::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t, int) {
+void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t, int) {
     // The size is kept also when not running, so queries see the latest picture.
     if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
     if (height != m_videoHeight.load(std::memory_order_relaxed))
@@ -63,9 +63,9 @@ void IAdapter::OnDecodedFrame(const unsigned char* picture, int width, int heigh
                          width / 2, width, height);
 }
 
-void IAdapter::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
+void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
 
-void IAdapter::OnFrameTime(int64_t pts) {
+void AdapterBase::OnFrameTime(int64_t pts) {
     const uint64_t t = static_cast<uint64_t>(pts) / 90;
     if (!m_firstFrameSeen) {
         PostNotify(NOTIFY_FIRST_FRAME, DurationNotifyValue());
@@ -80,14 +80,14 @@ void IAdapter::OnFrameTime(int64_t pts) {
     m_lastReportedTime = t;
 }
 
-bool IAdapter::SeekBeforeLastSecond(int positionMs) const {
+bool AdapterBase::SeekBeforeLastSecond(int positionMs) const {
     // position + 1000 as a signed 32-bit sum, widened with its sign and
     // compared unsigned: a negative position never lies before the end.
     const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(positionMs) + 1000u);
     return static_cast<uint64_t>(static_cast<int64_t>(sum)) < m_duration.load();
 }
 
-int IAdapter::Seek(int positionMs) {
+int AdapterBase::Seek(int positionMs) {
     if (SeekBeforeLastSecond(positionMs)) {
         m_lastReportedTime = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
         return -1;  // nothing here can seek
@@ -96,16 +96,16 @@ int IAdapter::Seek(int positionMs) {
     return 0;
 }
 
-int IAdapter::StartRealPlay(HWND) { return 0; }
-int IAdapter::EndRealPlay() { return 0; }
-int IAdapter::StartPlayBack(HWND) { return 0; }
-int IAdapter::EndPlayBack() { return 0; }
+int AdapterBase::StartRealPlay(HWND) { return 0; }
+int AdapterBase::EndRealPlay() { return 0; }
+int AdapterBase::StartPlayBack(HWND) { return 0; }
+int AdapterBase::EndPlayBack() { return 0; }
 
-int IAdapter::TogglePause() { return m_running.load() > 0 && m_streamClient ? m_streamClient->Pause() : -1; }
+int AdapterBase::TogglePause() { return m_running.load() > 0 && m_streamClient ? m_streamClient->Pause() : -1; }
 
-int IAdapter::CheckPaused() { return m_running.load() > 0 && m_streamClient ? m_streamClient->CheckPaused() : -1; }
+int AdapterBase::CheckPaused() { return m_running.load() > 0 && m_streamClient ? m_streamClient->CheckPaused() : -1; }
 
-int IAdapter::CheckParameters(bool playback) {
+int AdapterBase::CheckParameters(bool playback) {
     if (!m_params) return -1;
     DeviceSettings settings;
     int result = CheckDeviceParameters(*m_params, playback, settings);
@@ -116,31 +116,31 @@ int IAdapter::CheckParameters(bool playback) {
     return result;
 }
 
-int IAdapter::GetVideoWidth() { return m_videoWidth.load(std::memory_order_relaxed); }
-int IAdapter::GetVideoHeight() { return m_videoHeight.load(std::memory_order_relaxed); }
+int AdapterBase::GetVideoWidth() { return m_videoWidth.load(std::memory_order_relaxed); }
+int AdapterBase::GetVideoHeight() { return m_videoHeight.load(std::memory_order_relaxed); }
 
-int IAdapter::SetDrawingLine(const PointList& points) { return m_render.SetDrawingLine(points); }
+int AdapterBase::SetDrawingLine(const PointList& points) { return m_render.SetDrawingLine(points); }
 
-int IAdapter::AddShapes(const std::vector<PointList>& shapes) {
+int AdapterBase::AddShapes(const std::vector<PointList>& shapes) {
     for (const PointList& shape : shapes) m_render.AddShape(shape);
     return 0;
 }
 
-int IAdapter::AddShape(const PointList& points) { return m_render.AddShape(points); }
+int AdapterBase::AddShape(const PointList& points) { return m_render.AddShape(points); }
 
-int IAdapter::ClearShapes() {
+int AdapterBase::ClearShapes() {
     m_render.ClearShapes();
     return 0;
 }
 
-int IAdapter::Redraw() { return m_render.Redraw(); }
+int AdapterBase::Redraw() { return m_render.Redraw(); }
 
-void IAdapter::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     if (m_running.load() > 0 && m_videoDecoder)
         m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
-int IAdapter::OnStreamEvent(int event, int, const char*) {
+int AdapterBase::OnStreamEvent(int event, int, const char*) {
     if (event == StreamEventEnd)
         PostNotify(NOTIFY_END, DurationNotifyValue());
     else if (event == StreamEventAbort)

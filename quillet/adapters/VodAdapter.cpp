@@ -5,7 +5,7 @@
 #include "Diagnostics.h"
 #include "PlayNotify.h"
 
-VodAdapter::VodAdapter(Parameter* params, HWND notifyWnd) : IAdapter(params, notifyWnd) {}
+VodAdapter::VodAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd) {}
 
 VodAdapter::~VodAdapter() { Stop(); }
 

@@ -5,7 +5,11 @@
 // of every virtual function below is part of the contract with the control.
 #include <cstdint>
 
-#include "Export.h"
+// The library is built with hidden visibility; this mark is its whole
+// surface.
+#ifndef VORAM_EXPORT
+#define VORAM_EXPORT __attribute__((visibility("default")))
+#endif
 
 enum enDecodeUseType { DECODE_USE_SOFTWARE = 0, DECODE_USE_NONE = 1, DECODE_USE_QSV = 2 };
 
@@ -22,7 +26,7 @@ public:
                                uint64_t frameSeq, int isSoftDecode) = 0;
 };
 
-class QUILLET_EXPORT IVideoDecode {
+class VORAM_EXPORT IVideoDecode {
 public:
     static IVideoDecode* Create(enDecodeUseType useType);
     static void Destroy(IVideoDecode** decoder);

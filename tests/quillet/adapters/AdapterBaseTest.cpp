@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdapterTestSupport.h"
-#include "IAdapter.h"
+#include "AdapterBase.h"
 
 namespace {
 
@@ -11,9 +11,9 @@ using adaptertest::Notice;
 using adaptertest::NotifyRecorder;
 
 // The base with nothing of its own, and its inner steps in reach.
-class BareAdapter : public IAdapter {
+class BareAdapter : public AdapterBase {
 public:
-    using IAdapter::IAdapter;
+    using AdapterBase::AdapterBase;
     ~BareAdapter() override {
         m_running.exchange(0);
         Teardown();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "AccessUnits.h"
-#include "PsFrameDemuxer.h"
-#include "PsMuxer.h"
+#include "psformat/PsFrameDemuxer.h"
+#include "psformat/PsMuxer.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "PsFrameDemuxer.h"
+#include "psformat/PsFrameDemuxer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "PsMuxer.h"
-#include "PsUnitWriter.h"
+#include "psformat/PsMuxer.h"
+#include "psformat/PsUnitWriter.h"
 
 namespace {
 

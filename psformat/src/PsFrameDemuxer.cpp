@@ -1,4 +1,4 @@
-#include "PsFrameDemuxer.h"
+#include "psformat/PsFrameDemuxer.h"
 
 #include <cstring>
 

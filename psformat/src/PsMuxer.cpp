@@ -1,4 +1,4 @@
-#include "PsMuxer.h"
+#include "psformat/PsMuxer.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PsUnitWriter.h"
+#include "psformat/PsUnitWriter.h"
 
 namespace psmux {
 

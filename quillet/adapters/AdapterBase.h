@@ -1,8 +1,7 @@
 #pragma once
-// The base of one run's source: joins a source of compressed video to a
+// The behaviour every adapter shares: joins a source of compressed video to a
 // decoder and a renderer and reports the run's milestones by posting
-// WM_PLAY_NOTIFY to the control's window. The slot order of the virtual
-// functions is part of the contract.
+// WM_PLAY_NOTIFY to the control's window.
 //
 // Threads: the control's thread constructs, checks, starts, queries and
 // deletes it; OnDecodedFrame comes on the decoder's thread and the
@@ -19,19 +18,14 @@
 #include <vector>
 
 #include "Direct3d9Render.h"
-#include "IStreamClient.h"
-#include "IVideoDecode.h"
+#include "IAdapter.h"
 #include "Parameter.h"
-#include "wintypes.h"
 
-// Points in decoded-picture pixels, in drawing order.
-typedef std::vector<POINT> PointList;
-
-class IAdapter : public VideoDecodeCallback, public StreamClientCallback {
+class AdapterBase : public IAdapter {
 public:
     // params: the control's store (not owned); notifyWnd: the control's
     // window, target of every notice (null posts nothing).
-    explicit IAdapter(Parameter* params = nullptr, HWND notifyWnd = nullptr);
+    explicit AdapterBase(Parameter* params = nullptr, HWND notifyWnd = nullptr);
 
     // Decoded pictures, on the decoder's thread: timed, then drawn while running.
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -40,35 +34,34 @@ public:
                        int isSoftDecode) override;
 
     // Ends the run: stops the source, the decoder and the renderer.
-    virtual ~IAdapter();
+    ~AdapterBase() override;
 
     // Start live view (device adapters) or the URL stream, rendering into
     // videoWnd. 0 or -1.
-    virtual int StartRealPlay(HWND videoWnd);
-    virtual int EndRealPlay();
+    int StartRealPlay(HWND videoWnd) override;
+    int EndRealPlay() override;
     // Start playback of the recorded range (device adapters). 0 or -1.
-    virtual int StartPlayBack(HWND videoWnd);
-    virtual int EndPlayBack();
+    int StartPlayBack(HWND videoWnd) override;
+    int EndPlayBack() override;
     // Flips between paused and playing; -1 when nothing can be paused.
-    virtual int TogglePause();
+    int TogglePause() override;
     // 0 while paused, -1 otherwise (also when nothing runs).
-    virtual int CheckPaused();
+    int CheckPaused() override;
     // Moves to positionMs from the first picture, or ends the run (889).
-    virtual int Seek(int positionMs);
+    int Seek(int positionMs) override;
     // Checks and converts the parameters the coming start needs. 0 or -1.
-    virtual int CheckParameters(bool playback);
+    int CheckParameters(bool playback) override;
     // Size of the latest decoded picture, 0 before the first.
-    virtual int GetVideoWidth();
-    virtual int GetVideoHeight();
+    int GetVideoWidth() override;
+    int GetVideoHeight() override;
     // The open line being drawn; an empty list removes it.
-    virtual int SetDrawingLine(const PointList& points);
-    virtual int AddShapes(const std::vector<PointList>& shapes);
-    virtual int AddShape(const PointList& points);
+    int SetDrawingLine(const PointList& points) override;
+    int AddShapes(const std::vector<PointList>& shapes) override;
+    int AddShape(const PointList& points) override;
     // Removes every finished shape and the open line.
-    virtual int ClearShapes();
+    int ClearShapes() override;
     // Presents the last picture again at the window's current size.
-    virtual int Redraw();
-    virtual int ReleaseSource() = 0;
+    int Redraw() override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901.

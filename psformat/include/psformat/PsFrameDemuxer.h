@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "PSFrameDemuxerCallback.h"
+#include "psformat/PSFrameDemuxerCallback.h"
 
 // Splits MPEG program-stream packs (ISO/IEC 13818-1) into whole video access
 // units and audio payloads.

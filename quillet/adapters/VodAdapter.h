@@ -4,9 +4,9 @@
 // thread feeds the base's OnVideoPacket. Everything after the packets is the
 // base's; this class opens and closes the client, takes its duration, and
 // seeks through it. Made by the control for PlayVod, on the control's thread.
-#include "IAdapter.h"
+#include "AdapterBase.h"
 
-class VodAdapter : public IAdapter {
+class VodAdapter : public AdapterBase {
 public:
     VodAdapter(Parameter* params, HWND notifyWnd);
     ~VodAdapter() override;
