@@ -103,9 +103,8 @@ int PsFrameDemuxer::FindNextUnit(const unsigned char* p, int n) {
     m_unit = CurrentUnit{};
 
     // Until the first pack header of this demuxer's life only 00 00 01 BA counts.
-    int i = FindStartCode(p, 0, n - 4, [this](unsigned char code) {
-        return code >= kProgramEnd && (m_packSeen || code == kPackHeader);
-    });
+    int i = FindStartCode(
+        p, 0, n - 4, [this](unsigned char code) { return code >= kProgramEnd && (m_packSeen || code == kPackHeader); });
     if (i < 0) return 0;
 
     const unsigned char* unit = p + i;

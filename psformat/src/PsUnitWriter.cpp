@@ -1,6 +1,5 @@
 #include "psformat/PsUnitWriter.h"
 
-
 namespace psmux {
 namespace {
 
@@ -9,9 +8,7 @@ void Put16(std::vector<uint8_t>& out, size_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-void PutStartCode(std::vector<uint8_t>& out, uint8_t code) {
-    out.insert(out.end(), {0x00, 0x00, 0x01, code});
-}
+void PutStartCode(std::vector<uint8_t>& out, uint8_t code) { out.insert(out.end(), {0x00, 0x00, 0x01, code}); }
 
 // Writes the 16-bit length of the unit that began at `start` (counting the
 // bytes after the length field) into bytes 4-5. A unit too long for the field
@@ -55,11 +52,12 @@ int WriteSystemHeader(std::vector<uint8_t>& out, const std::vector<PsMapEntry>& 
     PutStartCode(out, 0xBB);
     Put16(out, 0);
     int audio = 0, video = 0;
-    for (const PsMapEntry& s : streams) (IsVideoId(s.streamId) ? video : audio)++;
+    for (const PsMapEntry& s : streams)
+        (IsVideoId(s.streamId) ? video : audio)++;
     out.push_back(static_cast<uint8_t>(0x80 | ((rateBound >> 15) & 0x7F)));
     out.push_back(static_cast<uint8_t>(rateBound >> 7));
     out.push_back(static_cast<uint8_t>(((rateBound << 1) & 0xFE) | 0x01));
-    out.push_back(static_cast<uint8_t>((audio & 0x3F) << 2));  // not fixed rate, not CSPS
+    out.push_back(static_cast<uint8_t>((audio & 0x3F) << 2));    // not fixed rate, not CSPS
     out.push_back(static_cast<uint8_t>(0xE0 | (video & 0x1F)));  // audio and video locked
     out.push_back(0x7F);
     for (const PsMapEntry& s : streams) {
@@ -98,7 +96,8 @@ int WriteProgramStreamMap(std::vector<uint8_t>& out, const std::vector<PsMapEntr
     out.insert(out.end(), 4, 0);  // CRC, written once the length is in place
     if (PatchLength(out, start) != 0) return -1;
     const uint32_t crc = Crc32Mpeg(out.data() + start, out.size() - start - 4);
-    for (int k = 0; k < 4; ++k) out[out.size() - 4 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        out[out.size() - 4 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
     return 0;
 }
 
@@ -131,7 +130,8 @@ uint32_t Crc32Mpeg(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
         crc ^= static_cast<uint32_t>(data[i]) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
     }
     return crc;
 }

@@ -53,14 +53,13 @@ int AdapterBase::Teardown() {
 void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t, int) {
     // The size is kept also when not running, so queries see the latest picture.
     if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
-    if (height != m_videoHeight.load(std::memory_order_relaxed))
-        m_videoHeight.store(height, std::memory_order_relaxed);
+    if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
     if (m_running.load() <= 0) return;
 
     OnFrameTime(pts);
     const int lumaSize = width * height;
-    m_render.RenderFrame(picture, width, picture + lumaSize, width / 2, picture + lumaSize + lumaSize / 4,
-                         width / 2, width, height);
+    m_render.RenderFrame(picture, width, picture + lumaSize, width / 2, picture + lumaSize + lumaSize / 4, width / 2,
+                         width, height);
 }
 
 void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
@@ -122,7 +121,8 @@ int AdapterBase::GetVideoHeight() { return m_videoHeight.load(std::memory_order_
 int AdapterBase::SetDrawingLine(const PointList& points) { return m_render.SetDrawingLine(points); }
 
 int AdapterBase::AddShapes(const std::vector<PointList>& shapes) {
-    for (const PointList& shape : shapes) m_render.AddShape(shape);
+    for (const PointList& shape : shapes)
+        m_render.AddShape(shape);
     return 0;
 }
 

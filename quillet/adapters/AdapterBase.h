@@ -65,8 +65,7 @@ public:
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901.
-    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
-                       int codecFmt) override;
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override;
     int OnStreamEvent(int event, int reserved, const char* url) override;
 
 protected:

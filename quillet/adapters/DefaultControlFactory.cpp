@@ -16,6 +16,4 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<IControlFactory> IControlFactory::CreateDefault() {
-    return std::make_unique<DefaultControlFactory>();
-}
+std::unique_ptr<IControlFactory> IControlFactory::CreateDefault() { return std::make_unique<DefaultControlFactory>(); }

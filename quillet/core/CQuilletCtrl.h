@@ -80,7 +80,7 @@ private:
     HRESULT VideoSize(LONG* out, bool width);
     HRESULT SetDrawModeGated(int drawMode);
 
-    int m_playMode = MODE_NONE;               // the last kind of run; never reset
+    int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY
     std::unique_ptr<IAdapter> m_adapter;       // the current run's source; null when none
     CritSec m_lock;                            // serialises the IQuilletCtrl methods

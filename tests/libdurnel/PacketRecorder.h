@@ -16,7 +16,7 @@ struct RecordedPacket {
     int frameType = 0;
     int codecFmt = 0;
     int size = 0;
-    bool annexB = false;          // begins with a 3- or 4-byte start code
+    bool annexB = false;           // begins with a 3- or 4-byte start code
     bool hasParameterSet = false;  // carries an SPS (H.264) or VPS (H.265) NAL
 };
 

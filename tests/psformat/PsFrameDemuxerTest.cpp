@@ -37,7 +37,8 @@ public:
 // counting pattern without zero bytes (so it holds no start code of its own).
 Bytes AccessUnit(size_t size, uint8_t seed) {
     Bytes au = {0x00, 0x00, 0x00, 0x01, 0x65};
-    while (au.size() < size) au.push_back(static_cast<uint8_t>(1 + (seed + au.size()) % 250));
+    while (au.size() < size)
+        au.push_back(static_cast<uint8_t>(1 + (seed + au.size()) % 250));
     au.resize(size);
     return au;
 }
@@ -57,8 +58,8 @@ struct PackBuilder {
     }
     PackBuilder& Pes(const Bytes& payload, bool hasPts = false, uint64_t pts = 0,
                      uint8_t streamId = psmux::kVideoStreamId, int headerStuffing = 0) {
-        EXPECT_EQ(0, psmux::WritePes(bytes, streamId, payload.data(), payload.size(), hasPts, pts, false,
-                                     headerStuffing));
+        EXPECT_EQ(0,
+                  psmux::WritePes(bytes, streamId, payload.data(), payload.size(), hasPts, pts, false, headerStuffing));
         return *this;
     }
     PackBuilder& Raw(const Bytes& raw) {
@@ -69,7 +70,8 @@ struct PackBuilder {
 
 Bytes Concat(const std::vector<Bytes>& parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -123,7 +125,8 @@ TEST_F(PsFrameDemuxerTest, FramePtsIsTheLastNonZeroPts) {
         PsFrameDemuxer demux(&cb);
         PackBuilder b;
         b.Pack().Map();
-        for (const auto& pts : c.pesPts) b.Pes(AccessUnit(50, 9), pts.first, pts.second);
+        for (const auto& pts : c.pesPts)
+            b.Pes(AccessUnit(50, 9), pts.first, pts.second);
         demux.InputData(b.bytes.data(), static_cast<int>(b.bytes.size()));
         ASSERT_EQ(1u, cb.video.size()) << c.name;
         EXPECT_EQ(c.expected, cb.video[0].pts) << c.name;
@@ -162,9 +165,11 @@ TEST_F(PsFrameDemuxerTest, PesBeforeAnyMapIsDroppedAndTheMapIsKept) {
 }
 
 TEST_F(PsFrameDemuxerTest, OnlyH264AndH265VideoEntriesMakeFrames) {
-    const std::pair<uint8_t, bool> cases[] = {
-        {psmux::kStreamTypeH264, true}, {psmux::kStreamTypeH265, true}, {psmux::kStreamTypeMpeg2Video, false},
-        {0x10 /* MPEG-4 part 2 */, false}, {psmux::kStreamTypeAudio90, false}};
+    const std::pair<uint8_t, bool> cases[] = {{psmux::kStreamTypeH264, true},
+                                              {psmux::kStreamTypeH265, true},
+                                              {psmux::kStreamTypeMpeg2Video, false},
+                                              {0x10 /* MPEG-4 part 2 */, false},
+                                              {psmux::kStreamTypeAudio90, false}};
     for (const auto& c : cases) {
         RecordingCallback cb;
         PsFrameDemuxer demux(&cb);
@@ -209,12 +214,18 @@ TEST_F(PsFrameDemuxerTest, MapKeepsTheFirstFourAudioVideoEntries) {
     };
     const Bytes descriptor = {0x0A, 0x04, 'e', 'n', 'g', 0x00};
     const Case cases[] = {
-        {"E0 fifth of five", {{g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}}, {h264, 0xE3, {}}, {h264, 0xE0, {}}},
-         {}, false},
-        {"E0 fourth of five", {{g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}}, {h264, 0xE0, {}}, {h264, 0xE3, {}}},
-         {}, true},
-        {"ids below C0 do not count", {{h264, 0xBD, {}}, {g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}},
-                                       {h264, 0xE0, {}}}, {}, true},
+        {"E0 fifth of five",
+         {{g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}}, {h264, 0xE3, {}}, {h264, 0xE0, {}}},
+         {},
+         false},
+        {"E0 fourth of five",
+         {{g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}}, {h264, 0xE0, {}}, {h264, 0xE3, {}}},
+         {},
+         true},
+        {"ids below C0 do not count",
+         {{h264, 0xBD, {}}, {g711, 0xC0, {}}, {h264, 0xE1, {}}, {h264, 0xE2, {}}, {h264, 0xE0, {}}},
+         {},
+         true},
         {"descriptors are stepped over", {{g711, 0xC0, descriptor}, {h264, 0xE0, descriptor}}, descriptor, true},
     };
     for (const Case& c : cases) {
@@ -233,14 +244,14 @@ TEST_F(PsFrameDemuxerTest, AudioPayloadsArriveOneByOne) {
         RecordingCallback cb;
         PsFrameDemuxer demux(&cb);
         const Bytes a1 = AccessUnit(160, 1), a2 = AccessUnit(320, 2), v = AccessUnit(900, 3);
-        const Bytes in = PackBuilder()
-                             .Pack()
-                             .Map({{psmux::kStreamTypeH264, psmux::kVideoStreamId, {}},
-                                   {type.first, psmux::kAudioStreamId, {}}})
-                             .Pes(a1, true, 100, psmux::kAudioStreamId)
-                             .Pes(v, true, 200)
-                             .Pes(a2, true, 300, psmux::kAudioStreamId)
-                             .bytes;
+        const Bytes in =
+            PackBuilder()
+                .Pack()
+                .Map({{psmux::kStreamTypeH264, psmux::kVideoStreamId, {}}, {type.first, psmux::kAudioStreamId, {}}})
+                .Pes(a1, true, 100, psmux::kAudioStreamId)
+                .Pes(v, true, 200)
+                .Pes(a2, true, 300, psmux::kAudioStreamId)
+                .bytes;
         demux.InputData(in.data(), static_cast<int>(in.size()));
         ASSERT_EQ(1u, cb.video.size());
         EXPECT_EQ(v, cb.video[0].data);
@@ -328,11 +339,12 @@ TEST_F(PsFrameDemuxerTest, FrameAssemblyLimits) {
     PackBuilder big;
     big.Pack().Map();
     const Bytes piece = AccessUnit(60000, 1);
-    for (int k = 0; k < 34; ++k) big.Pes(piece);  // 2,040,000 bytes
-    big.Pes(piece);                               // would reach 2,100,000: skipped
-    big.Pes(AccessUnit(30000, 2));                // 2,070,000: kept
-    big.Pes(AccessUnit(3600, 3));                 // would reach 2,073,600: skipped
-    big.Pes(AccessUnit(3599, 4));                 // 2,073,599: kept
+    for (int k = 0; k < 34; ++k)
+        big.Pes(piece);             // 2,040,000 bytes
+    big.Pes(piece);                 // would reach 2,100,000: skipped
+    big.Pes(AccessUnit(30000, 2));  // 2,070,000: kept
+    big.Pes(AccessUnit(3600, 3));   // would reach 2,073,600: skipped
+    big.Pes(AccessUnit(3599, 4));   // 2,073,599: kept
     Feed(big.bytes);
     ASSERT_EQ(1u, callback.video.size());
     EXPECT_EQ(2073599u, callback.video[0].data.size());
@@ -340,7 +352,8 @@ TEST_F(PsFrameDemuxerTest, FrameAssemblyLimits) {
     // At most 500 pieces are collected per input.
     PackBuilder many;
     many.Pack().Map();
-    for (int k = 0; k < 510; ++k) many.Pes(Bytes{static_cast<uint8_t>(k % 200 + 1)});
+    for (int k = 0; k < 510; ++k)
+        many.Pes(Bytes{static_cast<uint8_t>(k % 200 + 1)});
     Feed(many.bytes);
     ASSERT_EQ(2u, callback.video.size());
     ASSERT_EQ(500u, callback.video[1].data.size());

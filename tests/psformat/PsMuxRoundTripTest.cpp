@@ -118,12 +118,12 @@ TEST_P(PsMuxRoundTrip, FfmpegReadsTheSameFramesFromTheMuxedStream) {
     EXPECT_NE(std::string::npos, text.find("nb_read_packets=" + std::to_string(units.size()))) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codecs, PsMuxRoundTrip,
-    ::testing::Values(Codec{"H264", "psmux-h264.ts", "-c:v libx264 -preset veryfast", psmux::kStreamTypeH264,
-                            "h264", 1000, false},
-                      Codec{"H265", "psmux-h265.ts", "-c:v libx265 -preset veryfast -x265-params log-level=none",
-                            psmux::kStreamTypeH265, "hevc", 2000, true}),
-    [](const ::testing::TestParamInfo<Codec>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codecs, PsMuxRoundTrip,
+                         ::testing::Values(Codec{"H264", "psmux-h264.ts", "-c:v libx264 -preset veryfast",
+                                                 psmux::kStreamTypeH264, "h264", 1000, false},
+                                           Codec{"H265", "psmux-h265.ts",
+                                                 "-c:v libx265 -preset veryfast -x265-params log-level=none",
+                                                 psmux::kStreamTypeH265, "hevc", 2000, true}),
+                         [](const ::testing::TestParamInfo<Codec>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,8 +21,7 @@ enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1 };
 // library never deletes it. Packet bytes are valid only during the call.
 class StreamClientCallback {
 public:
-    virtual void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
-                               int codecFmt) = 0;
+    virtual void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) = 0;
     virtual int OnStreamEvent(int event, int reserved, const char* url) = 0;
 };
 

@@ -20,10 +20,10 @@ enum { FRAME_TYPE_KEY = 1 };
 // deletes it. The picture is valid only during the call.
 class VideoDecodeCallback {
 public:
-    virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts,
-                                uint64_t frameSeq, int isSoftDecode) = 0;
-    virtual void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts,
-                               uint64_t frameSeq, int isSoftDecode) = 0;
+    virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                                int isSoftDecode) = 0;
+    virtual void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                               int isSoftDecode) = 0;
 };
 
 class VORAM_EXPORT IVideoDecode {
@@ -41,8 +41,7 @@ protected:
 public:
     virtual int StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) = 0;
     virtual int StopDecode() = 0;
-    virtual int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType,
-                              int codecFmt) = 0;
+    virtual int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) = 0;
     virtual const char* GetLibVersion() = 0;
     virtual const char* GetBuildTime() = 0;
 };

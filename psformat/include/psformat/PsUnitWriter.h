@@ -47,7 +47,7 @@ int WriteProgramStreamMap(std::vector<uint8_t>& out, const std::vector<PsMapEntr
 // MaxPesPayload of its header), with a PTS when hasPts. `headerStuffing` 0xFF
 // bytes are added to the header; dataAlignment marks the start of an access unit.
 int WritePes(std::vector<uint8_t>& out, uint8_t streamId, const uint8_t* payload, size_t size, bool hasPts,
-              uint64_t pts, bool dataAlignment = false, int headerStuffing = 0);
+             uint64_t pts, bool dataAlignment = false, int headerStuffing = 0);
 
 // Program end code 00 00 01 B9.
 void WriteProgramEnd(std::vector<uint8_t>& out);

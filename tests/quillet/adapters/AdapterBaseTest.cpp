@@ -75,7 +75,8 @@ TEST_F(AdapterBaseTest, FirstPictureAndOneProgressNoticePerSecond) {
 
 TEST_F(AdapterBaseTest, LiveRunPostsOneFirstPictureNoticeAndNoProgress) {
     m_adapter.SetRunning(1);
-    for (int64_t ms = 0; ms <= 5000; ms += 40) m_adapter.PictureAtMs(ms);
+    for (int64_t ms = 0; ms <= 5000; ms += 40)
+        m_adapter.PictureAtMs(ms);
     EXPECT_TRUE(Same(Drain(), {{881, 0}}));
 }
 
@@ -86,9 +87,8 @@ TEST_F(AdapterBaseTest, SeekInsideTheRunOrEndIt) {
         int result;
         bool ends;
     } cases[] = {
-        {60000, 58999, -1, false}, {60000, 59000, 0, true}, {60000, 0, -1, false},
-        {60000, -1001, 0, true},   {60000, -2000, 0, true}, {0, 0, 0, true},
-        {60000, 0x7FFFFFFF, 0, true},
+        {60000, 58999, -1, false}, {60000, 59000, 0, true}, {60000, 0, -1, false},        {60000, -1001, 0, true},
+        {60000, -2000, 0, true},   {0, 0, 0, true},         {60000, 0x7FFFFFFF, 0, true},
     };
     for (const Case& c : cases) {
         m_adapter.SetDuration(c.duration);
@@ -162,8 +162,11 @@ TEST_F(AdapterBaseTest, StartFailsWithoutAWindowOrADirect3DObject) {
 
 TEST_F(AdapterBaseTest, DeviceParameterCheckFillsTheRunsFields) {
     EXPECT_EQ(m_adapter.CheckParameters(false), -1);
-    for (auto [key, value] : {std::pair{"channel", "2"}, {"devaddress", "10.0.0.1"}, {"devport", "8000"},
-                              {"username", "u"}, {"password", "p"}})
+    for (auto [key, value] : {std::pair{"channel", "2"},
+                              {"devaddress", "10.0.0.1"},
+                              {"devport", "8000"},
+                              {"username", "u"},
+                              {"password", "p"}})
         m_params.Set(key, value);
     EXPECT_EQ(m_adapter.CheckParameters(false), 0);
     EXPECT_EQ(m_adapter.CheckParameters(true), -1) << "playback also needs the time range";

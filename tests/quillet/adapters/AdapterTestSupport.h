@@ -33,8 +33,8 @@ public:
             RegisterClassExW(&wc);
             registered = true;
         }
-        m_hwnd = CreateWindowExW(0, u"QuilletNotifyRecorder", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                 this);
+        m_hwnd =
+            CreateWindowExW(0, u"QuilletNotifyRecorder", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, this);
         EXPECT_NE(m_hwnd, nullptr);
     }
     ~NotifyRecorder() { DestroyWindow(m_hwnd); }

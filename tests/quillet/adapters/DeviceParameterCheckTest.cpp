@@ -30,10 +30,9 @@ TEST(DeviceParameterCheckTest, EachMissingEmptyOrBadValueFails) {
         const char* value;  // nullptr: key left out
     };
     const Case cases[] = {
-        {PARAM_CHANNEL, nullptr},    {PARAM_CHANNEL, ""},      {PARAM_CHANNEL, "1a"},
-        {PARAM_DEVADDRESS, nullptr}, {PARAM_DEVADDRESS, ""},   {PARAM_DEVPORT, nullptr},
-        {PARAM_DEVPORT, " 8000"},    {PARAM_DEVPORT, "8000x"}, {PARAM_USERNAME, ""},
-        {PARAM_PASSWORD, nullptr},
+        {PARAM_CHANNEL, nullptr}, {PARAM_CHANNEL, ""},       {PARAM_CHANNEL, "1a"},    {PARAM_DEVADDRESS, nullptr},
+        {PARAM_DEVADDRESS, ""},   {PARAM_DEVPORT, nullptr},  {PARAM_DEVPORT, " 8000"}, {PARAM_DEVPORT, "8000x"},
+        {PARAM_USERNAME, ""},     {PARAM_PASSWORD, nullptr},
     };
     for (const Case& c : cases) {
         Parameter params;
@@ -41,8 +40,10 @@ TEST(DeviceParameterCheckTest, EachMissingEmptyOrBadValueFails) {
         for (const char* key : {PARAM_CHANNEL, PARAM_DEVADDRESS, PARAM_DEVPORT, PARAM_USERNAME, PARAM_PASSWORD}) {
             std::string value;
             full.Get(key, value);
-            if (std::string(key) != c.key) params.Set(key, value);
-            else if (c.value) params.Set(key, c.value);
+            if (std::string(key) != c.key)
+                params.Set(key, value);
+            else if (c.value)
+                params.Set(key, c.value);
         }
         DeviceSettings settings;
         EXPECT_EQ(-1, CheckDeviceParameters(params, false, settings)) << c.key << '=' << (c.value ? c.value : "(none)");

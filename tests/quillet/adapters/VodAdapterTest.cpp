@@ -92,7 +92,8 @@ TEST_F(VodAdapterTest, FilePlaysIntoTheWindowWithItsNotices) {
     auto progress = m_recorder.Of(NOTIFY_PROGRESS);
     EXPECT_GE(progress.size(), 4u);
     EXPECT_LE(progress.size(), 6u);
-    for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].value - progress[i - 1].value, 1000);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].value - progress[i - 1].value, 1000);
 }
 
 TEST_F(VodAdapterTest, PauseHoldsThePictureAndSeekLandsNearItsTarget) {
@@ -225,9 +226,10 @@ protected:
     // Starts the publisher and then the adapter, which can open the stream
     // only once the publisher has connected.
     bool StartStreaming() {
-        const std::string clip = testsupport::CachedClip(
-            "vod_rtmp_4s.flv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 "
-                               "-pix_fmt yuv420p -f flv");
+        const std::string clip =
+            testsupport::CachedClip("vod_rtmp_4s.flv",
+                                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 "
+                                    "-pix_fmt yuv420p -f flv");
         if (clip.empty() || !m_server.WaitReady()) return false;
         m_publisher = std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",

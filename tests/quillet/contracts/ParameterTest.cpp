@@ -31,14 +31,22 @@ TEST(ParameterTest, ToIntAcceptsOnlyASignedDecimalFittingInt32) {
         int32_t value;
     };
     const Case cases[] = {
-        {"8000", true, 8000},           {"+8000", true, 8000},
-        {"-1", true, -1},               {"0", true, 0},
-        {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},       {"-2147483649", false, 0},
-        {" 8000", false, 0},            {"8000 ", false, 0},
-        {"8000a", false, 0},            {"", false, 0},
-        {"+", false, 0},                {"-", false, 0},
-        {"0x10", false, 0},             {"1.5", false, 0},
+        {"8000", true, 8000},
+        {"+8000", true, 8000},
+        {"-1", true, -1},
+        {"0", true, 0},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {" 8000", false, 0},
+        {"8000 ", false, 0},
+        {"8000a", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"0x10", false, 0},
+        {"1.5", false, 0},
     };
     for (const Case& c : cases) {
         int32_t out = 12345;
@@ -72,4 +80,3 @@ TEST(ParameterTest, ToTimeOfAMismatchKeepsWhatMatchedAndZeroesTheRest) {
     EXPECT_EQ(0, garbage.day);
     EXPECT_EQ(0, garbage.hour);
 }
-

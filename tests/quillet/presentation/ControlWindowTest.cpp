@@ -86,7 +86,8 @@ POINT Centre(HWND hwnd) {
 
 size_t CountEvents(const CountingSink& sink, LONG type) {
     size_t n = 0;
-    for (const auto& e : sink.events) n += e.first == type;
+    for (const auto& e : sink.events)
+        n += e.first == type;
     return n;
 }
 }  // namespace
