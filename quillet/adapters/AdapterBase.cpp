@@ -1,6 +1,7 @@
 #include "AdapterBase.h"
 
 #include "Diagnostics.h"
+#include "MediaFormat.h"
 #include "DeviceParameterCheck.h"
 #include "PlayNotify.h"
 #include "windows.h"
@@ -57,9 +58,9 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     if (m_running.load() <= 0) return;
 
     OnFrameTime(pts);
-    const int lumaSize = width * height;
-    m_render.RenderFrame(picture, width, picture + lumaSize, width / 2, picture + lumaSize + lumaSize / 4, width / 2,
-                         width, height);
+    const PackedI420 layout(width, height);
+    m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),
+                         layout.ChromaWidth(), width, height);
 }
 
 void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
