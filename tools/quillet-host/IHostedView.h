@@ -1,0 +1,47 @@
+#pragma once
+// One control as a container hosts it: placed as a child window in a tile of
+// the container's window, driven by method name with text arguments, its
+// EventAction reported to the container's callback. The implementations
+// differ only in how they reach the control (as a C++ object, or by class id
+// through its dispatch interface).
+//
+// Threads: every call, and every callback, on the container's thread (the
+// one that pumps the window messages).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// Receives each view's EventAction. view is the number the container gave
+// the view (1 for the first); desc is UTF-8.
+class HostedViewEventCallback {
+public:
+    virtual void OnEventAction(int view, long eventType, long eventValue, const std::string& desc) = 0;
+
+protected:
+    ~HostedViewEventCallback() = default;
+};
+
+class IHostedView {
+public:
+    virtual ~IHostedView() = default;
+
+    // Creates the control's window as a child of parent covering rect (parent
+    // client coordinates). 0, or -1 when the control cannot be made or placed.
+    virtual int Place(HWND parent, const RECT& rect) = 0;
+    // The control's own window; null before Place and after Close.
+    virtual HWND Window() const = 0;
+    // Calls the control's method `method` with `args` (texts, converted to
+    // the method's argument types). 0 with the method's output (a number or a
+    // text; empty when it has none) in *result, or -1 with a message in *error
+    // for an unknown method, a wrong number of arguments or a failed call.
+    virtual int Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                       std::string* error) = 0;
+    // Destroys the control's window (ending any run) and releases the control.
+    virtual void Close() = 0;
+};
+
+// The view over the control's C++ class, the methods looked up in a table.
+// sink (not owned, outliving the view) hears its events as number `view`.
+std::unique_ptr<IHostedView> CreateDirectHostedView(int view, HostedViewEventCallback* sink);
