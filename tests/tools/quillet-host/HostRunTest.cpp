@@ -1,0 +1,137 @@
+// The container with real controls on the headless desktop: two views
+// playing two clips of different colours through the script runner, and the
+// quillet-host program's exit codes and messages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "HostScript.h"
+#include "IViewWall.h"
+#include "ScriptRunner.h"
+#include "TestSupport.h"
+#include "VirtualScreen.h"
+
+namespace {
+
+using testsupport::CachedClip;
+
+// Records every event, then passes it on to the runner (which prints it).
+class RecordingSink : public HostedViewEventCallback {
+public:
+    void OnEventAction(int view, long eventType, long eventValue, const std::string& desc) override {
+        events.emplace_back(view, eventType, desc);
+        runner.OnEventAction(view, eventType, eventValue, desc);
+    }
+    int Count(int view, long type) const {
+        int n = 0;
+        for (const auto& e : events)
+            n += std::get<0>(e) == view && std::get<1>(e) == type;
+        return n;
+    }
+    ScriptRunner runner;
+    std::vector<std::tuple<int, long, std::string>> events;
+};
+
+std::string ColourClip(const std::string& colour) {
+    return CachedClip("host-" + colour + "-3s.mp4",
+                      "-loglevel error -f lavfi -i color=c=" + colour +
+                          ":size=320x180:rate=25 -t 3 -c:v libx264 -pix_fmt yuv420p -g 25");
+}
+
+void RunScript(RecordingSink& sink, const std::string& script) {
+    std::istringstream lines(script);
+    std::string line, error;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        ScriptCommand command;
+        ASSERT_EQ(ParseScriptLine(line, number, &command, &error), 0) << error;
+        ASSERT_EQ(sink.runner.Run(command), ScriptRunner::enContinue) << line;
+    }
+}
+
+COLORREF TileCentre(IViewWall& wall, int view) {
+    const RECT tile = wall.Tile(view);
+    return VirtualScreen::GetScreenPixel((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
+}
+
+TEST(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEvents) {
+    const std::string red = ColourClip("red"), blue = ColourClip("blue");
+    ASSERT_FALSE(red.empty() || blue.empty());
+    RecordingSink sink;
+    ViewWallOptions options;
+    options.cols = 2;
+    options.width = 640;
+    options.height = 180;
+    IViewWall* wall = IViewWall::Create(options, &sink);
+    ASSERT_NE(wall, nullptr);
+    sink.runner.Attach(wall);
+    ASSERT_EQ(wall->ViewCount(), 2);
+
+    RunScript(sink, "1 PushParameter url " + red + "\n2 PushParameter url " + blue +
+                        "\n1 PlayVod\n2 PlayVod\nwait 1 event 1 20s\nwait 2 event 1 20s\nsleep 700\n");
+    const COLORREF left = TileCentre(*wall, 1), right = TileCentre(*wall, 2);
+    EXPECT_GT(GetRValue(left), 200);
+    EXPECT_LT(GetBValue(left), 60);
+    EXPECT_GT(GetBValue(right), 200);
+    EXPECT_LT(GetRValue(right), 60);
+
+    RunScript(sink, "wait 1 event 2 30s\nwait 2 event 2 30s\n");
+    for (int view : {1, 2}) {
+        EXPECT_EQ(sink.Count(view, 1), 1) << view;
+        EXPECT_EQ(sink.Count(view, 2), 1) << view;
+    }
+    // A wait takes one event: a second wait for the same end times out.
+    ScriptCommand again;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine("wait 1 event 2 300ms", 1, &again, &error), 0);
+    EXPECT_EQ(sink.runner.Run(again), ScriptRunner::enFailed);
+    IViewWall::Destroy(wall);
+}
+
+struct ProgramRun {
+    int status;
+    std::string out, err;
+};
+
+ProgramRun RunHost(const std::string& args, const std::string& script) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.File("script.txt")) << script;
+    const int status = testsupport::RunCommand(std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + args + " '" +
+                                               dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" +
+                                               dir.File("err") + "'");
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.File(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    return ProgramRun{status, read("out"), read("err")};
+}
+
+TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
+    const struct {
+        std::string args, script;
+        int status;
+        std::string says;
+    } cases[] = {
+        // A file is checked whole before anything runs.
+        {"", "1 GetVersion\n# fine\nwait 1 event 1 soon\n", 2, "line 3: bad timeout 'soon'"},
+        {"--grid 2x1", "3 PlayVod\n", 1, "line 1: no view 3 (the wall has 2)"},
+        {"", "\n1 Bogus\n", 1, "line 2: unknown method Bogus"},
+        {"", "1 PushParameter url\n", 1, "line 1: PushParameter takes 2 argument(s), not 1"},
+        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 1, "line 2: no event 1 from view 1 within 200 ms"},
+        {"--grid 3", "quit\n", 2, "bad --grid value '3'"},
+        {"--frobnicate", "quit\n", 2, "unknown option --frobnicate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ProgramRun run = RunHost(c.args, c.script);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    // A script that runs to its end (or quits) exits 0 and prints the results.
+    const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("Result 4 GetVersion 1.0.10.20200908"), std::string::npos) << ok.out;
+}
+
+}  // namespace
