@@ -105,18 +105,18 @@ std::vector<std::string> MakeClips(const WallCase& c, int seconds) {
         if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
                  ":rate=25,noise=alls=12:allf=t -t " + std::to_string(clipSeconds + views * kClipStride) +
                  " -c:v libx264 -preset veryfast -bf 0 -b:v " + c.bitrate + " -maxrate " + c.bitrate +
-                 " -bufsize 8M -g 25 -pix_fmt yuv420p '" + base + ".part.mp4' && mv '" + base + ".part.mp4' '" +
-                 base + "'"))
+                 " -bufsize 8M -g 25 -pix_fmt yuv420p '" + base + ".part.mp4' && mv '" + base + ".part.mp4' '" + base +
+                 "'"))
             return {};
     }
     std::vector<std::string> clips;
     for (int v = 0; v < views; ++v) {
         const std::string clip = dir + "/wall_" + size + "_" + std::to_string(clipSeconds) + "s_from" +
                                  std::to_string(v * kClipStride) + ".mp4";
-        if (!Exists(clip) && !Run("ffmpeg -nostdin -hide_banner -loglevel error -y -ss " +
-                                  std::to_string(v * kClipStride) + " -i '" + base + "' -t " +
-                                  std::to_string(clipSeconds) + " -c copy '" + clip + ".part.mp4' && mv '" + clip +
-                                  ".part.mp4' '" + clip + "'"))
+        if (!Exists(clip) &&
+            !Run("ffmpeg -nostdin -hide_banner -loglevel error -y -ss " + std::to_string(v * kClipStride) + " -i '" +
+                 base + "' -t " + std::to_string(clipSeconds) + " -c copy '" + clip + ".part.mp4' && mv '" + clip +
+                 ".part.mp4' '" + clip + "'"))
             return {};
         clips.push_back(clip);
     }
@@ -205,10 +205,10 @@ void RunCase(const WallCase& c, int seconds) {
     }
     std::printf("  slowest view %.2f fps (goal 25), longest stall %.1f ms (goal <= 200)%s\n", worstFps, worstStall,
                 ours.ok ? "" : "  [not every view reached its end]");
-    std::printf("  peak memory: %.1f MiB per view (%ld KiB whole process, %ld KiB before the views); "
-                "ffmpeg %.1f MiB per process\n",
-                (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views, ours.peakRssKb, ours.baseRssKb,
-                peerRss / 1024.0 / views);
+    std::printf(
+        "  peak memory: %.1f MiB per view (%ld KiB whole process, %ld KiB before the views); "
+        "ffmpeg %.1f MiB per process\n",
+        (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views, ours.peakRssKb, ours.baseRssKb, peerRss / 1024.0 / views);
     std::printf("  CPU: ours %.1f s in %.1f s, %d paced ffmpeg -threads 1 -filter_threads 1 %.1f s in %.1f s%s\n",
                 ours.cpuSeconds, ours.wallSeconds, views, peerCpu, peerWall, peersOk ? "" : "  [an ffmpeg failed]");
     std::printf("  wall %d views %dp CPU ours/ffmpeg ratio %.3f (goal <= 1.10)\n", views, c.clipHeight,

@@ -59,8 +59,7 @@ const std::map<std::string, MethodEntry>& MethodTable() {
         {"DrawPolygon", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::DrawPolygon); }}},
         {"StopDraw", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StopDraw); }}},
         {"ClearShape", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ClearShape); }}},
-        {"PushMultiShape",
-         {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.PushMultiShape(BstrArg(a[0])); }}},
+        {"PushMultiShape", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.PushMultiShape(BstrArg(a[0])); }}},
         {"GetVersion",
          {0,
           [](CQuilletCtrl& c, Args, std::string* r) {

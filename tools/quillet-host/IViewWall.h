@@ -14,7 +14,7 @@
 struct ViewWallOptions {
     int cols = 1;
     int rows = 1;
-    int width = 480;   // the window, in pixels; the tiles share it evenly
+    int width = 480;  // the window, in pixels; the tiles share it evenly
     int height = 270;
     bool display = false;  // show the screen in the SDL window (stays headless when there is none)
 };

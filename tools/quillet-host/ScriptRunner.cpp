@@ -30,47 +30,46 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
         return Fail(command, "no view " + std::to_string(command.view) + " (the wall has " +
                                  std::to_string(m_wall->ViewCount()) + ")");
     switch (command.kind) {
-        case enScriptCall: {
-            std::string result, error;
-            if (m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error) != 0)
-                return Fail(command, error);
-            if (!result.empty()) {
-                LogInfo("Result ", command.view, " ", command.method, " ", result);
-            }
-            return enContinue;
+    case enScriptCall: {
+        std::string result, error;
+        if (m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error) != 0)
+            return Fail(command, error);
+        if (!result.empty()) {
+            LogInfo("Result ", command.view, " ", command.method, " ", result);
         }
-        case enScriptWait: {
-            const std::pair<int, long> key{command.view, command.eventType};
-            if (!m_wall->PumpUntil([&] { return m_received[key] > m_waited[key]; }, command.ms))
-                return Fail(command, "no event " + std::to_string(command.eventType) + " from view " +
-                                         std::to_string(command.view) + " within " + std::to_string(command.ms) +
-                                         " ms");
-            ++m_waited[key];
-            return enContinue;
-        }
-        case enScriptClick:
-            HeadlessDesktop::Click(command.x, command.y);
-            m_wall->PumpFor(0);
-            return enContinue;
-        case enScriptDoubleClick:
-            HeadlessDesktop::DoubleClick(command.x, command.y);
-            m_wall->PumpFor(0);
-            return enContinue;
-        case enScriptMove:
-            HeadlessDesktop::MouseMove(command.x, command.y);
-            m_wall->PumpFor(0);
-            return enContinue;
-        case enScriptSleep:
-            m_wall->PumpFor(command.ms);
-            return enContinue;
-        case enScriptScreenshot:
-            if (m_wall->Screenshot(command.file) != 0) return Fail(command, "cannot write " + command.file);
-            LogInfo("screenshot ", command.file);
-            return enContinue;
-        case enScriptQuit:
-            return enQuit;
-        case enScriptNothing:
-            return enContinue;
+        return enContinue;
+    }
+    case enScriptWait: {
+        const std::pair<int, long> key{command.view, command.eventType};
+        if (!m_wall->PumpUntil([&] { return m_received[key] > m_waited[key]; }, command.ms))
+            return Fail(command, "no event " + std::to_string(command.eventType) + " from view " +
+                                     std::to_string(command.view) + " within " + std::to_string(command.ms) + " ms");
+        ++m_waited[key];
+        return enContinue;
+    }
+    case enScriptClick:
+        HeadlessDesktop::Click(command.x, command.y);
+        m_wall->PumpFor(0);
+        return enContinue;
+    case enScriptDoubleClick:
+        HeadlessDesktop::DoubleClick(command.x, command.y);
+        m_wall->PumpFor(0);
+        return enContinue;
+    case enScriptMove:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        m_wall->PumpFor(0);
+        return enContinue;
+    case enScriptSleep:
+        m_wall->PumpFor(command.ms);
+        return enContinue;
+    case enScriptScreenshot:
+        if (m_wall->Screenshot(command.file) != 0) return Fail(command, "cannot write " + command.file);
+        LogInfo("screenshot ", command.file);
+        return enContinue;
+    case enScriptQuit:
+        return enQuit;
+    case enScriptNothing:
+        return enContinue;
     }
     return enContinue;
 }

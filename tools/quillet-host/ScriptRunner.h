@@ -1,8 +1,8 @@
 #pragma once
 // Carries out script commands on a wall and prints what happens on standard
-// output (one line each, through the diagnostics helper): each view's EventAction as `EventAction VIEW TYPE VALUE "DESC"`, a
-// method's output as `Result VIEW METHOD VALUE`, each screenshot written as
-// `screenshot FILE`. Failures go to the diagnostics as "line N: ...".
+// output (one line each, through the diagnostics helper): each view's EventAction as `EventAction VIEW TYPE VALUE
+// "DESC"`, a method's output as `Result VIEW METHOD VALUE`, each screenshot written as `screenshot FILE`. Failures go
+// to the diagnostics as "line N: ...".
 //
 // Threads: the wall's thread only (the events arrive while it pumps).
 #include <map>

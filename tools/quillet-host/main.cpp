@@ -117,15 +117,15 @@ int main(int argc, char** argv) {
             }
         }
         switch (runner.Run(command)) {
-            case ScriptRunner::enContinue:
-                break;
-            case ScriptRunner::enQuit:
-                quit = true;
-                break;
-            case ScriptRunner::enFailed:
-                exitCode = 1;
-                quit = true;
-                break;
+        case ScriptRunner::enContinue:
+            break;
+        case ScriptRunner::enQuit:
+            quit = true;
+            break;
+        case ScriptRunner::enFailed:
+            exitCode = 1;
+            quit = true;
+            break;
         }
     }
     if (exitCode == 0 && !quit && wall->DisplayOpen()) {

@@ -97,9 +97,9 @@ struct ProgramRun {
 ProgramRun RunHost(const std::string& args, const std::string& script) {
     testsupport::TempDir dir;
     std::ofstream(dir.File("script.txt")) << script;
-    const int status = testsupport::RunCommand(std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + args + " '" +
-                                               dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" +
-                                               dir.File("err") + "'");
+    const int status =
+        testsupport::RunCommand(std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + args + " '" +
+                                dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" + dir.File("err") + "'");
     auto read = [&](const char* name) {
         std::ifstream in(dir.File(name));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
