@@ -48,16 +48,15 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
         return enContinue;
     }
     case enScriptClick:
-        HeadlessDesktop::Click(command.x, command.y);
-        m_wall->PumpFor(0);
-        return enContinue;
     case enScriptDoubleClick:
-        HeadlessDesktop::DoubleClick(command.x, command.y);
-        m_wall->PumpFor(0);
-        return enContinue;
     case enScriptMove:
-        HeadlessDesktop::MouseMove(command.x, command.y);
-        m_wall->PumpFor(0);
+        if (command.kind == enScriptClick)
+            HeadlessDesktop::Click(command.x, command.y);
+        else if (command.kind == enScriptDoubleClick)
+            HeadlessDesktop::DoubleClick(command.x, command.y);
+        else
+            HeadlessDesktop::MouseMove(command.x, command.y);
+        m_wall->PumpFor(0);  // the input reaches its windows before the next line
         return enContinue;
     case enScriptSleep:
         m_wall->PumpFor(command.ms);
