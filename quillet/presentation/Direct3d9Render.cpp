@@ -111,9 +111,9 @@ int Direct3d9Render::CreateSurface(D3DFORMAT format) {
     if (!m_device || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
     RebuildVertexBuffers();
     SafeRelease(m_surface);
-    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth),
-                                                      static_cast<UINT>(m_videoHeight), format, D3DPOOL_DEFAULT,
-                                                      &m_surface, nullptr);
+    HRESULT hr =
+        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight), format,
+                                              D3DPOOL_DEFAULT, &m_surface, nullptr);
     return SUCCEEDED(hr) && m_surface ? 0 : -1;
 }
 
@@ -146,8 +146,8 @@ int Direct3d9Render::EnsureSurface(int width, int height) {
     }
     SafeRelease(m_surface);
     RebuildVertexBuffers();
-    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                      m_format, D3DPOOL_DEFAULT, &m_surface, nullptr);
+    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height), m_format,
+                                                       D3DPOOL_DEFAULT, &m_surface, nullptr);
     if (FAILED(hr) || !m_surface) {
         m_videoWidth = 0;
         m_videoHeight = 0;
@@ -211,8 +211,7 @@ int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsig
         std::memcpy(destination + n + n / 4, u, n / 4);
     } else {
         for (int row = 0; row < height; ++row)
-            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch,
-                        width);
+            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch, width);
         unsigned char* vPlane = destination + static_cast<size_t>(pitch) * height;
         unsigned char* uPlane = vPlane + static_cast<size_t>(pitch / 2) * chromaHeight;
         for (int row = 0; row < chromaHeight; ++row) {
@@ -295,8 +294,8 @@ template <typename Fill>
 IDirect3DVertexBuffer9* MakeVertexBuffer(IDirect3DDevice9* device, UINT count, Fill fill) {
     IDirect3DVertexBuffer9* buffer = nullptr;
     if (!device || count == 0 ||
-        FAILED(device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer,
-                                          nullptr)) ||
+        FAILED(
+            device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer, nullptr)) ||
         !buffer)
         return nullptr;
     void* bytes = nullptr;
@@ -347,7 +346,8 @@ void Direct3d9Render::RebuildVertexBuffers() {
     ReleaseLayerBuffer();
     if (!CanMap()) return;
     if (m_linePoints.size() >= 2) m_lineBuffer = BuildVertexBuffer(m_linePoints, kRebuiltLineColour);
-    if (m_layerRuns && m_layerRuns->mapping == CurrentMapping()) m_layerBuffer = BuildLayerBuffer(m_device, *m_layerRuns);
+    if (m_layerRuns && m_layerRuns->mapping == CurrentMapping())
+        m_layerBuffer = BuildLayerBuffer(m_device, *m_layerRuns);
 }
 
 void Direct3d9Render::RefreshLayer() {
@@ -405,7 +405,8 @@ int Direct3d9Render::AddShape(const PointList& points) {
 }
 
 int Direct3d9Render::AddShapes(const std::vector<PointList>& shapes) {
-    for (const PointList& points : shapes) m_shapeLayer.Add(points);
+    for (const PointList& points : shapes)
+        m_shapeLayer.Add(points);
     RefreshLayer();
     return 0;
 }

@@ -40,9 +40,7 @@ void ShowTopmost(std::initializer_list<HWND> windows) {
 
 QuilletWnd::~QuilletWnd() = default;
 
-HWND QuilletWnd::CreateChild(HWND parent) {
-    return Create(parent, RECT{0, 0, 0, 0}, u"", WS_CHILD | WS_VISIBLE);
-}
+HWND QuilletWnd::CreateChild(HWND parent) { return Create(parent, RECT{0, 0, 0, 0}, u"", WS_CHILD | WS_VISIBLE); }
 
 // ---- operations of the control ---------------------------------------------
 
@@ -214,14 +212,10 @@ void QuilletWnd::OnDoubleClick() {
 
 namespace {
 // The message's client point, both coordinates read as unsigned 16-bit numbers.
-POINT PointOf(LPARAM lParam) {
-    return POINT{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))};
-}
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))}; }
 
 // The closed rectangle with opposite corners a and p, starting and ending at a.
-std::vector<POINT> RectangleOutline(POINT a, POINT p) {
-    return {a, POINT{p.x, a.y}, p, POINT{a.x, p.y}, a};
-}
+std::vector<POINT> RectangleOutline(POINT a, POINT p) { return {a, POINT{p.x, a.y}, p, POINT{a.x, p.y}, a}; }
 }  // namespace
 
 void QuilletWnd::AddPointIfNew(POINT p) {

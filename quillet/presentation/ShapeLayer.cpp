@@ -63,7 +63,8 @@ std::shared_ptr<const LayerRuns> ShapeLayer::Build(const OverlayMapping& mapping
         // Shapes only accumulate between clears, so at an unchanged mapping
         // the raster needs just the shapes added since.
         if (mapping != m_rasterMapping) ResetRaster(mapping);
-        for (; m_rastered < m_shapes.size(); ++m_rastered) DrawShape(m_shapes[m_rastered]);
+        for (; m_rastered < m_shapes.size(); ++m_rastered)
+            DrawShape(m_shapes[m_rastered]);
         built->runs = ExtractRuns();
     }
     m_built = built;
@@ -120,7 +121,8 @@ std::vector<LayerRun> ShapeLayer::ExtractRuns() const {
         const uint8_t* at = row;
         while ((at = static_cast<const uint8_t*>(std::memchr(at, 1, static_cast<size_t>(end - at))))) {
             const uint8_t* stop = at;
-            while (stop < end && *stop) ++stop;
+            while (stop < end && *stop)
+                ++stop;
             runs.push_back(LayerRun{y, static_cast<int>(at - row), static_cast<int>(stop - row)});
             at = stop;
         }
