@@ -4,10 +4,10 @@
 // outlines checked on the composed screen where the picture puts them.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <string>
 
 #include "ControlTestSupport.h"
+#include "ShapeTexts.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "d3d9_testhooks.h"
@@ -22,11 +22,7 @@ const COLORREF kGreen = RGB(0x09, 0xFF, 0x00);
 const COLORREF kRed = RGB(0xFF, 0x00, 0x00);
 const COLORREF kVideo = RGB(0x30, 0x50, 0xC0);
 
-// A closed rectangle in picture pixels, as a shape text.
-std::string RectText(int x0, int y0, int x1, int y1) {
-    auto pair = [](int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "]"; };
-    return "[" + pair(x0, y0) + "," + pair(x1, y0) + "," + pair(x1, y1) + "," + pair(x0, y1) + "," + pair(x0, y0) + "]";
-}
+using testsupport::RectangleText;
 
 class ShapeOverlay : public WindowTest {
 protected:
@@ -208,7 +204,7 @@ TEST_F(ShapeOverlay, QuadrilateralsAndPolygonsCloseAsTheirModeSays) {
 // Each text ends with a marker rectangle in another place: once the marker
 // shows, the same push has shown whatever it kept.
 TEST_F(ShapeOverlay, PushMultiShapeKeepsOnlyWellFormedOutlinesOfFivePoints) {
-    const std::string marker = RectText(1440, 900, 1680, 1008);  // client (600, 500)-(700, 560)
+    const std::string marker = RectangleText(1440, 900, 1680, 1008);  // client (600, 500)-(700, 560)
     struct Case {
         const char* what;
         std::string text;
@@ -239,7 +235,7 @@ TEST_F(ShapeOverlay, MethodsAnswerSFalseBeforeTheFirstPictureAndAfterTheEnd) {
     using Method = HRESULT (CQuilletCtrl::*)();
     const Method methods[] = {&CQuilletCtrl::DrawRect1, &CQuilletCtrl::DrawRect, &CQuilletCtrl::DrawPolygon,
                               &CQuilletCtrl::StopDraw, &CQuilletCtrl::ClearShape};
-    const Bstr shape(RectText(0, 0, 100, 100));
+    const Bstr shape(RectangleText(0, 0, 100, 100));
     auto expectAll = [&](HRESULT expected) {
         for (Method m : methods)
             EXPECT_EQ(expected, (m_ctrl.get()->*m)());
@@ -326,20 +322,8 @@ TEST_F(ShapeOverlay, ZeroClientSizeDrawsAndFiresNothing) {
 // the renderer's lock come back at once, and shapes beyond the cap are dropped
 // with one log line. The strict figures are the benchmark's (bench/shapes).
 TEST_F(ShapeOverlay, CapOfShapesKeepsTheFrameRateAndTheHostResponsive) {
-    // 64 x 64 small closed outlines of 15 corners each, over the whole picture.
-    std::string cap;
-    for (int row = 0; row < 64; ++row)
-        for (int col = 0; col < 64; ++col) {
-            std::string shape = "[";
-            for (int i = 0; i <= 15; ++i) {
-                const double angle = 2 * 3.14159265 * (i % 15) / 15;
-                const int x = col * 30 + 15 + static_cast<int>(std::lround(12 * std::cos(angle)));
-                const int y = row * 16 + 24 + static_cast<int>(std::lround(6 * std::sin(angle)));
-                shape += "[" + std::to_string(x) + "," + std::to_string(y) + "],";
-            }
-            shape.back() = ']';
-            cap += shape + ";";
-        }
+    // 64 x 64 small closed outlines over the whole picture.
+    const std::string cap = testsupport::OutlineGridText(64, 64, 30, 16);
     const RECT screen = {kX, kY, kX + kW, kY + kH};
     StartPlaying();
     auto rate = [&] {
@@ -351,7 +335,7 @@ TEST_F(ShapeOverlay, CapOfShapesKeepsTheFrameRateAndTheHostResponsive) {
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(cap)));
-    ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(RectText(0, 0, 100, 100) + ";" + RectText(0, 0, 200, 200))));
+    ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(RectangleText(0, 0, 100, 100) + ";" + RectangleText(0, 0, 200, 200))));
     const double with = rate();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GT(with, without * 0.5) << "pictures per second without " << without << ", with " << with;
