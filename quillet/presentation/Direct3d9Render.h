@@ -81,6 +81,10 @@ private:
                     int vPitch, int width, int height);
     int PrepareRedraw();
     int PresentLocked();
+    // The off-screen surface's size: the picture's, rounded up to even for
+    // YV12.
+    int SurfaceWidth() const;
+    int SurfaceHeight() const;
     void DrawAndPresent();
     void FitRect(RECT& source, RECT& destination) const;
     OverlayMapping CurrentMapping() const;
