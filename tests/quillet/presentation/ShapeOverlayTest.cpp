@@ -319,8 +319,8 @@ TEST_F(ShapeOverlay, ZeroClientSizeDrawsAndFiresNothing) {
 
 // The cap's worth of shapes (4096 closed 16-point outlines, 65536 points)
 // over a playing run: the video keeps its frame rate, host calls that take
-// the renderer's lock come back at once, and shapes beyond the cap are dropped
-// with one log line. The strict figures are the benchmark's (bench/shapes).
+// the renderer's lock come back at once, and shapes beyond the cap (a
+// megabyte of them) are dropped with one log line. The strict figures are the benchmark's (bench/shapes).
 TEST_F(ShapeOverlay, CapOfShapesKeepsTheFrameRateAndTheHostResponsive) {
     // 64 x 64 small closed outlines over the whole picture.
     const std::string cap = testsupport::OutlineGridText(64, 64, 30, 16);
@@ -335,7 +335,12 @@ TEST_F(ShapeOverlay, CapOfShapesKeepsTheFrameRateAndTheHostResponsive) {
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(cap)));
-    ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(RectangleText(0, 0, 100, 100) + ";" + RectangleText(0, 0, 200, 200))));
+    // Then a hostile host's megabyte of valid rectangles, all beyond the cap.
+    std::string hostile = RectangleText(0, 0, 100, 100);
+    for (int i = 0; i < 21000; ++i)
+        hostile += ";" + RectangleText(i % 1900, 200 + i % 800, i % 1900 + 20, 220 + i % 800);
+    ASSERT_GT(hostile.size(), 1000000u);
+    ASSERT_EQ(S_OK, m_ctrl->PushMultiShape(Bstr(hostile)));
     const double with = rate();
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GT(with, without * 0.5) << "pictures per second without " << without << ", with " << with;
