@@ -5,16 +5,20 @@
 // client area (the device converts and scales) and draws the overlay.
 //
 // Owned by value by an adapter. RenderFrame runs on the decoder's thread,
-// everything else on the control's thread; every public operation holds
-// m_lock for its whole run, so a picture is never copied or presented while
-// the overlay, the window size or the device changes. The lock is recursive
-// because the internal re-creation runs ReleaseD3d and InitD3d inside it.
+// everything else on the control's thread. m_lock guards the device, the
+// surface, the sizes and the overlay buffers: a picture is copied under it,
+// and presented under it, so never while the overlay, the window size or the
+// device changes. The lock is recursive because the internal re-creation runs
+// ReleaseD3d and InitD3d inside it.
 //
 // The finished shapes are one layer (ShapeLayer): their runs of covered
 // pixels are rebuilt only when the shapes or the mapping change, without
-// m_lock, by whichever thread changes the shapes or presents next; m_lock is
-// taken only to read the mapping and to install the new runs. A picture then
-// draws the line being drawn and one line list for all shapes.
+// m_lock, by whichever thread changes the shapes or presents next (between
+// the copy and the presentation of a picture); m_lock is taken only to read
+// the mapping and to install the new runs. A picture then draws the line being
+// drawn and one line list for all shapes, so its cost does not grow with the
+// number of shapes, and the control's thread never waits for a rebuild on the
+// renderer's lock.
 #include <boost/thread/recursive_mutex.hpp>
 #include <memory>
 #include <vector>
