@@ -12,8 +12,10 @@
 //
 // Threads: the control's thread adds and clears; the control's thread or the
 // decoder's thread builds the runs (whichever presents next after a change).
-// m_lock guards everything but m_generation; the renderer never holds this
-// lock while it takes its own, so a build never runs under the renderer's lock.
+// m_lock guards everything but m_generation. Nothing takes the renderer's
+// lock while holding this one, and the renderer builds without its own lock
+// held; so the control's thread waits on this lock only while the decoder's
+// thread rebuilds after a change of the window or picture size.
 #include <atomic>
 #include <cstdint>
 #include <memory>
