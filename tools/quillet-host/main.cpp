@@ -10,7 +10,6 @@
 // Exit: 0 when the script ran to its end, 1 when a command failed (a wait
 // that timed out included), 2 for a bad command line or script line.
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "HostScript.h"
 #include "IViewWall.h"
 #include "ScriptRunner.h"
+#include "StdinLines.h"
 
 namespace {
 
@@ -36,23 +36,6 @@ int Usage(const std::string& what) {
     LogError("quillet-host: ", what, "\nusage: quillet-host [--grid COLSxROWS] [--size WxH] [--display] [SCRIPT | -]");
     return 2;
 }
-
-// Reads the script: a file is parsed whole before anything runs; standard
-// input is parsed and run line by line.
-class ScriptSource {
-public:
-    explicit ScriptSource(const std::string& path) : m_file(path), m_stdin(path.empty() || path == "-") {
-        if (!m_stdin) m_stream.open(path);
-    }
-    bool Opened() const { return m_stdin || m_stream.is_open(); }
-    bool ReadsWhole() const { return !m_stdin; }
-    bool NextLine(std::string* line) { return static_cast<bool>(std::getline(m_stdin ? std::cin : m_stream, *line)); }
-
-private:
-    std::string m_file;
-    bool m_stdin;
-    std::ifstream m_stream;
-};
 
 }  // namespace
 
@@ -84,18 +67,22 @@ int main(int argc, char** argv) {
     }
     if (options.cols * options.rows > 64) return Usage("at most 64 views");
 
-    ScriptSource source(scriptPath);
-    if (!source.Opened()) return Usage("cannot read " + scriptPath);
+    // A file is parsed whole before anything runs; standard input is read
+    // and run line by line while the windows keep being served.
+    const bool fromStdin = scriptPath.empty() || scriptPath == "-";
     std::vector<ScriptCommand> parsed;
     std::string line, error;
     int lineNumber = 0;
-    if (source.ReadsWhole()) {
-        while (source.NextLine(&line)) {
+    if (!fromStdin) {
+        std::ifstream file(scriptPath);
+        if (!file.is_open()) return Usage("cannot read " + scriptPath);
+        while (std::getline(file, line)) {
             ScriptCommand command;
             if (ParseScriptLine(line, ++lineNumber, &command, &error) != 0) return Usage(error);
             parsed.push_back(command);
         }
     }
+    StdinLines input;
 
     ScriptRunner runner;
     IViewWall* wall = IViewWall::Create(options, &runner);
@@ -105,11 +92,14 @@ int main(int argc, char** argv) {
     bool quit = false;
     for (size_t next = 0; !quit;) {
         ScriptCommand command;
-        if (source.ReadsWhole()) {
+        if (!fromStdin) {
             if (next == parsed.size()) break;
             command = parsed[next++];
         } else {
-            if (!source.NextLine(&line)) break;
+            bool got = false;
+            while (!(got = input.Next(&line)) && !input.Ended())
+                wall->PumpUntil([&] { return input.Poll(); }, 250);
+            if (!got) break;
             if (ParseScriptLine(line, ++lineNumber, &command, &error) != 0) {
                 Usage(error);
                 exitCode = 2;

@@ -97,9 +97,12 @@ struct ProgramRun {
 ProgramRun RunHost(const std::string& args, const std::string& script) {
     testsupport::TempDir dir;
     std::ofstream(dir.File("script.txt")) << script;
-    const int status =
-        testsupport::RunCommand(std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + args + " '" +
-                                dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" + dir.File("err") + "'");
+    // "-" reads the script from standard input.
+    const bool piped = args == "-";
+    const std::string command = std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + (piped ? "" : args) +
+                                (piped ? " <'" : " '") + dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" +
+                                dir.File("err") + "'";
+    const int status = testsupport::RunCommand(command);
     auto read = [&](const char* name) {
         std::ifstream in(dir.File(name));
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -121,6 +124,8 @@ TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
         {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 1, "line 2: no event 1 from view 1 within 200 ms"},
         {"--grid 3", "quit\n", 2, "bad --grid value '3'"},
         {"--frobnicate", "quit\n", 2, "unknown option --frobnicate"},
+        // Standard input is parsed line by line as it comes.
+        {"-", "1 GetVersion\nsleep soon\n", 2, "line 2: usage: sleep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -132,6 +137,10 @@ TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
     const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("Result 4 GetVersion 1.0.10.20200908"), std::string::npos) << ok.out;
+    const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("Result 1 GetVersion"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("Result 1 VideoWidth 0"), std::string::npos) << "the last line has no line end";
 }
 
 }  // namespace
