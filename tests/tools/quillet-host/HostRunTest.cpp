@@ -35,9 +35,9 @@ public:
 };
 
 std::string ColourClip(const std::string& colour) {
-    return CachedClip("host-" + colour + "-3s.mp4",
+    return CachedClip("host-" + colour + "-6s.mp4",
                       "-loglevel error -f lavfi -i color=c=" + colour +
-                          ":size=320x180:rate=25 -t 3 -c:v libx264 -pix_fmt yuv420p -g 25");
+                          ":size=320x180:rate=25 -t 6 -c:v libx264 -pix_fmt yuv420p -g 25");
 }
 
 void RunScript(RecordingSink& sink, const std::string& script) {
@@ -55,7 +55,7 @@ COLORREF TileCentre(IViewWall& wall, int view) {
     return VirtualScreen::GetScreenPixel((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
 }
 
-TEST(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEvents) {
+TEST(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEventsAndInput) {
     const std::string red = ColourClip("red"), blue = ColourClip("blue");
     ASSERT_FALSE(red.empty() || blue.empty());
     RecordingSink sink;
@@ -75,6 +75,12 @@ TEST(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEvents) {
     EXPECT_LT(GetBValue(left), 60);
     EXPECT_GT(GetBValue(right), 200);
     EXPECT_LT(GetRValue(right), 60);
+
+    // A double click in a view's tile takes that view to full screen and back.
+    RunScript(sink, "dblclick 160 90\nsleep 600\n");
+    EXPECT_GT(GetRValue(TileCentre(*wall, 2)), 200) << "view 1 covers the screen";
+    RunScript(sink, "dblclick 160 90\nsleep 600\n");
+    EXPECT_GT(GetBValue(TileCentre(*wall, 2)), 200) << "view 2 shows again";
 
     RunScript(sink, "wait 1 event 2 30s\nwait 2 event 2 30s\n");
     for (int view : {1, 2}) {
