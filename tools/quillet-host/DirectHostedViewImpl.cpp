@@ -92,30 +92,27 @@ public:
 
     HWND Window() const override { return m_ctrl ? m_ctrl->GetHwnd() : nullptr; }
 
-    int Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
-               std::string* error) override {
+    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                   std::string* error) override {
         result->clear();
         const auto& table = MethodTable();
         const auto entry = table.find(method);
         if (entry == table.end()) {
             *error = "unknown method " + method;
-            return -1;
+            return E_INVALIDARG;
         }
         if (args.size() != entry->second.argCount) {
             *error = method + " takes " + std::to_string(entry->second.argCount) + " argument(s), not " +
                      std::to_string(args.size());
-            return -1;
+            return E_INVALIDARG;
         }
         if (!m_ctrl) {
             *error = "the view has no control";
-            return -1;
+            return E_FAIL;
         }
         const HRESULT hr = entry->second.call(*m_ctrl, args, result);
-        if (FAILED(hr)) {
-            *error = method + " failed";
-            return -1;
-        }
-        return 0;
+        if (FAILED(hr)) *error = method + " failed";
+        return hr;
     }
 
     void Close() override {

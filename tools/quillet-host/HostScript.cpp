@@ -113,13 +113,16 @@ bool ParseWords(const std::vector<std::string>& w, ScriptCommand* c, std::string
         c->kind = enScriptWait;
         return true;
     }
-    if (verb == "click" || verb == "dblclick" || verb == "move") {
+    if (verb == "click" || verb == "dblclick" || verb == "move" || verb == "pixel") {
         long x = 0, y = 0;
         if (w.size() != 3 || !ParseNumber(w[1], -100000, 100000, &x) || !ParseNumber(w[2], -100000, 100000, &y)) {
             *what = "usage: " + verb + " X Y";
             return false;
         }
-        c->kind = verb == "click" ? enScriptClick : verb == "dblclick" ? enScriptDoubleClick : enScriptMove;
+        c->kind = verb == "click"      ? enScriptClick
+                  : verb == "dblclick" ? enScriptDoubleClick
+                  : verb == "move"     ? enScriptMove
+                                       : enScriptPixel;
         c->x = static_cast<int>(x);
         c->y = static_cast<int>(y);
         return true;
@@ -149,7 +152,7 @@ bool ParseWords(const std::vector<std::string>& w, ScriptCommand* c, std::string
         c->kind = enScriptQuit;
         return true;
     }
-    *what = "unknown command '" + verb + "'";
+    *what = "unknown command " + verb;
     return false;
 }
 

@@ -9,6 +9,7 @@
 //                              ends the script with a non-zero exit
 //   click X Y | dblclick X Y | move X Y   left click, double click, move at screen X, Y
 //   sleep DURATION             pump messages for that long
+//   pixel X Y                  print the screen's pixel at X, Y as `pixel X Y R G B`
 //   screenshot FILE            the whole window as a PNG file
 //   quit                       end the script now
 //
@@ -24,6 +25,7 @@ enum enScriptCommand {
     enScriptDoubleClick,
     enScriptMove,
     enScriptSleep,
+    enScriptPixel,
     enScriptScreenshot,
     enScriptQuit,
     enScriptNothing,  // a blank or comment line
@@ -37,7 +39,7 @@ struct ScriptCommand {
     std::vector<std::string> args;  // call
     long eventType = 0;             // wait
     unsigned ms = 0;                // wait (timeout), sleep
-    int x = 0, y = 0;               // click, dblclick, move
+    int x = 0, y = 0;               // click, dblclick, move, pixel
     std::string file;               // screenshot
 };
 

@@ -33,11 +33,12 @@ public:
     // The control's own window; null before Place and after Close.
     virtual HWND Window() const = 0;
     // Calls the control's method `method` with `args` (texts, converted to
-    // the method's argument types). 0 with the method's output (a number or a
-    // text; empty when it has none) in *result, or -1 with a message in *error
-    // for an unknown method, a wrong number of arguments or a failed call.
-    virtual int Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
-                       std::string* error) = 0;
+    // the method's argument types). Its answer (S_OK or S_FALSE) with the
+    // method's output (a number or a text; empty when it has none) in
+    // *result, or a failure code (an unknown method, a wrong number of
+    // arguments, a failed call) with a message in *error.
+    virtual HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                           std::string* error) = 0;
     // Destroys the control's window (ending any run) and releases the control.
     virtual void Close() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
+#include "VirtualScreen.h"
 
 namespace {
 // Quotes and backslashes escaped, so each event stays one parsable line.
@@ -20,9 +21,9 @@ void ScriptRunner::OnEventAction(int view, long eventType, long eventValue, cons
     LogInfo("EventAction ", view, " ", eventType, " ", eventValue, " ", Quoted(desc));
 }
 
-ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const std::string& what) {
+ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const std::string& what, enOutcome outcome) {
     LogError("quillet-host: line ", command.line, ": ", what);
-    return enFailed;
+    return outcome;
 }
 
 ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
@@ -32,18 +33,19 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
     switch (command.kind) {
     case enScriptCall: {
         std::string result, error;
-        if (m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error) != 0)
-            return Fail(command, error);
-        if (!result.empty()) {
-            LogInfo("Result ", command.view, " ", command.method, " ", result);
-        }
+        const HRESULT hr = m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error);
+        if (FAILED(hr)) return Fail(command, error);
+        LogInfo(command.view, " ", command.method, hr == S_OK ? " S_OK" : " S_FALSE", result.empty() ? "" : " ",
+                result);
         return enContinue;
     }
     case enScriptWait: {
         const std::pair<int, long> key{command.view, command.eventType};
         if (!m_wall->PumpUntil([&] { return m_received[key] > m_waited[key]; }, command.ms))
-            return Fail(command, "no event " + std::to_string(command.eventType) + " from view " +
-                                     std::to_string(command.view) + " within " + std::to_string(command.ms) + " ms");
+            return Fail(command,
+                        "no event " + std::to_string(command.eventType) + " from view " + std::to_string(command.view) +
+                            " within " + std::to_string(command.ms) + " ms",
+                        enTimedOut);
         ++m_waited[key];
         return enContinue;
     }
@@ -58,6 +60,13 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
             HeadlessDesktop::MouseMove(command.x, command.y);
         m_wall->PumpFor(0);  // the input reaches its windows before the next line
         return enContinue;
+    case enScriptPixel: {
+        HeadlessDesktop::PumpMessages();
+        const COLORREF colour = VirtualScreen::GetScreenPixel(command.x, command.y);
+        LogInfo("pixel ", command.x, " ", command.y, " ", GetRValue(colour), " ", GetGValue(colour), " ",
+                GetBValue(colour));
+        return enContinue;
+    }
     case enScriptSleep:
         m_wall->PumpFor(command.ms);
         return enContinue;

@@ -7,8 +7,9 @@
 // --size is the window (default 480x270 per tile); --display shows the
 // screen in an SDL window, which then stays open after the script until the
 // user closes it (or the script says quit).
-// Exit: 0 when the script ran to its end, 1 when a command failed (a wait
-// that timed out included), 2 for a bad command line or script line.
+// Exit: 0 when the script ran to its end (or quit); 1 for a bad command
+// line, a bad script line or a failed command; 2 when a wait timed out; 3
+// when a view's control cannot be made.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ bool ParsePair(const std::string& text, int* a, int* b) {
 
 int Usage(const std::string& what) {
     LogError("quillet-host: ", what, "\nusage: quillet-host [--grid COLSxROWS] [--size WxH] [--display] [SCRIPT | -]");
-    return 2;
+    return 1;
+}
+
+int ScriptError(const std::string& what) {
+    LogError("quillet-host: ", what);
+    return 1;
 }
 
 }  // namespace
@@ -78,7 +84,7 @@ int main(int argc, char** argv) {
         if (!file.is_open()) return Usage("cannot read " + scriptPath);
         while (std::getline(file, line)) {
             ScriptCommand command;
-            if (ParseScriptLine(line, ++lineNumber, &command, &error) != 0) return Usage(error);
+            if (ParseScriptLine(line, ++lineNumber, &command, &error) != 0) return ScriptError(error);
             parsed.push_back(command);
         }
     }
@@ -86,7 +92,7 @@ int main(int argc, char** argv) {
 
     ScriptRunner runner;
     IViewWall* wall = IViewWall::Create(options, &runner);
-    if (!wall) return 1;
+    if (!wall) return 3;
     runner.Attach(wall);
     int exitCode = 0;
     bool quit = false;
@@ -101,19 +107,20 @@ int main(int argc, char** argv) {
                 wall->PumpUntil([&] { return input.Poll(); }, 250);
             if (!got) break;
             if (ParseScriptLine(line, ++lineNumber, &command, &error) != 0) {
-                Usage(error);
-                exitCode = 2;
+                exitCode = ScriptError(error);
                 break;
             }
         }
-        switch (runner.Run(command)) {
+        const ScriptRunner::enOutcome outcome = runner.Run(command);
+        switch (outcome) {
         case ScriptRunner::enContinue:
             break;
         case ScriptRunner::enQuit:
             quit = true;
             break;
         case ScriptRunner::enFailed:
-            exitCode = 1;
+        case ScriptRunner::enTimedOut:
+            exitCode = outcome == ScriptRunner::enTimedOut ? 2 : 1;
             quit = true;
             break;
         }

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     if (!wall) return 1;
     std::string result, error;
     IHostedView* view = wall->View(1);
-    bool ok = view->Invoke("PushParameter", {"url", argv[1]}, &result, &error) == 0 &&
-              view->Invoke("PlayVod", {}, &result, &error) == 0;
+    bool ok = SUCCEEDED(view->Invoke("PushParameter", {"url", argv[1]}, &result, &error)) &&
+              SUCCEEDED(view->Invoke("PlayVod", {}, &result, &error));
     ok = ok && wall->PumpUntil([&] { return events.started > 0; }, 30000);
     wall->PumpFor(500);
     const COLORREF centre = VirtualScreen::GetScreenPixel(160, 90);

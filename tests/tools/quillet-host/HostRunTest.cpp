@@ -91,7 +91,7 @@ TEST(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEventsAndInput) {
     ScriptCommand again;
     std::string error;
     ASSERT_EQ(ParseScriptLine("wait 1 event 2 300ms", 1, &again, &error), 0);
-    EXPECT_EQ(sink.runner.Run(again), ScriptRunner::enFailed);
+    EXPECT_EQ(sink.runner.Run(again), ScriptRunner::enTimedOut);
     IViewWall::Destroy(wall);
 }
 
@@ -123,15 +123,15 @@ TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
         std::string says;
     } cases[] = {
         // A file is checked whole before anything runs.
-        {"", "1 GetVersion\n# fine\nwait 1 event 1 soon\n", 2, "line 3: bad timeout 'soon'"},
+        {"", "1 GetVersion\n# fine\nwait 1 event 1 soon\n", 1, "line 3: bad timeout 'soon'"},
         {"--grid 2x1", "3 PlayVod\n", 1, "line 1: no view 3 (the wall has 2)"},
         {"", "\n1 Bogus\n", 1, "line 2: unknown method Bogus"},
         {"", "1 PushParameter url\n", 1, "line 1: PushParameter takes 2 argument(s), not 1"},
-        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 1, "line 2: no event 1 from view 1 within 200 ms"},
-        {"--grid 3", "quit\n", 2, "bad --grid value '3'"},
-        {"--frobnicate", "quit\n", 2, "unknown option --frobnicate"},
+        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 2, "line 2: no event 1 from view 1 within 200 ms"},
+        {"--grid 3", "quit\n", 1, "bad --grid value '3'"},
+        {"--frobnicate", "quit\n", 1, "unknown option --frobnicate"},
         // Standard input is parsed line by line as it comes.
-        {"-", "1 GetVersion\nsleep soon\n", 2, "line 2: usage: sleep"},
+        {"-", "1 GetVersion\nsleep soon\n", 1, "line 2: usage: sleep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -142,11 +142,11 @@ TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
     // A script that runs to its end (or quits) exits 0 and prints the results.
     const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_NE(ok.out.find("Result 4 GetVersion 1.0.10.20200908"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("\n4 GetVersion S_OK 1.0.10.20200908"), std::string::npos) << ok.out;
     const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_NE(piped.out.find("Result 1 GetVersion"), std::string::npos) << piped.out;
-    EXPECT_NE(piped.out.find("Result 1 VideoWidth 0"), std::string::npos) << "the last line has no line end";
+    EXPECT_NE(piped.out.find("\n1 GetVersion S_OK"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("\n1 VideoWidth S_FALSE 0"), std::string::npos) << "the last line has no line end";
 }
 
 }  // namespace

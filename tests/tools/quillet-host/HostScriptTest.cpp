@@ -34,6 +34,7 @@ TEST(HostScriptTest, GoodLinesBecomeTheirCommands) {
         {"wait 4 event 0 750ms", enScriptWait, 4, "", {}, 0, 750, 0, 0, ""},
         {"wait 2 event 10 1500", enScriptWait, 2, "", {}, 10, 1500, 0, 0, ""},
         {"click 400 300", enScriptClick, 0, "", {}, 0, 0, 400, 300, ""},
+        {"pixel 160 120", enScriptPixel, 0, "", {}, 0, 0, 160, 120, ""},
         {"dblclick 5 -2", enScriptDoubleClick, 0, "", {}, 0, 0, 5, -2, ""},
         {"move 0 0", enScriptMove, 0, "", {}, 0, 0, 0, 0, ""},
         {"sleep 500", enScriptSleep, 0, "", {}, 0, 500, 0, 0, ""},
@@ -87,7 +88,8 @@ TEST(HostScriptTest, BadLinesAreRefusedWithTheirLineNumber) {
         {"screenshot", "usage: screenshot FILE"},
         {"screenshot a b", "usage: screenshot FILE"},
         {"quit now", "quit takes nothing"},
-        {"PlayVod", "unknown command 'PlayVod'"},
+        {"PlayVod", "unknown command PlayVod"},
+        {"pixel 3", "usage: pixel X Y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
