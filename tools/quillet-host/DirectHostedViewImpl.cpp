@@ -102,8 +102,7 @@ public:
             return E_INVALIDARG;
         }
         if (args.size() != entry->second.argCount) {
-            *error = method + " takes " + std::to_string(entry->second.argCount) + " argument(s), not " +
-                     std::to_string(args.size());
+            *error = method + " does not take " + std::to_string(args.size()) + " argument(s)";
             return E_INVALIDARG;
         }
         if (!m_ctrl) {

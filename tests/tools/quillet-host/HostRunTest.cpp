@@ -126,7 +126,7 @@ TEST(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
         {"", "1 GetVersion\n# fine\nwait 1 event 1 soon\n", 1, "line 3: bad timeout 'soon'"},
         {"--grid 2x1", "3 PlayVod\n", 1, "line 1: no view 3 (the wall has 2)"},
         {"", "\n1 Bogus\n", 1, "line 2: unknown method Bogus"},
-        {"", "1 PushParameter url\n", 1, "line 1: PushParameter takes 2 argument(s), not 1"},
+        {"", "1 PushParameter url\n", 1, "line 1: PushParameter does not take 1 argument(s)"},
         {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 2, "line 2: no event 1 from view 1 within 200 ms"},
         {"--grid 3", "quit\n", 1, "bad --grid value '3'"},
         {"--frobnicate", "quit\n", 1, "unknown option --frobnicate"},
