@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Diagnostics.h"
-#include "TextConversion.h"
+#include "RegistryText.h"
 #include "windows.h"
 
 namespace {
@@ -25,21 +25,11 @@ std::map<std::string, LoadedServer> g_servers;  // by module path
 
 // HKCR\CLSID\{clsid}\InprocServer32's default value, or "" when missing.
 std::string ServerPath(REFCLSID clsid) {
-    OLECHAR text[39];
-    StringFromGUID2(clsid, text, 39);
-    std::u16string subKey = u"CLSID\\" + std::u16string(text) + u"\\InprocServer32";
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), nullptr, 0, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(OLECHAR))
+    std::u16string path;
+    if (!registry::ReadText(HKEY_CLASSES_ROOT, u"CLSID\\" + registry::GuidText(clsid) + u"\\InprocServer32", nullptr,
+                            path))
         return std::string();
-    std::u16string value(size / sizeof(OLECHAR), u'\0');
-    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), nullptr, 0, &type, value.data(), &size) != ERROR_SUCCESS)
-        return std::string();
-    value.resize(win32::WideLength(value.c_str()));
-    std::string path;
-    win32::Utf16ToUtf8(value.data(), value.size(), false, path);
-    return path;
+    return registry::Narrow(path);
 }
 
 HRESULT Load(const std::string& path, LoadedServer& server) {
