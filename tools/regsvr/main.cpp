@@ -34,7 +34,9 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
+        // "/x" and "-x" are options; a path such as "/usr/lib/x.so" is not.
+        const bool option = arg.size() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
+        if (option) {
             std::string flag = arg.substr(1);
             for (char& c : flag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (flag == "u") {

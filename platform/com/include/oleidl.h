@@ -3,6 +3,7 @@
 // IOleInPlaceObject, IOleInPlaceActiveObject, IViewObject2) and the
 // container side (IOleClientSite, IOleInPlaceSite, IOleInPlaceFrame).
 #include "objidl.h"
+#include "winuser.h"
 
 struct IOleContainer;
 struct IOleInPlaceUIWindow;
