@@ -2,7 +2,7 @@
 #
 # Gives a shared library (or program) its own resource table, built from
 # files of the source tree at build time. TYPE is BITMAP (a .bmp or .png
-# file), STRING (the text itself, UTF-8), RCDATA, VERSION, MANIFEST, or any
+# file), DIALOG, STRING (the text itself, UTF-8), RCDATA, VERSION, MANIFEST, or any
 # other word, which becomes a named type (REGISTRY, TYPELIB, ...). Relative
 # file names are taken from the calling folder. The target is linked to
 # quillet_platform, which holds the lookup functions.

@@ -2,10 +2,12 @@
 // entries of the control class, their removal, per-user installation, and
 // the regsvr tool.
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 
 #include "ComTestHost.h"
+#include "winresource.h"
 
 using namespace comtest;
 
@@ -118,6 +120,51 @@ TEST_F(ComRegistrationTest, InstallGoesPerUserOnlyForTheWordUser) {
     ASSERT_EQ(S_OK, module.registerServer());
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + ClassKey()));
     EXPECT_EQ(S_OK, module.unregisterServer());
+}
+
+// The bytes of one resource of the loaded module; empty when missing.
+std::string ResourceBytes(LPCWSTR type, WORD id) {
+    HMODULE module = GetModuleHandleA("libquillet.so");
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    if (!resource) return std::string();
+    return std::string(static_cast<const char*>(LockResource(LoadResource(module, resource))),
+                       SizeofResource(module, resource));
+}
+
+TEST_F(ComRegistrationTest, ModuleCarriesItsResources) {
+    EXPECT_EQ(0u, ResourceBytes(u"TYPELIB", 1).find("QTLB"));
+    EXPECT_NE(std::string::npos, ResourceBytes(u"REGISTRY", 101).find("HKCR"));
+    EXPECT_NE(std::string::npos, ResourceBytes(u"REGISTRY", 107).find("ThreadingModel"));
+    EXPECT_FALSE(ResourceBytes(RT_DIALOG, 108).empty());
+    EXPECT_NE(std::string::npos, ResourceBytes(RT_MANIFEST, 1).find("level=\"asInvoker\""));
+    char16_t name[32] = {};
+    EXPECT_EQ(7, LoadStringW(reinterpret_cast<HINSTANCE>(GetModuleHandleA("libquillet.so")), 100, name, 32));
+    EXPECT_EQ(std::u16string(u"Quillet"), name);
+
+    // Toolbox bitmap: 16 x 16 pixels, 4 bits a pixel (16 colours).
+    const std::string bitmap = ResourceBytes(RT_BITMAP, 106);
+    ASSERT_GE(bitmap.size(), 40u);
+    int32_t width = 0, height = 0;
+    uint16_t bits = 0;
+    std::memcpy(&width, bitmap.data() + 4, 4);
+    std::memcpy(&height, bitmap.data() + 8, 4);
+    std::memcpy(&bits, bitmap.data() + 14, 2);
+    EXPECT_EQ(16, width);
+    EXPECT_EQ(16, height);
+    EXPECT_EQ(4, bits);
+
+    // Version: file version 1.0.10.908 in the fixed part, the texts as GetVersion's.
+    const std::string version = ResourceBytes(RT_VERSION, 1);
+    const size_t fixed = version.find("\xBD\x04\xEF\xFE");
+    ASSERT_NE(std::string::npos, fixed);
+    uint32_t ms = 0, ls = 0;
+    std::memcpy(&ms, version.data() + fixed + 8, 4);
+    std::memcpy(&ls, version.data() + fixed + 12, 4);
+    EXPECT_EQ((1u << 16) | 0u, ms);
+    EXPECT_EQ((10u << 16) | 908u, ls);
+    const std::u16string text = u"1.0.10.20200908";
+    const std::string wide(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    EXPECT_NE(std::string::npos, version.find(wide));
 }
 
 TEST(Regsvr, RegistersUnregistersAndFailsClearly) {
