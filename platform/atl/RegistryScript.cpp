@@ -44,7 +44,8 @@ bool Tokenise(const std::string& script, std::vector<Token>& tokens, std::string
             tokens.push_back({registry::Widen(text), true});
         } else {
             size_t end = i;
-            while (end < script.size() && !IsWordBreak(script[end])) ++end;
+            while (end < script.size() && !IsWordBreak(script[end]))
+                ++end;
             tokens.push_back({registry::Widen(script.substr(i, end - i)), false});
             i = end;
         }
@@ -149,9 +150,12 @@ private:
             }
             ScriptKey key;
             const Token& first = m_tokens[m_pos];
-            if (SameWord(first, u"NoRemove")) key.mark = ScriptKey::enMarkNoRemove, ++m_pos;
-            else if (SameWord(first, u"ForceRemove")) key.mark = ScriptKey::enMarkForceRemove, ++m_pos;
-            else if (SameWord(first, u"Delete")) key.mark = ScriptKey::enMarkDelete, ++m_pos;
+            if (SameWord(first, u"NoRemove"))
+                key.mark = ScriptKey::enMarkNoRemove, ++m_pos;
+            else if (SameWord(first, u"ForceRemove"))
+                key.mark = ScriptKey::enMarkForceRemove, ++m_pos;
+            else if (SameWord(first, u"Delete"))
+                key.mark = ScriptKey::enMarkDelete, ++m_pos;
             if (m_pos < m_tokens.size() && SameWord(m_tokens[m_pos], u"val")) key.isValue = true, ++m_pos;
             if (!Text(key.name)) return false;
             if (AtSymbol(u"=")) {
@@ -241,8 +245,8 @@ HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
         if (RegOpenKeyExW(parent, item.name.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) continue;
         HRESULT hr = UnregisterKeys(key, item.children);
         DWORD subKeys = 0;
-        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr);
+        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr);
         RegCloseKey(key);
         if (FAILED(hr)) return hr;
         if (item.mark != ScriptKey::enMarkNoRemove && subKeys == 0) RegDeleteKeyW(parent, item.name.c_str());

@@ -20,7 +20,7 @@ struct LoadedServer {
     LPFNCANUNLOADNOW canUnloadNow = nullptr;
 };
 
-std::mutex g_serversLock;                      // guards g_servers
+std::mutex g_serversLock;                       // guards g_servers
 std::map<std::string, LoadedServer> g_servers;  // by module path
 
 // HKCR\CLSID\{clsid}\InprocServer32's default value, or "" when missing.

@@ -16,38 +16,62 @@ bool ArgumentBits(VARTYPE type, const VARIANTARG& value, uintptr_t& bits) {
         return true;
     }
     switch (type) {
-    case VT_I1: bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.cVal)); return true;
-    case VT_I2: bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.iVal)); return true;
-    case VT_BOOL: bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.boolVal)); return true;
+    case VT_I1:
+        bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.cVal));
+        return true;
+    case VT_I2:
+        bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.iVal));
+        return true;
+    case VT_BOOL:
+        bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.boolVal));
+        return true;
     case VT_I4:
     case VT_INT:
-    case VT_ERROR: bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.lVal)); return true;
-    case VT_UI1: bits = value.bVal; return true;
-    case VT_UI2: bits = value.uiVal; return true;
+    case VT_ERROR:
+        bits = static_cast<uintptr_t>(static_cast<intptr_t>(value.lVal));
+        return true;
+    case VT_UI1:
+        bits = value.bVal;
+        return true;
+    case VT_UI2:
+        bits = value.uiVal;
+        return true;
     case VT_UI4:
-    case VT_UINT: bits = value.ulVal; return true;
+    case VT_UINT:
+        bits = value.ulVal;
+        return true;
     case VT_I8:
-    case VT_UI8: bits = static_cast<uintptr_t>(value.ullVal); return true;
+    case VT_UI8:
+        bits = static_cast<uintptr_t>(value.ullVal);
+        return true;
     case VT_BSTR:
     case VT_UNKNOWN:
-    case VT_DISPATCH: bits = reinterpret_cast<uintptr_t>(value.byref); return true;
-    default: return false;  // reals travel in other registers
+    case VT_DISPATCH:
+        bits = reinterpret_cast<uintptr_t>(value.byref);
+        return true;
+    default:
+        return false;  // reals travel in other registers
     }
 }
 
 typedef uintptr_t U;
 uint64_t CallSlot(void* function, void* self, const U* a, UINT count) {
     switch (count) {
-    case 0: return reinterpret_cast<uint64_t (*)(void*)>(function)(self);
-    case 1: return reinterpret_cast<uint64_t (*)(void*, U)>(function)(self, a[0]);
-    case 2: return reinterpret_cast<uint64_t (*)(void*, U, U)>(function)(self, a[0], a[1]);
-    case 3: return reinterpret_cast<uint64_t (*)(void*, U, U, U)>(function)(self, a[0], a[1], a[2]);
-    case 4: return reinterpret_cast<uint64_t (*)(void*, U, U, U, U)>(function)(self, a[0], a[1], a[2], a[3]);
+    case 0:
+        return reinterpret_cast<uint64_t (*)(void*)>(function)(self);
+    case 1:
+        return reinterpret_cast<uint64_t (*)(void*, U)>(function)(self, a[0]);
+    case 2:
+        return reinterpret_cast<uint64_t (*)(void*, U, U)>(function)(self, a[0], a[1]);
+    case 3:
+        return reinterpret_cast<uint64_t (*)(void*, U, U, U)>(function)(self, a[0], a[1], a[2]);
+    case 4:
+        return reinterpret_cast<uint64_t (*)(void*, U, U, U, U)>(function)(self, a[0], a[1], a[2], a[3]);
     default: {
         // Up to kMaxArguments: the surplus zeros are ignored by the callee.
         typedef uint64_t (*Wide)(void*, U, U, U, U, U, U, U, U, U, U, U, U);
-        return reinterpret_cast<Wide>(function)(self, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9],
-                                                a[10], a[11]);
+        return reinterpret_cast<Wide>(function)(self, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10],
+                                                a[11]);
     }
     }
 }
@@ -68,7 +92,8 @@ extern "C" HRESULT DispCallFunc(void* instance, ULONG_PTR offset, CALLCONV callC
     const uint64_t returned = CallSlot(function, instance, arguments, count);
     switch (resultType) {
     case VT_EMPTY:
-    case VT_VOID: break;
+    case VT_VOID:
+        break;
     case VT_HRESULT:
     case VT_ERROR:
         result->vt = VT_ERROR;
@@ -84,7 +109,8 @@ extern "C" HRESULT DispCallFunc(void* instance, ULONG_PTR offset, CALLCONV callC
         result->vt = resultType;
         result->ulVal = static_cast<ULONG>(returned);
         break;
-    default: return DISP_E_BADVARTYPE;
+    default:
+        return DISP_E_BADVARTYPE;
     }
     return S_OK;
 }

@@ -10,10 +10,12 @@ namespace {
 // Clears the converted arguments when the call is over.
 struct ConvertedArguments {
     explicit ConvertedArguments(size_t count) : values(count) {
-        for (VARIANT& v : values) VariantInit(&v);
+        for (VARIANT& v : values)
+            VariantInit(&v);
     }
     ~ConvertedArguments() {
-        for (VARIANT& v : values) VariantClear(&v);
+        for (VARIANT& v : values)
+            VariantClear(&v);
     }
     std::vector<VARIANT> values;
 };

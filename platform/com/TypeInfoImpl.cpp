@@ -77,7 +77,8 @@ HRESULT TypeInfoImpl::GetTypeAttr(TYPEATTR** attr) {
     WORD slots = 0;
     if (type.kind == TKIND_DISPATCH) slots = 7;
     for (const FuncData& func : type.funcs)
-        if (func.vtableOffset >= 0) slots = std::max<WORD>(slots, static_cast<WORD>(func.vtableOffset / kSlotBytes + 1));
+        if (func.vtableOffset >= 0)
+            slots = std::max<WORD>(slots, static_cast<WORD>(func.vtableOffset / kSlotBytes + 1));
     out->cbSizeVft = static_cast<WORD>(slots * kSlotBytes);
     out->cbAlignment = kSlotBytes;
     out->wTypeFlags = type.flags;
@@ -157,7 +158,8 @@ HRESULT TypeInfoImpl::GetImplTypeFlags(UINT index, INT* flags) {
 
 HRESULT TypeInfoImpl::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memids) {
     if (!names || !memids || count == 0) return E_INVALIDARG;
-    for (UINT i = 0; i < count; ++i) memids[i] = MEMBERID_NIL;
+    for (UINT i = 0; i < count; ++i)
+        memids[i] = MEMBERID_NIL;
     const FuncData* found = nullptr;
     for (const FuncData& func : Type().funcs)
         if (SameName(names[0], func.name)) found = &func;

@@ -25,7 +25,8 @@ public:
         uint8_t bytes[sizeof(T)] = {};
         Bytes(bytes, sizeof(T));
         uint64_t value = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<uint64_t>(bytes[i]) << (8 * i);
         return static_cast<T>(value);
     }
     std::string Text() {
@@ -69,11 +70,15 @@ private:
 
 const char* CharsetOf(UINT codePage) {
     switch (codePage) {
-    case 936: return "GBK";
-    case 65001: return "UTF-8";
+    case 936:
+        return "GBK";
+    case 65001:
+        return "UTF-8";
     case 0:
-    case 1252: return "CP1252";
-    default: return nullptr;
+    case 1252:
+        return "CP1252";
+    default:
+        return nullptr;
     }
 }
 
@@ -160,8 +165,8 @@ std::u16string DecodeText(const std::string& text, UINT codePage) {
     const size_t bytes = output.size() - outLeft;
     wide.resize(bytes / 2);
     for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] = static_cast<char16_t>(static_cast<uint8_t>(output[2 * i]) |
-                                        (static_cast<uint8_t>(output[2 * i + 1]) << 8));
+        wide[i] =
+            static_cast<char16_t>(static_cast<uint8_t>(output[2 * i]) | (static_cast<uint8_t>(output[2 * i + 1]) << 8));
     return wide;
 }
 

@@ -14,9 +14,26 @@ namespace {
 
 bool IsKnownType(VARTYPE type) {
     switch (type) {
-    case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_BSTR: case VT_DISPATCH:
-    case VT_ERROR: case VT_BOOL: case VT_VARIANT: case VT_UNKNOWN: case VT_I1: case VT_UI1: case VT_UI2:
-    case VT_UI4: case VT_I8: case VT_UI8: case VT_INT: case VT_UINT:
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_VARIANT:
+    case VT_UNKNOWN:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
         return true;
     default:
         return false;
@@ -62,23 +79,55 @@ bool ParseNumber(BSTR text, Number& out) {
 
 HRESULT ToNumber(const VARIANT& v, Number& out) {
     switch (v.vt) {
-    case VT_EMPTY: out.kind = Number::enSigned, out.s = 0; return S_OK;
-    case VT_I1: out.s = v.cVal; return S_OK;
-    case VT_I2: out.s = v.iVal; return S_OK;
-    case VT_I4: out.s = v.lVal; return S_OK;
-    case VT_ERROR: out.s = v.scode; return S_OK;
-    case VT_INT: out.s = v.intVal; return S_OK;
-    case VT_I8: out.s = v.llVal; return S_OK;
-    case VT_BOOL: out.s = v.boolVal ? -1 : 0; return S_OK;
-    case VT_UI1: out.kind = Number::enUnsigned, out.u = v.bVal; return S_OK;
-    case VT_UI2: out.kind = Number::enUnsigned, out.u = v.uiVal; return S_OK;
-    case VT_UI4: out.kind = Number::enUnsigned, out.u = v.ulVal; return S_OK;
-    case VT_UINT: out.kind = Number::enUnsigned, out.u = v.uintVal; return S_OK;
-    case VT_UI8: out.kind = Number::enUnsigned, out.u = v.ullVal; return S_OK;
-    case VT_R4: out.kind = Number::enReal, out.r = v.fltVal; return S_OK;
-    case VT_R8: out.kind = Number::enReal, out.r = v.dblVal; return S_OK;
-    case VT_BSTR: return ParseNumber(v.bstrVal, out) ? S_OK : DISP_E_TYPEMISMATCH;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_EMPTY:
+        out.kind = Number::enSigned, out.s = 0;
+        return S_OK;
+    case VT_I1:
+        out.s = v.cVal;
+        return S_OK;
+    case VT_I2:
+        out.s = v.iVal;
+        return S_OK;
+    case VT_I4:
+        out.s = v.lVal;
+        return S_OK;
+    case VT_ERROR:
+        out.s = v.scode;
+        return S_OK;
+    case VT_INT:
+        out.s = v.intVal;
+        return S_OK;
+    case VT_I8:
+        out.s = v.llVal;
+        return S_OK;
+    case VT_BOOL:
+        out.s = v.boolVal ? -1 : 0;
+        return S_OK;
+    case VT_UI1:
+        out.kind = Number::enUnsigned, out.u = v.bVal;
+        return S_OK;
+    case VT_UI2:
+        out.kind = Number::enUnsigned, out.u = v.uiVal;
+        return S_OK;
+    case VT_UI4:
+        out.kind = Number::enUnsigned, out.u = v.ulVal;
+        return S_OK;
+    case VT_UINT:
+        out.kind = Number::enUnsigned, out.u = v.uintVal;
+        return S_OK;
+    case VT_UI8:
+        out.kind = Number::enUnsigned, out.u = v.ullVal;
+        return S_OK;
+    case VT_R4:
+        out.kind = Number::enReal, out.r = v.fltVal;
+        return S_OK;
+    case VT_R8:
+        out.kind = Number::enReal, out.r = v.dblVal;
+        return S_OK;
+    case VT_BSTR:
+        return ParseNumber(v.bstrVal, out) ? S_OK : DISP_E_TYPEMISMATCH;
+    default:
+        return DISP_E_TYPEMISMATCH;
     }
 }
 
@@ -109,16 +158,22 @@ HRESULT Fit(const Number& n, T& out) {
 }
 
 double AsReal(const Number& n) {
-    return n.kind == Number::enReal ? n.r : n.kind == Number::enUnsigned ? static_cast<double>(n.u)
-                                                                         : static_cast<double>(n.s);
+    return n.kind == Number::enReal       ? n.r
+           : n.kind == Number::enUnsigned ? static_cast<double>(n.u)
+                                          : static_cast<double>(n.s);
 }
 
 std::string NumberText(const VARIANT& v) {
     char buffer[64];
     switch (v.vt) {
-    case VT_R4: std::snprintf(buffer, sizeof buffer, "%.7g", v.fltVal); return buffer;
-    case VT_R8: std::snprintf(buffer, sizeof buffer, "%.15g", v.dblVal); return buffer;
-    default: break;
+    case VT_R4:
+        std::snprintf(buffer, sizeof buffer, "%.7g", v.fltVal);
+        return buffer;
+    case VT_R8:
+        std::snprintf(buffer, sizeof buffer, "%.15g", v.dblVal);
+        return buffer;
+    default:
+        break;
     }
     Number n;
     ToNumber(v, n);
@@ -159,12 +214,26 @@ HRESULT Dereference(const VARIANT& source, VARIANT& plain) {
     if (!IsKnownType(type)) return DISP_E_BADVARTYPE;
     plain.vt = type;
     switch (type) {
-    case VT_I1: case VT_UI1: std::memcpy(&plain.llVal, source.byref, 1); break;
-    case VT_I2: case VT_UI2: case VT_BOOL: std::memcpy(&plain.llVal, source.byref, 2); break;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR:
+    case VT_I1:
+    case VT_UI1:
+        std::memcpy(&plain.llVal, source.byref, 1);
+        break;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        std::memcpy(&plain.llVal, source.byref, 2);
+        break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
         std::memcpy(&plain.llVal, source.byref, 4);
         break;
-    default: std::memcpy(&plain.llVal, source.byref, 8); break;  // 64-bit values, BSTRs, interfaces
+    default:
+        std::memcpy(&plain.llVal, source.byref, 8);
+        break;  // 64-bit values, BSTRs, interfaces
     }
     return S_OK;
 }
@@ -198,21 +267,50 @@ HRESULT Convert(const VARIANT& plain, USHORT flags, VARTYPE type, VARIANT& out) 
     HRESULT hr = ToNumber(plain, n);
     if (FAILED(hr)) return hr;
     switch (type) {
-    case VT_BOOL: out.boolVal = AsReal(n) != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_I1: hr = Fit(n, out.cVal); break;
-    case VT_I2: hr = Fit(n, out.iVal); break;
-    case VT_I4: hr = Fit(n, out.lVal); break;
-    case VT_INT: hr = Fit(n, out.intVal); break;
-    case VT_ERROR: hr = Fit(n, out.scode); break;
-    case VT_I8: hr = Fit(n, out.llVal); break;
-    case VT_UI1: hr = Fit(n, out.bVal); break;
-    case VT_UI2: hr = Fit(n, out.uiVal); break;
-    case VT_UI4: hr = Fit(n, out.ulVal); break;
-    case VT_UINT: hr = Fit(n, out.uintVal); break;
-    case VT_UI8: hr = Fit(n, out.ullVal); break;
-    case VT_R4: out.fltVal = static_cast<FLOAT>(AsReal(n)); break;
-    case VT_R8: out.dblVal = AsReal(n); break;
-    default: return DISP_E_BADVARTYPE;
+    case VT_BOOL:
+        out.boolVal = AsReal(n) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case VT_I1:
+        hr = Fit(n, out.cVal);
+        break;
+    case VT_I2:
+        hr = Fit(n, out.iVal);
+        break;
+    case VT_I4:
+        hr = Fit(n, out.lVal);
+        break;
+    case VT_INT:
+        hr = Fit(n, out.intVal);
+        break;
+    case VT_ERROR:
+        hr = Fit(n, out.scode);
+        break;
+    case VT_I8:
+        hr = Fit(n, out.llVal);
+        break;
+    case VT_UI1:
+        hr = Fit(n, out.bVal);
+        break;
+    case VT_UI2:
+        hr = Fit(n, out.uiVal);
+        break;
+    case VT_UI4:
+        hr = Fit(n, out.ulVal);
+        break;
+    case VT_UINT:
+        hr = Fit(n, out.uintVal);
+        break;
+    case VT_UI8:
+        hr = Fit(n, out.ullVal);
+        break;
+    case VT_R4:
+        out.fltVal = static_cast<FLOAT>(AsReal(n));
+        break;
+    case VT_R8:
+        out.dblVal = AsReal(n);
+        break;
+    default:
+        return DISP_E_BADVARTYPE;
     }
     if (SUCCEEDED(hr)) out.vt = type;
     return hr;
@@ -232,12 +330,15 @@ HRESULT VariantClear(VARIANTARG* value) {
     if (!value) return E_INVALIDARG;
     if (!(value->vt & VT_BYREF) && !IsKnownType(value->vt)) return DISP_E_BADVARTYPE;
     switch (value->vt) {
-    case VT_BSTR: SysFreeString(value->bstrVal); break;
+    case VT_BSTR:
+        SysFreeString(value->bstrVal);
+        break;
     case VT_UNKNOWN:
     case VT_DISPATCH:
         if (value->punkVal) value->punkVal->Release();
         break;
-    default: break;
+    default:
+        break;
     }
     VariantInit(value);
     return S_OK;

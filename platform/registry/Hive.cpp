@@ -19,12 +19,23 @@ std::string Escape(const std::string& field) {
     std::string out;
     for (char c : field) {
         switch (c) {
-        case '%': out += "%25"; break;
-        case '\t': out += "%09"; break;
-        case '\n': out += "%0A"; break;
-        case '\r': out += "%0D"; break;
-        case '\0': out += "%00"; break;
-        default: out += c;
+        case '%':
+            out += "%25";
+            break;
+        case '\t':
+            out += "%09";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\0':
+            out += "%00";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

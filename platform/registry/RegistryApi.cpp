@@ -29,7 +29,7 @@ struct KeyHandle {
 
 const char kClasses[] = "Software\\Classes";
 
-std::mutex g_overrideLock;                 // guards g_classesOverride
+std::mutex g_overrideLock;                   // guards g_classesOverride
 std::optional<KeyHandle> g_classesOverride;  // set by RegOverridePredefKey
 
 std::string Join(const std::string& a, const std::string& b) {
@@ -42,8 +42,10 @@ std::string Narrow(LPCWSTR text) {
     std::string out;
     if (text) win32::Utf16ToUtf8(text, win32::WideLength(text), false, out);
     // Tolerate stray separators at either end.
-    while (!out.empty() && out.back() == '\\') out.pop_back();
-    while (!out.empty() && out.front() == '\\') out.erase(0, 1);
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
+    while (!out.empty() && out.front() == '\\')
+        out.erase(0, 1);
     return out;
 }
 
@@ -365,7 +367,8 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
                     hive.RemoveTree(place.path);
                     return true;
                 }
-                for (const std::string& name : hive.SubkeyNames(place.path)) hive.RemoveTree(Join(place.path, name));
+                for (const std::string& name : hive.SubkeyNames(place.path))
+                    hive.RemoveTree(Join(place.path, name));
                 hive.Find(place.path)->values.clear();
                 return true;
             }))

@@ -119,7 +119,8 @@ extern "C" void QuilletRegisterResources(const void* anchor, const QuilletResour
     }
     std::lock_guard<std::mutex> guard(g_lock);
     auto& records = Modules()[base].records;
-    for (auto& record : module.records) records.push_back(std::move(record));
+    for (auto& record : module.records)
+        records.push_back(std::move(record));
 }
 
 extern "C" void QuilletUnregisterResources(const void* anchor) {

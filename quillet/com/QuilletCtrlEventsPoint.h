@@ -24,7 +24,8 @@ public:
             auto* sink = static_cast<IDispatch*>(entry);
             sink->AddRef();
             VARIANTARG args[3];
-            for (VARIANTARG& arg : args) VariantInit(&arg);
+            for (VARIANTARG& arg : args)
+                VariantInit(&arg);
             args[0].vt = VT_BSTR;
             args[0].bstrVal = SysAllocStringLen(eventDesc, SysStringLen(eventDesc));
             args[1].vt = VT_I4;
@@ -34,10 +35,11 @@ public:
             DISPPARAMS params{args, nullptr, 3, 0};
             VARIANT returned;
             VariantInit(&returned);
-            result = sink->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &returned, nullptr,
-                                  nullptr);
+            result =
+                sink->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &returned, nullptr, nullptr);
             VariantClear(&returned);
-            for (VARIANTARG& arg : args) VariantClear(&arg);
+            for (VARIANTARG& arg : args)
+                VariantClear(&arg);
             sink->Release();
         }
         return result;

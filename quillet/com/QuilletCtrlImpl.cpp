@@ -10,10 +10,10 @@ constexpr DWORD kMiscStatus = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CANTLINKINSIDE
 }  // namespace
 
 // Refuses a call from a thread outside the object's apartment.
-#define QUILLET_CHECK_APARTMENT()                   \
-    do {                                            \
-        HRESULT apartment = CheckApartment();       \
-        if (FAILED(apartment)) return apartment;    \
+#define QUILLET_CHECK_APARTMENT()                \
+    do {                                         \
+        HRESULT apartment = CheckApartment();    \
+        if (FAILED(apartment)) return apartment; \
     } while (0)
 
 QuilletCtrlImpl::QuilletCtrlImpl() : m_ctrl(std::make_unique<CQuilletCtrl>(IControlFactory::CreateDefault())) {
@@ -31,9 +31,9 @@ QuilletCtrlImpl::~QuilletCtrlImpl() {
 HRESULT WINAPI QuilletCtrlImpl::UpdateRegistry(BOOL doRegister) {
     return AtlUpdateRegistryFromResource(AtlModuleOf(reinterpret_cast<const void*>(&QuilletCtrlImpl::UpdateRegistry)),
                                          IDR_QUILLETCTRL, doRegister,
-                                         {{u"CLSID", registry_guid_text(CLSID_QuilletCtrl)},
-                                          {u"LIBID", registry_guid_text(LIBID_QuilletLib)},
-                                          {u"OLEMISC", registry_number_text(kMiscStatus)}});
+                                         {{u"CLSID", AtlGuidText(CLSID_QuilletCtrl)},
+                                          {u"LIBID", AtlGuidText(LIBID_QuilletLib)},
+                                          {u"OLEMISC", AtlNumberText(kMiscStatus)}});
 }
 
 DWORD QuilletCtrlImpl::MiscStatus() { return kMiscStatus; }
@@ -103,9 +103,7 @@ HRESULT QuilletCtrlImpl::GetVersion(BSTR* strValue) {
     return m_ctrl->GetVersion(strValue);
 }
 
-HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) {
-    return riid == IID_IQuilletCtrl ? S_OK : S_FALSE;
-}
+HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IQuilletCtrl ? S_OK : S_FALSE; }
 
 HWND QuilletCtrlImpl::CreateControlWindow(HWND parent, const RECT& position) {
     return m_ctrl->CreateControlWindow(parent, position);

@@ -18,26 +18,26 @@
 #include "CQuilletCtrl.h"
 #include "QuilletCtrlEventsPoint.h"
 
-class ATL_NO_VTABLE QuilletCtrlImpl : public CComObjectRootEx<CComSingleThreadModel>,
-                                      public IDispatchImpl<QuilletCtrlImpl, IQuilletCtrl, &IID_IQuilletCtrl>,
-                                      public IOleControlImpl<QuilletCtrlImpl>,
-                                      public IOleObjectImpl<QuilletCtrlImpl>,
-                                      public IOleInPlaceActiveObjectImpl<QuilletCtrlImpl>,
-                                      public IViewObjectExImpl<QuilletCtrlImpl>,
-                                      public IOleInPlaceObjectWindowlessImpl<QuilletCtrlImpl>,
-                                      public ISupportErrorInfo,
-                                      public IConnectionPointContainerImpl<QuilletCtrlImpl>,
-                                      public QuilletCtrlEventsPoint<QuilletCtrlImpl>,
-                                      public IPersistStreamInitImpl<QuilletCtrlImpl>,
-                                      public IPersistStorageImpl<QuilletCtrlImpl>,
-                                      public ISpecifyPropertyPagesImpl<QuilletCtrlImpl>,
-                                      public IQuickActivateImpl<QuilletCtrlImpl>,
-                                      public IDataObjectImpl<QuilletCtrlImpl>,
-                                      public IProvideClassInfo2Impl<QuilletCtrlImpl, &CLSID_QuilletCtrl,
-                                                                    &DIID__IQuilletCtrlEvents>,
-                                      public CComCoClass<QuilletCtrlImpl, &CLSID_QuilletCtrl>,
-                                      public CComControl<QuilletCtrlImpl>,
-                                      private QuilletCtrlEventsCallback {
+class ATL_NO_VTABLE QuilletCtrlImpl
+    : public CComObjectRootEx<CComSingleThreadModel>,
+      public IDispatchImpl<QuilletCtrlImpl, IQuilletCtrl, &IID_IQuilletCtrl>,
+      public IOleControlImpl<QuilletCtrlImpl>,
+      public IOleObjectImpl<QuilletCtrlImpl>,
+      public IOleInPlaceActiveObjectImpl<QuilletCtrlImpl>,
+      public IViewObjectExImpl<QuilletCtrlImpl>,
+      public IOleInPlaceObjectWindowlessImpl<QuilletCtrlImpl>,
+      public ISupportErrorInfo,
+      public IConnectionPointContainerImpl<QuilletCtrlImpl>,
+      public QuilletCtrlEventsPoint<QuilletCtrlImpl>,
+      public IPersistStreamInitImpl<QuilletCtrlImpl>,
+      public IPersistStorageImpl<QuilletCtrlImpl>,
+      public ISpecifyPropertyPagesImpl<QuilletCtrlImpl>,
+      public IQuickActivateImpl<QuilletCtrlImpl>,
+      public IDataObjectImpl<QuilletCtrlImpl>,
+      public IProvideClassInfo2Impl<QuilletCtrlImpl, &CLSID_QuilletCtrl, &DIID__IQuilletCtrlEvents>,
+      public CComCoClass<QuilletCtrlImpl, &CLSID_QuilletCtrl>,
+      public CComControl<QuilletCtrlImpl>,
+      private QuilletCtrlEventsCallback {
 public:
     QuilletCtrlImpl();
     ~QuilletCtrlImpl() override;

@@ -35,10 +35,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         // "/x" and "-x" are options; a path such as "/usr/lib/x.so" is not.
-        const bool option = arg.size() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
+        const bool option =
+            arg.size() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
         if (option) {
             std::string flag = arg.substr(1);
-            for (char& c : flag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : flag)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (flag == "u") {
                 options.unregister = true;
             } else if (flag == "s") {
@@ -106,10 +108,9 @@ int main(int argc, char** argv) {
         // Installing registers first; uninstalling runs DllInstall first.
         if (callServer && !options.unregister) status = Report(options, registerEntry, serverCall());
         if (status == 0 && options.install)
-            status = Report(options, "DllInstall", installCall(options.unregister ? FALSE : TRUE,
-                                                                options.commandLine.empty()
-                                                                    ? nullptr
-                                                                    : options.commandLine.c_str()));
+            status = Report(options, "DllInstall",
+                            installCall(options.unregister ? FALSE : TRUE,
+                                        options.commandLine.empty() ? nullptr : options.commandLine.c_str()));
         if (status == 0 && callServer && options.unregister) status = Report(options, registerEntry, serverCall());
     }
     CoUninitialize();

@@ -119,8 +119,8 @@ private:
                 hr = perUser ? RegisterTypeLibForUser(lib, path.data(), nullptr)
                              : RegisterTypeLib(lib, path.c_str(), nullptr);
             else
-                hr = perUser ? UnRegisterTypeLibForUser(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum,
-                                                        attr->lcid, attr->syskind)
+                hr = perUser ? UnRegisterTypeLibForUser(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                                                        attr->syskind)
                              : UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
                                                  attr->syskind);
             lib->ReleaseTLibAttr(attr);
@@ -131,21 +131,21 @@ private:
 };
 
 // The module script: REGISTRY resid with %APPID% replaced.
-#define DECLARE_REGISTRY_APPID_RESOURCEID(resid, appid)                                           \
-    static HRESULT UpdateRegistryAppId(BOOL doRegister) {                                         \
-        return ATL::AtlUpdateRegistryFromResource(ModuleHandle(), resid, doRegister,              \
-                                                  {{u"APPID", registry_guid_text(appid)}});       \
+#define DECLARE_REGISTRY_APPID_RESOURCEID(resid, appid)                                     \
+    static HRESULT UpdateRegistryAppId(BOOL doRegister) {                                   \
+        return ATL::AtlUpdateRegistryFromResource(ModuleHandle(), resid, doRegister,        \
+                                                  {{u"APPID", AtlGuidText(appid)}}); \
     }
 
 // "{...}" of a GUID, for the replacements of the scripts.
-inline std::u16string registry_guid_text(REFGUID guid) {
+inline std::u16string AtlGuidText(REFGUID guid) {
     OLECHAR text[39];
     StringFromGUID2(guid, text, 39);
     return std::u16string(text);
 }
 
 // The decimal text of a number, for the replacements of the scripts.
-inline std::u16string registry_number_text(DWORD number) {
+inline std::u16string AtlNumberText(DWORD number) {
     std::string digits = std::to_string(number);
     return std::u16string(digits.begin(), digits.end());
 }

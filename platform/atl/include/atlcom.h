@@ -67,9 +67,7 @@ public:
     ULONG InternalAddRef() { return ThreadModel::Increment(m_dwRef); }
     ULONG InternalRelease() { return ThreadModel::Decrement(m_dwRef); }
     // S_OK on the thread that made the object, RPC_E_WRONG_THREAD elsewhere.
-    HRESULT CheckApartment() const {
-        return GetCurrentThreadId() == m_apartmentThread ? S_OK : RPC_E_WRONG_THREAD;
-    }
+    HRESULT CheckApartment() const { return GetCurrentThreadId() == m_apartmentThread ? S_OK : RPC_E_WRONG_THREAD; }
     void Lock() {}
     void Unlock() {}
 
@@ -77,26 +75,26 @@ private:
     DWORD m_apartmentThread;
 };
 
-#define BEGIN_COM_MAP(x)                                          \
-public:                                                           \
-    typedef x _ComMapClass;                                       \
-    HRESULT _InternalQueryInterface(REFIID iid, void** object) {  \
+#define BEGIN_COM_MAP(x)                                                 \
+public:                                                                  \
+    typedef x _ComMapClass;                                              \
+    HRESULT _InternalQueryInterface(REFIID iid, void** object) {         \
         return InternalQueryInterface(this, _GetEntries(), iid, object); \
-    }                                                             \
-    static const ATL::_ATL_INTMAP_ENTRY* _GetEntries() {          \
+    }                                                                    \
+    static const ATL::_ATL_INTMAP_ENTRY* _GetEntries() {                 \
         static const ATL::_ATL_INTMAP_ENTRY entries[] = {
 #define COM_INTERFACE_ENTRY(x) {&IID_##x, offsetofclass(x, _ComMapClass)},
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&iid, offsetofclass(x, _ComMapClass)},
 #define COM_INTERFACE_ENTRY2(x, x2) \
     {&IID_##x, (DWORD_PTR)(static_cast<x*>(static_cast<x2*>(reinterpret_cast<_ComMapClass*>(8)))) - 8},
-#define END_COM_MAP()                                  \
-    {nullptr, 0}                                       \
-    }                                                  \
-    ;                                                  \
-    return entries;                                    \
-    }                                                  \
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;      \
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;     \
+#define END_COM_MAP()                              \
+    { nullptr, 0 }                                 \
+    }                                              \
+    ;                                              \
+    return entries;                                \
+    }                                              \
+    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;  \
+    virtual ULONG STDMETHODCALLTYPE Release() = 0; \
     virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;
 
 // A plain object: its own reference count, and one module lock while it lives.
@@ -250,20 +248,9 @@ public:
 // Adds the class to the module's object map while the module loads.
 template <class T>
 struct AtlObjectMapEntry {
-    AtlObjectMapEntry() {
-        AtlObjectMap().push_back({&T::GetObjectCLSID(), &T::UpdateRegistry, &T::GetClassObject});
-    }
+    AtlObjectMapEntry() { AtlObjectMap().push_back({&T::GetObjectCLSID(), &T::UpdateRegistry, &T::GetClassObject}); }
 };
-#define OBJECT_ENTRY_AUTO(clsid, class) \
-    static ATL::AtlObjectMapEntry<class> __objMap_##class;
-
-// The class's registry script: REGISTRY resid with %CLSID%, %LIBID%,
-// %OLEMISC% and any replacements the class adds (T::Replacements).
-#define DECLARE_REGISTRY_RESOURCEID(resid)                                                               \
-    static HRESULT WINAPI UpdateRegistry(BOOL doRegister) {                                              \
-        return ATL::AtlUpdateRegistryFromResource(ATL::AtlModuleOf(reinterpret_cast<const void*>(&UpdateRegistry)), \
-                                                  resid, doRegister, _ComMapClass::Replacements());      \
-    }
+#define OBJECT_ENTRY_AUTO(clsid, class) static ATL::AtlObjectMapEntry<class> __objMap_##class;
 
 // Holds the type information of one interface of the module's type
 // library, loaded from the module's TYPELIB 1 on first use.
@@ -319,8 +306,8 @@ public:
         hr = Holder().GetTI(&info);
         return FAILED(hr) ? hr : info->GetIDsOfNames(names, count, dispids);
     }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argError) override {
         HRESULT hr = static_cast<T*>(this)->CheckApartment();
         if (FAILED(hr)) return hr;
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;

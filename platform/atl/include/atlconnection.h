@@ -81,7 +81,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** copy) override {
         if (!copy) return E_POINTER;
-        for (const CONNECTDATA& item : m_items) item.pUnk->AddRef();
+        for (const CONNECTDATA& item : m_items)
+            item.pUnk->AddRef();
         auto* made = new CComEnumConnections(m_items);
         made->m_next = m_next;
         *copy = made;
@@ -90,7 +91,8 @@ public:
 
 private:
     virtual ~CComEnumConnections() {
-        for (const CONNECTDATA& item : m_items) item.pUnk->Release();
+        for (const CONNECTDATA& item : m_items)
+            item.pUnk->Release();
     }
     std::vector<CONNECTDATA> m_items;
     size_t m_next = 0;
@@ -135,8 +137,7 @@ public:
         *cookie = 0;
         if (!sink) return E_POINTER;
         IUnknown* answer = nullptr;
-        if (FAILED(sink->QueryInterface(*piid, reinterpret_cast<void**>(&answer))))
-            return CONNECT_E_CANNOTCONNECT;
+        if (FAILED(sink->QueryInterface(*piid, reinterpret_cast<void**>(&answer)))) return CONNECT_E_CANNOTCONNECT;
         *cookie = m_vec.Add(answer);
         return S_OK;
     }
@@ -159,7 +160,9 @@ public:
         return S_OK;
     }
 
-    IConnectionPoint* AsConnectionPoint() { return reinterpret_cast<IConnectionPoint*>(static_cast<_ICPLocator*>(this)); }
+    IConnectionPoint* AsConnectionPoint() {
+        return reinterpret_cast<IConnectionPoint*>(static_cast<_ICPLocator*>(this));
+    }
 
 protected:
     CDV m_vec;
@@ -203,7 +206,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
         if (!copy) return E_POINTER;
-        for (IConnectionPoint* point : m_items) point->AddRef();
+        for (IConnectionPoint* point : m_items)
+            point->AddRef();
         auto* made = new CComEnumConnectionPoints(m_items);
         made->m_next = m_next;
         *copy = made;
@@ -212,7 +216,8 @@ public:
 
 private:
     virtual ~CComEnumConnectionPoints() {
-        for (IConnectionPoint* point : m_items) point->Release();
+        for (IConnectionPoint* point : m_items)
+            point->Release();
     }
     std::vector<IConnectionPoint*> m_items;  // one reference held for each
     size_t m_next = 0;
@@ -224,17 +229,17 @@ struct _ATL_CONNMAP_ENTRY {
     const IID* piid;
     IConnectionPoint* (*find)(void* self);
 };
-#define BEGIN_CONNECTION_POINT_MAP(x)                         \
-    typedef x _CPMapClass;                                    \
-    static const ATL::_ATL_CONNMAP_ENTRY* GetConnMap() {      \
+#define BEGIN_CONNECTION_POINT_MAP(x)                    \
+    typedef x _CPMapClass;                               \
+    static const ATL::_ATL_CONNMAP_ENTRY* GetConnMap() { \
         static const ATL::_ATL_CONNMAP_ENTRY entries[] = {
-#define CONNECTION_POINT_ENTRY(iid)                                                             \
-    {&iid, [](void* self) {                                                                     \
+#define CONNECTION_POINT_ENTRY(iid)                                                                         \
+    {&iid, [](void* self) {                                                                                 \
          return static_cast<ATL::IConnectionPointImpl<_CPMapClass, &iid>*>(static_cast<_CPMapClass*>(self)) \
-             ->AsConnectionPoint();                                                             \
+             ->AsConnectionPoint();                                                                         \
      }},
 #define END_CONNECTION_POINT_MAP() \
-    {nullptr, nullptr}             \
+    { nullptr, nullptr }           \
     }                              \
     ;                              \
     return entries;                \

@@ -88,7 +88,7 @@ typedef VARIANT* LPVARIANTARG;
 #define V_BYREF(v) ((v)->byref)
 
 struct DISPPARAMS {
-    VARIANTARG* rgvarg;   // the arguments, last one first
+    VARIANTARG* rgvarg;  // the arguments, last one first
     DISPID* rgdispidNamedArgs;
     UINT cArgs;
     UINT cNamedArgs;
@@ -160,13 +160,17 @@ enum TYPEKIND {
 };
 enum SYSKIND { SYS_WIN16 = 0, SYS_WIN32, SYS_MAC, SYS_WIN64 };
 enum FUNCKIND { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL, FUNC_NONVIRTUAL, FUNC_STATIC, FUNC_DISPATCH };
-enum INVOKEKIND {
-    INVOKE_FUNC = 1,
-    INVOKE_PROPERTYGET = 2,
-    INVOKE_PROPERTYPUT = 4,
-    INVOKE_PROPERTYPUTREF = 8
+enum INVOKEKIND { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4, INVOKE_PROPERTYPUTREF = 8 };
+enum CALLCONV {
+    CC_FASTCALL = 0,
+    CC_CDECL = 1,
+    CC_MSCPASCAL,
+    CC_PASCAL = CC_MSCPASCAL,
+    CC_MACPASCAL,
+    CC_STDCALL,
+    CC_SYSCALL = 6,
+    CC_MAX = 9
 };
-enum CALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_MSCPASCAL, CC_PASCAL = CC_MSCPASCAL, CC_MACPASCAL, CC_STDCALL, CC_SYSCALL = 6, CC_MAX = 9 };
 enum DESCKIND { DESCKIND_NONE = 0, DESCKIND_FUNCDESC, DESCKIND_VARDESC, DESCKIND_TYPECOMP, DESCKIND_IMPLICITAPPOBJ };
 
 enum TYPEFLAGS {
@@ -207,9 +211,9 @@ enum TYPEFLAGS {
 struct ARRAYDESC;
 struct TYPEDESC {
     union {
-        TYPEDESC* lptdesc;  // VT_PTR, VT_SAFEARRAY
-        ARRAYDESC* lpadesc; // VT_CARRAY
-        HREFTYPE hreftype;  // VT_USERDEFINED
+        TYPEDESC* lptdesc;   // VT_PTR, VT_SAFEARRAY
+        ARRAYDESC* lpadesc;  // VT_CARRAY
+        HREFTYPE hreftype;   // VT_USERDEFINED
     };
     VARTYPE vt;
 };
@@ -265,7 +269,7 @@ struct FUNCDESC {
     CALLCONV callconv;
     SHORT cParams;
     SHORT cParamsOpt;
-    SHORT oVft;   // byte offset of the method in the interface's table
+    SHORT oVft;  // byte offset of the method in the interface's table
     SHORT cScodes;
     ELEMDESC elemdescFunc;
     WORD wFuncFlags;
@@ -289,8 +293,9 @@ struct IDispatch : public IUnknown {
     STDMETHOD(GetTypeInfoCount)(UINT* count) = 0;
     STDMETHOD(GetTypeInfo)(UINT index, LCID lcid, ITypeInfo** info) = 0;
     STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* dispids) = 0;
-    STDMETHOD(Invoke)(DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO* exception, UINT* argError) = 0;
+    STDMETHOD(Invoke)
+    (DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+     UINT* argError) = 0;
 };
 typedef IDispatch* LPDISPATCH;
 
@@ -303,8 +308,9 @@ struct ITypeInfo : public IUnknown {
     STDMETHOD(GetRefTypeOfImplType)(UINT index, HREFTYPE* ref) = 0;
     STDMETHOD(GetImplTypeFlags)(UINT index, INT* flags) = 0;
     STDMETHOD(GetIDsOfNames)(LPOLESTR* names, UINT count, MEMBERID* memids) = 0;
-    STDMETHOD(Invoke)(void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                      EXCEPINFO* exception, UINT* argError) = 0;
+    STDMETHOD(Invoke)
+    (void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
+     UINT* argError) = 0;
     STDMETHOD(GetDocumentation)(MEMBERID memid, BSTR* name, BSTR* docString, DWORD* helpContext, BSTR* helpFile) = 0;
     STDMETHOD(GetDllEntry)(MEMBERID memid, INVOKEKIND kind, BSTR* dllName, BSTR* name, WORD* ordinal) = 0;
     STDMETHOD(GetRefTypeInfo)(HREFTYPE ref, ITypeInfo** info) = 0;
@@ -350,7 +356,8 @@ inline constexpr IID IID_ITypeInfo = {0x00020401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0,
 inline constexpr IID IID_ITypeLib = {0x00020402, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_ITypeComp = {0x00020403, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IErrorInfo = {0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
-inline constexpr IID IID_ISupportErrorInfo = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+inline constexpr IID IID_ISupportErrorInfo = {
+    0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 // The proxy class registered for dispatch and dual interfaces.
 inline constexpr CLSID CLSID_PSDispatch = {0x00020420, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr CLSID CLSID_PSOAInterface = {0x00020424, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

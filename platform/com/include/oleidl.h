@@ -106,8 +106,9 @@ struct IOleInPlaceSite : public IOleWindow {
     STDMETHOD(CanInPlaceActivate)() = 0;
     STDMETHOD(OnInPlaceActivate)() = 0;
     STDMETHOD(OnUIActivate)() = 0;
-    STDMETHOD(GetWindowContext)(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
-                                LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) = 0;
+    STDMETHOD(GetWindowContext)
+    (IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position, LPRECT clip,
+     LPOLEINPLACEFRAMEINFO frameInfo) = 0;
     STDMETHOD(Scroll)(SIZE extent) = 0;
     STDMETHOD(OnUIDeactivate)(BOOL undoable) = 0;
     STDMETHOD(OnInPlaceDeactivate)() = 0;
@@ -144,8 +145,7 @@ struct IOleObject : public IUnknown {
     STDMETHOD(GetClipboardData)(DWORD reserved, IDataObject** data) = 0;
     // OLEIVERB_INPLACEACTIVATE, _UIACTIVATE, _SHOW and _PRIMARY activate the
     // object in place in the site's window at position.
-    STDMETHOD(DoVerb)(LONG verb, LPMSG message, IOleClientSite* site, LONG index, HWND parent,
-                      LPCRECT position) = 0;
+    STDMETHOD(DoVerb)(LONG verb, LPMSG message, IOleClientSite* site, LONG index, HWND parent, LPCRECT position) = 0;
     STDMETHOD(EnumVerbs)(IEnumOLEVERB** verbs) = 0;
     STDMETHOD(Update)() = 0;
     STDMETHOD(IsUpToDate)() = 0;
@@ -161,11 +161,11 @@ struct IOleObject : public IUnknown {
 };
 
 struct IViewObject : public IUnknown {
-    STDMETHOD(Draw)(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device, HDC targetDc, HDC drawDc,
-                    LPCRECTL bounds, LPCRECTL windowBounds, BOOL(STDMETHODCALLTYPE* cont)(ULONG_PTR),
-                    ULONG_PTR contArgument) = 0;
-    STDMETHOD(GetColorSet)(DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device, HDC targetDc,
-                           LOGPALETTE** colors) = 0;
+    STDMETHOD(Draw)
+    (DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device, HDC targetDc, HDC drawDc, LPCRECTL bounds,
+     LPCRECTL windowBounds, BOOL(STDMETHODCALLTYPE* cont)(ULONG_PTR), ULONG_PTR contArgument) = 0;
+    STDMETHOD(GetColorSet)
+    (DWORD aspect, LONG index, void* aspectInfo, DVTARGETDEVICE* device, HDC targetDc, LOGPALETTE** colors) = 0;
     STDMETHOD(Freeze)(DWORD aspect, LONG index, void* aspectInfo, DWORD* freeze) = 0;
     STDMETHOD(Unfreeze)(DWORD freeze) = 0;
     STDMETHOD(SetAdvise)(DWORD aspects, DWORD flags, IAdviseSink* sink) = 0;

@@ -56,8 +56,8 @@ TEST(ComApartment, EachThreadHasItsOwnAndKeepsItsModel) {
 
 struct Conversion {
     VARTYPE from;
-    LONG number;            // the source value for numeric sources
-    const char16_t* text;   // the source value for VT_BSTR sources
+    LONG number;           // the source value for numeric sources
+    const char16_t* text;  // the source value for VT_BSTR sources
     VARTYPE to;
     USHORT flags;
     HRESULT result;

@@ -116,16 +116,26 @@ TEST(ComCreation, ByClassIdThroughTheRegistryInAFreshProcess) {
 }
 
 TEST_F(ComControlTest, InterfaceMapAnswersEachInterfaceWithOneIdentity) {
-    const IID* answered[] = {&IID_IQuilletCtrl,        &IID_IDispatch,
-                             &IID_IViewObjectEx,       &IID_IViewObject2,
-                             &IID_IViewObject,         &IID_IOleInPlaceObjectWindowless,
-                             &IID_IOleInPlaceObject,   &IID_IOleWindow,
-                             &IID_IOleInPlaceActiveObject, &IID_IOleControl,
-                             &IID_IOleObject,          &IID_IPersistStreamInit,
-                             &IID_IPersist,            &IID_ISupportErrorInfo,
-                             &IID_IConnectionPointContainer, &IID_ISpecifyPropertyPages,
-                             &IID_IQuickActivate,      &IID_IPersistStorage,
-                             &IID_IDataObject,         &IID_IProvideClassInfo,
+    const IID* answered[] = {&IID_IQuilletCtrl,
+                             &IID_IDispatch,
+                             &IID_IViewObjectEx,
+                             &IID_IViewObject2,
+                             &IID_IViewObject,
+                             &IID_IOleInPlaceObjectWindowless,
+                             &IID_IOleInPlaceObject,
+                             &IID_IOleWindow,
+                             &IID_IOleInPlaceActiveObject,
+                             &IID_IOleControl,
+                             &IID_IOleObject,
+                             &IID_IPersistStreamInit,
+                             &IID_IPersist,
+                             &IID_ISupportErrorInfo,
+                             &IID_IConnectionPointContainer,
+                             &IID_ISpecifyPropertyPages,
+                             &IID_IQuickActivate,
+                             &IID_IPersistStorage,
+                             &IID_IDataObject,
+                             &IID_IProvideClassInfo,
                              &IID_IProvideClassInfo2};
     CComPtr<IUnknown> identity;
     ASSERT_EQ(S_OK, ctrl->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)));
@@ -267,7 +277,8 @@ TEST_F(ComControlTest, CallsFromAnotherApartmentAreRefused) {
         LPOLESTR name[] = {const_cast<LPOLESTR>(u"StopPlayVod")};
         names = shared->GetIDsOfNames(IID_NULL, name, 1, LOCALE_USER_DEFAULT, &dispid);
         DISPPARAMS none{nullptr, nullptr, 0, 0};
-        dispatched = shared->Invoke(7, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+        dispatched =
+            shared->Invoke(7, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
     });
     other.join();
     EXPECT_EQ(RPC_E_WRONG_THREAD, direct);
@@ -279,10 +290,10 @@ TEST_F(ComControlTest, CallsFromAnotherApartmentAreRefused) {
 TEST_F(ComControlTest, EveryMethodIsReachedByNameThroughIDispatch) {
     Activate();
     Connect(&sink);
-    const char16_t* methods[] = {u"PushParameter", u"RealPlay",    u"StopRealPlay", u"PlayBack",  u"StopPlayBack",
-                                 u"PlayVod",       u"StopPlayVod", u"VideoWidth",   u"VideoHeight", u"DrawRect1",
-                                 u"DrawRect",      u"DrawPolygon", u"StopDraw",     u"ClearShape", u"PushMultiShape",
-                                 u"GetVersion"};
+    const char16_t* methods[] = {u"PushParameter", u"RealPlay",   u"StopRealPlay",   u"PlayBack",
+                                 u"StopPlayBack",  u"PlayVod",    u"StopPlayVod",    u"VideoWidth",
+                                 u"VideoHeight",   u"DrawRect1",  u"DrawRect",       u"DrawPolygon",
+                                 u"StopDraw",      u"ClearShape", u"PushMultiShape", u"GetVersion"};
     for (DISPID expected = 1; expected <= 16; ++expected)
         EXPECT_EQ(expected, DispidOf(ctrl, methods[expected - 1])) << expected;
     EXPECT_EQ(6, DispidOf(ctrl, u"playvod")) << "names are matched without regard to case";
@@ -297,10 +308,11 @@ TEST_F(ComControlTest, EveryMethodIsReachedByNameThroughIDispatch) {
     // Nothing plays and "devtype" is missing: the starts fail their checks
     // and the stops succeed; the shape methods answer as the facade decides
     // (kAnySuccess).
-    const Call calls[] = {{u"PushParameter", 2, S_OK}, {u"RealPlay", 0, S_FALSE},    {u"StopRealPlay", 0, S_OK},
-                          {u"PlayBack", 0, S_FALSE},   {u"StopPlayBack", 0, S_OK},   {u"StopPlayVod", 0, S_OK},
-                          {u"DrawRect1", 0, kAnySuccess},  {u"DrawRect", 0, kAnySuccess},    {u"DrawPolygon", 0, kAnySuccess},
-                          {u"StopDraw", 0, kAnySuccess},      {u"ClearShape", 0, kAnySuccess},     {u"PushMultiShape", 1, kAnySuccess}};
+    const Call calls[] = {
+        {u"PushParameter", 2, S_OK},    {u"RealPlay", 0, S_FALSE},       {u"StopRealPlay", 0, S_OK},
+        {u"PlayBack", 0, S_FALSE},      {u"StopPlayBack", 0, S_OK},      {u"StopPlayVod", 0, S_OK},
+        {u"DrawRect1", 0, kAnySuccess}, {u"DrawRect", 0, kAnySuccess},   {u"DrawPolygon", 0, kAnySuccess},
+        {u"StopDraw", 0, kAnySuccess},  {u"ClearShape", 0, kAnySuccess}, {u"PushMultiShape", 1, kAnySuccess}};
     for (const Call& call : calls) {
         Variant first(u"k");
         Variant second(u"");
@@ -342,12 +354,11 @@ TEST_F(ComControlTest, EveryMethodIsReachedByNameThroughIDispatch) {
 }
 
 TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
-    const char16_t* help[] = {u"方法PushParameter",        u"方法RealPlay",   u"方法StopRealPlay",
-                              u"方法PlayBack",             u"方法StopPlayBack", u"方法PlayVod",
-                              u"方法StopPlayVod",          u"方法VideoWidth", u"方法VideoHeight",
-                              u"方法DrawRect1 画矩形",     u"方法DrawRect 画四边形", u"方法DrawPolygon 画多边形",
-                              u"方法StopDraw",             u"方法ClearShape", u"方法SetMultiShape",
-                              u"方法GetVersion"};
+    const char16_t* help[] = {
+        u"方法PushParameter", u"方法RealPlay",         u"方法StopRealPlay",      u"方法PlayBack",
+        u"方法StopPlayBack",  u"方法PlayVod",          u"方法StopPlayVod",       u"方法VideoWidth",
+        u"方法VideoHeight",   u"方法DrawRect1 画矩形", u"方法DrawRect 画四边形", u"方法DrawPolygon 画多边形",
+        u"方法StopDraw",      u"方法ClearShape",       u"方法SetMultiShape",     u"方法GetVersion"};
     CComPtr<ITypeInfo> info;
     ASSERT_EQ(S_OK, ctrl->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info));
     TYPEATTR* attr = nullptr;

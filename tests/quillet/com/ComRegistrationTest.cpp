@@ -91,7 +91,8 @@ TEST_F(ComRegistrationTest, RegisterWritesTheClassEntriesAndUnregisterLeavesOnly
 
 TEST_F(ComRegistrationTest, UnregisterKeepsOtherClassesUnderClsid) {
     HKEY other = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyW(HKEY_CLASSES_ROOT, u"CLSID\\{00000000-1111-2222-3333-444444444444}", &other));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyW(HKEY_CLASSES_ROOT, u"CLSID\\{00000000-1111-2222-3333-444444444444}", &other));
     RegCloseKey(other);
     ASSERT_EQ(S_OK, module.registerServer());
     ASSERT_EQ(S_OK, module.unregisterServer());
@@ -107,7 +108,10 @@ TEST_F(ComRegistrationTest, InstallGoesPerUserOnlyForTheWordUser) {
     const Case cases[] = {{u"user", true}, {u"USER", true}, {u"UsEr", true}, {u"users", false},
                           {u"use", false}, {u"", false},    {nullptr, false}};
     for (const Case& c : cases) {
-        const std::string label = c.commandLine ? std::string(c.commandLine, c.commandLine + std::char_traits<char16_t>::length(c.commandLine)) : "(null)";
+        const std::string label =
+            c.commandLine
+                ? std::string(c.commandLine, c.commandLine + std::char_traits<char16_t>::length(c.commandLine))
+                : "(null)";
         ASSERT_EQ(S_OK, module.install(TRUE, c.commandLine)) << label;
         EXPECT_EQ(c.perUser, KeyExists(HKEY_CURRENT_USER, u"Software\\Classes\\" + ClassKey())) << label;
         EXPECT_EQ(!c.perUser, KeyExists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\" + ClassKey())) << label;

@@ -75,7 +75,7 @@ inline DWORD SubkeyCount(HKEY root, const std::u16string& path) {
     return count;
 }
 
-inline std::u16string GuidText(REFGUID guid) { return registry_guid_text(guid); }
+inline std::u16string GuidText(REFGUID guid) { return AtlGuidText(guid); }
 
 inline std::u16string ClassKey() { return u"CLSID\\" + GuidText(CLSID_QuilletCtrl); }
 
@@ -104,7 +104,8 @@ struct ReceivedEvent {
 // (and its name in a shared call log) and answers with `result`.
 class EventSink : public IDispatch {
 public:
-    EventSink(std::string name = "sink", std::vector<std::string>* log = nullptr) : m_name(std::move(name)), m_log(log) {}
+    EventSink(std::string name = "sink", std::vector<std::string>* log = nullptr)
+        : m_name(std::move(name)), m_log(log) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
@@ -285,7 +286,8 @@ inline HRESULT CallByName(IDispatch* object, const char16_t* name, std::vector<V
     DISPID dispid = DispidOf(object, name);
     if (dispid == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
     std::vector<VARIANT> reversed;
-    for (auto it = args.rbegin(); it != args.rend(); ++it) reversed.push_back(**it);
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        reversed.push_back(**it);
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     EXCEPINFO exception{};
     UINT argError = 0;
