@@ -43,10 +43,16 @@ private:
     std::vector<IUnknown*> m_sinks;  // one reference held for each
 };
 
-// Enumerates a snapshot of connections (each entry holds a reference).
-class CComEnumConnections : public IEnumConnections {
+// The interface each enumerated item holds a reference to.
+inline IUnknown* EnumeratedUnknown(const CONNECTDATA& item) { return item.pUnk; }
+inline IUnknown* EnumeratedUnknown(IConnectionPoint* item) { return item; }
+
+// Enumerates a snapshot of items, each holding one reference: connections
+// (IEnumConnections) or connection points (IEnumConnectionPoints).
+template <class Interface, const IID* piid, class Item>
+class CComEnum : public Interface {
 public:
-    explicit CComEnumConnections(std::vector<CONNECTDATA> items) : m_items(std::move(items)) {}
+    explicit CComEnum(std::vector<Item> items) : m_items(std::move(items)) {}
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
     ULONG STDMETHODCALLTYPE Release() override {
         ULONG left = --m_references;
@@ -56,17 +62,17 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IEnumConnections) return E_NOINTERFACE;
+        if (iid != IID_IUnknown && iid != *piid) return E_NOINTERFACE;
         AddRef();
-        *object = static_cast<IEnumConnections*>(this);
+        *object = static_cast<Interface*>(this);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
         for (; n < count && m_next < m_items.size(); ++n, ++m_next) {
             out[n] = m_items[m_next];
-            out[n].pUnk->AddRef();
+            EnumeratedUnknown(out[n])->AddRef();
         }
         if (fetched) *fetched = n;
         return n == count ? S_OK : S_FALSE;
@@ -79,25 +85,27 @@ public:
         m_next = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnections** copy) override {
+    HRESULT STDMETHODCALLTYPE Clone(Interface** copy) override {
         if (!copy) return E_POINTER;
-        for (const CONNECTDATA& item : m_items)
-            item.pUnk->AddRef();
-        auto* made = new CComEnumConnections(m_items);
+        for (const Item& item : m_items)
+            EnumeratedUnknown(item)->AddRef();
+        auto* made = new CComEnum(m_items);
         made->m_next = m_next;
         *copy = made;
         return S_OK;
     }
 
 private:
-    virtual ~CComEnumConnections() {
-        for (const CONNECTDATA& item : m_items)
-            item.pUnk->Release();
+    virtual ~CComEnum() {
+        for (const Item& item : m_items)
+            EnumeratedUnknown(item)->Release();
     }
-    std::vector<CONNECTDATA> m_items;
+    std::vector<Item> m_items;
     size_t m_next = 0;
     std::atomic<ULONG> m_references{1};
 };
+typedef CComEnum<IEnumConnections, &IID_IEnumConnections, CONNECTDATA> CComEnumConnections;
+typedef CComEnum<IEnumConnectionPoints, &IID_IEnumConnectionPoints, IConnectionPoint*> CComEnumConnectionPoints;
 
 // The connection point's own first slot has another name than
 // QueryInterface, so the object's QueryInterface does not override it: a
@@ -166,62 +174,6 @@ public:
 
 protected:
     CDV m_vec;
-};
-
-// Enumerates the container's connection points.
-class CComEnumConnectionPoints : public IEnumConnectionPoints {
-public:
-    explicit CComEnumConnectionPoints(std::vector<IConnectionPoint*> items) : m_items(std::move(items)) {}
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IEnumConnectionPoints) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IEnumConnectionPoints*>(this);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched)) return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && m_next < m_items.size(); ++n, ++m_next) {
-            out[n] = m_items[m_next];
-            out[n]->AddRef();
-        }
-        if (fetched) *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        m_next = std::min(m_items.size(), m_next + count);
-        return m_next < m_items.size() ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override {
-        m_next = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumConnectionPoints** copy) override {
-        if (!copy) return E_POINTER;
-        for (IConnectionPoint* point : m_items)
-            point->AddRef();
-        auto* made = new CComEnumConnectionPoints(m_items);
-        made->m_next = m_next;
-        *copy = made;
-        return S_OK;
-    }
-
-private:
-    virtual ~CComEnumConnectionPoints() {
-        for (IConnectionPoint* point : m_items)
-            point->Release();
-    }
-    std::vector<IConnectionPoint*> m_items;  // one reference held for each
-    size_t m_next = 0;
-    std::atomic<ULONG> m_references{1};
 };
 
 // The connection point map: T lists its points with CONNECTION_POINT_ENTRY.

@@ -418,6 +418,22 @@ TEST_F(ComControlTest, EventReachesEverySinkInConnectionOrderPastAFailingOne) {
     const DWORD next = Connect(&second);
     EXPECT_EQ(1u, failing.References()) << "the point holds each sink";
     EXPECT_EQ(1u, second.References());
+    {
+        CComPtr<IConnectionPointContainer> container;
+        ctrl->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+        CComPtr<IConnectionPoint> point;
+        container->FindConnectionPoint(DIID__IQuilletCtrlEvents, &point);
+        CComPtr<IEnumConnections> connections;
+        ASSERT_EQ(S_OK, point->EnumConnections(&connections));
+        CONNECTDATA data[3] = {};
+        ULONG fetched = 0;
+        EXPECT_EQ(S_FALSE, connections->Next(3, data, &fetched));
+        ASSERT_EQ(2u, fetched);
+        EXPECT_EQ(first, data[0].dwCookie);
+        EXPECT_EQ(next, data[1].dwCookie);
+        for (ULONG i = 0; i < fetched; ++i)
+            data[i].pUnk->Release();
+    }
     ASSERT_EQ(S_OK, ctrl->StopPlayVod());
     HeadlessDesktop::PumpMessages();
     EXPECT_EQ((std::vector<std::string>{"failing", "second"}), order);
