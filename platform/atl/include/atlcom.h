@@ -299,9 +299,10 @@ public:
         if (index != 0) return DISP_E_BADINDEX;
         return Holder().GetTI(info);
     }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* dispids) override {
         HRESULT hr = static_cast<T*>(this)->CheckApartment();
         if (FAILED(hr)) return hr;
+        if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         CComPtr<ITypeInfo> info;
         hr = Holder().GetTI(&info);
         return FAILED(hr) ? hr : info->GetIDsOfNames(names, count, dispids);

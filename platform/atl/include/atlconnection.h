@@ -107,73 +107,76 @@ private:
 typedef CComEnum<IEnumConnections, &IID_IEnumConnections, CONNECTDATA> CComEnumConnections;
 typedef CComEnum<IEnumConnectionPoints, &IID_IEnumConnectionPoints, IConnectionPoint*> CComEnumConnectionPoints;
 
-// The connection point's own first slot has another name than
-// QueryInterface, so the object's QueryInterface does not override it: a
-// connection point answers only IConnectionPoint and IUnknown, with itself.
-struct _ICPLocator {
-    virtual HRESULT STDMETHODCALLTYPE _LocCPQueryInterface(REFIID iid, void** object) = 0;
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
-    virtual ULONG STDMETHODCALLTYPE Release() = 0;
-};
-
-// One connection point of T for the outgoing interface *piid. Its slots are
-// those of IConnectionPoint.
+// One connection point of T for the outgoing interface *piid. The point is
+// an object of its own inside T: its QueryInterface answers only
+// IConnectionPoint and IUnknown (with itself), its references are T's.
 template <class T, const IID* piid, class CDV = CComDynamicUnkArray>
-class IConnectionPointImpl : public _ICPLocator {
+class IConnectionPointImpl {
 public:
-    HRESULT STDMETHODCALLTYPE _LocCPQueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IConnectionPoint) return E_NOINTERFACE;
-        AddRef();
-        *object = this;
-        return S_OK;
-    }
-    virtual HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) {
-        if (!iid) return E_POINTER;
-        *iid = *piid;
-        return S_OK;
-    }
-    virtual HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) {
-        if (!container) return E_POINTER;
-        return static_cast<T*>(this)->QueryInterface(IID_IConnectionPointContainer,
-                                                     reinterpret_cast<void**>(container));
-    }
-    // The sink must answer *piid; the list keeps that answer.
-    virtual HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) {
-        if (!cookie) return E_POINTER;
-        *cookie = 0;
-        if (!sink) return E_POINTER;
-        IUnknown* answer = nullptr;
-        if (FAILED(sink->QueryInterface(*piid, reinterpret_cast<void**>(&answer)))) return CONNECT_E_CANNOTCONNECT;
-        *cookie = m_vec.Add(answer);
-        return S_OK;
-    }
-    virtual HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) {
-        IUnknown* sink = m_vec.Remove(cookie);
-        if (!sink) return CONNECT_E_NOCONNECTION;
-        sink->Release();
-        return S_OK;
-    }
-    virtual HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) {
-        if (!connections) return E_POINTER;
-        std::vector<CONNECTDATA> items;
-        for (int i = 0; i < m_vec.GetSize(); ++i) {
-            if (IUnknown* sink = m_vec.GetAt(i)) {
-                sink->AddRef();
-                items.push_back({sink, static_cast<DWORD>(i + 1)});
-            }
-        }
-        *connections = new CComEnumConnections(std::move(items));
-        return S_OK;
-    }
-
-    IConnectionPoint* AsConnectionPoint() {
-        return reinterpret_cast<IConnectionPoint*>(static_cast<_ICPLocator*>(this));
-    }
+    IConnectionPoint* AsConnectionPoint() { return &m_point; }
 
 protected:
-    CDV m_vec;
+    CDV m_vec;  // the sinks, each as its answer for *piid
+
+private:
+    class Point : public IConnectionPoint {
+    public:
+        explicit Point(IConnectionPointImpl* owner) : m_owner(owner) {}
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+            if (!object) return E_POINTER;
+            *object = nullptr;
+            if (iid != IID_IUnknown && iid != IID_IConnectionPoint) return E_NOINTERFACE;
+            AddRef();
+            *object = static_cast<IConnectionPoint*>(this);
+            return S_OK;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return Owner().AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return Owner().Release(); }
+        HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
+            if (!iid) return E_POINTER;
+            *iid = *piid;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override {
+            if (!container) return E_POINTER;
+            return Owner().QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+        }
+        // The sink must answer *piid; the list keeps that answer.
+        HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
+            if (!cookie) return E_POINTER;
+            *cookie = 0;
+            if (!sink) return E_POINTER;
+            IUnknown* answer = nullptr;
+            if (FAILED(sink->QueryInterface(*piid, reinterpret_cast<void**>(&answer)))) return CONNECT_E_CANNOTCONNECT;
+            *cookie = m_owner->m_vec.Add(answer);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
+            IUnknown* sink = m_owner->m_vec.Remove(cookie);
+            if (!sink) return CONNECT_E_NOCONNECTION;
+            sink->Release();
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections** connections) override {
+            if (!connections) return E_POINTER;
+            std::vector<CONNECTDATA> items;
+            for (int i = 0; i < m_owner->m_vec.GetSize(); ++i) {
+                if (IUnknown* sink = m_owner->m_vec.GetAt(i)) {
+                    sink->AddRef();
+                    items.push_back({sink, static_cast<DWORD>(i + 1)});
+                }
+            }
+            *connections = new CComEnumConnections(std::move(items));
+            return S_OK;
+        }
+
+    private:
+        T& Owner() const { return *static_cast<T*>(m_owner); }
+        IConnectionPointImpl* m_owner;
+    };
+
+    Point m_point{this};
 };
 
 // The connection point map: T lists its points with CONNECTION_POINT_ENTRY.

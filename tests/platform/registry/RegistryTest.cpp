@@ -70,7 +70,7 @@ TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheHiveFile) {
 
     HKEY parent = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &parent));
-    Create(HKEY_LOCAL_MACHINE, u"Software\\Alpha");
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Alpha"));
     char16_t name[64];
     DWORD length = 64;
     ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExW(parent, 0, name, &length, nullptr, nullptr, nullptr, nullptr));

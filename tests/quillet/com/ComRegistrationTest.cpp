@@ -57,7 +57,9 @@ protected:
 };
 
 TEST_F(ComRegistrationTest, RegisterWritesTheClassEntriesAndUnregisterLeavesOnlyTheClsidKey) {
+    SetThreadLocale(0x0409);
     ASSERT_EQ(S_OK, module.registerServer());
+    EXPECT_EQ(0x0409u, GetThreadLocale()) << "the thread's locale is given back";
     const std::u16string key = ClassKey();
     const std::u16string path = FullModulePath();
     EXPECT_EQ(u"QuilletCtrl Class", ReadText(HKEY_CLASSES_ROOT, key));
