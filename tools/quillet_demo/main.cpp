@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "CQuilletCtrl.h"
+#include "DemoCom.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
@@ -196,5 +197,6 @@ int main(int argc, char** argv) {
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
     const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1;
-    return complete ? 0 : 1;
+    const bool comComplete = RunComDemo(build, clip, shots);
+    return complete && comComplete ? 0 : 1;
 }
