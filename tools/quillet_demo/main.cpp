@@ -132,6 +132,11 @@ void ClickCentre(HWND hwnd) {
 int main(int argc, char** argv) {
     const bool display = argc > 1 && std::strcmp(argv[1], "--display") == 0;
     const std::string build = BuildFolder();
+    if (argc > 1 && std::strcmp(argv[1], "wall") == 0) {
+        const std::string wallShots = build + "/demo-screenshots";
+        mkdir(wallShots.c_str(), 0755);
+        return RunWallDemo(build, wallShots) ? 0 : 1;
+    }
     const std::string clip = SampleClip(build);
     if (clip.empty()) {
         LogError("quillet_demo: cannot make the sample clip with ffmpeg");
