@@ -14,8 +14,8 @@ namespace {
 
 std::string Clip(const std::string& colour) {
     return testsupport::CachedClip(
-        "host_" + colour + "_2s.mp4",
-        "-f lavfi -i color=c=" + colour + ":s=160x120:r=25:d=2 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+        "host_" + colour + "_4s.mp4",
+        "-f lavfi -i color=c=" + colour + ":s=160x120:r=25:d=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
 }
 
 std::string ReadAll(const std::string& path) {
@@ -58,7 +58,7 @@ TEST_F(HostRunTest, TwoViewsPlayTheirClipsThroughDispatch) {
                                "2 PlayVod\n"
                                "wait 1 event 1 20s\n"
                                "wait 2 event 1 20s\n"
-                               "sleep 400\n"
+                               "sleep 1s\n"
                                "pixel 160 120\n"
                                "pixel 480 120\n"
                                "2 VideoWidth\n"
