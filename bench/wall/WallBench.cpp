@@ -1,7 +1,8 @@
 // A wall of views on one 1920x1080 screen: 16 views of 1080p25 H.264 in
 // 480x270 tiles, then 25 views of 720p25 in 384x216 tiles, each view a
 // different stretch of a generated clip, played paced by the container's
-// views (the control with its URL adapter). Prints every view's presented
+// views (each control made by class id through a registry root in the build
+// folder and driven through IDispatch, playing with its URL adapter). Prints every view's presented
 // frame rate and longest stall, the whole run's CPU time against as many
 // paced single-threaded ffmpeg decode-and-scale processes on the same clips
 // run side by side, and the peak resident memory per view.
@@ -219,6 +220,11 @@ void RunCase(const WallCase& c, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("QUILLET_REGISTRY_ROOT", QUILLET_BINARY_DIR "/registry", 1);
+    if (!Run(QUILLET_BINARY_DIR "/bin/regsvr /s " QUILLET_BINARY_DIR "/lib/libquillet.so")) {
+        std::printf("could not register the control\n");
+        return 1;
+    }
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
     const int only = argc > 2 ? std::atoi(argv[2]) : 0;
     if (only == 0 || only == 16) RunCase(WallCase{4, 4, 1920, 1080, "4M"}, seconds);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "CQuilletCtrl.h"
+#include "Diagnostics.h"
 #include "IHostedView.h"
 #include "Utf8Text.h"
 
@@ -84,6 +85,7 @@ public:
         m_ctrl = std::make_unique<CQuilletCtrl>(IControlFactory::CreateDefault());
         m_ctrl->Advise(this);
         if (!m_ctrl->CreateControlWindow(parent, rect)) {
+            LogError("quillet-host: cannot place view ", m_view);
             m_ctrl.reset();
             return -1;
         }

@@ -43,6 +43,11 @@ public:
     virtual void Close() = 0;
 };
 
-// The view over the control's C++ class, the methods looked up in a table.
-// sink (not owned, outliving the view) hears its events as number `view`.
+// Both hear their events on sink (not owned, outliving the view) as number
+// `view`.
+// The control made by its class id through the registry (the module must be
+// registered), scripted through IDispatch by name; the calling thread must
+// be in an apartment.
+std::unique_ptr<IHostedView> CreateComHostedView(int view, HostedViewEventCallback* sink);
+// The control's C++ class built in, the methods looked up in a table.
 std::unique_ptr<IHostedView> CreateDirectHostedView(int view, HostedViewEventCallback* sink);

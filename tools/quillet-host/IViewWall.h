@@ -4,8 +4,9 @@
 // shown in the SDL window. The container drives the views, pumps the
 // messages, injects input and takes screenshots through this.
 //
-// Threads: Create, every call and Destroy on one thread (the container's);
-// the views' events arrive on it while it pumps.
+// Threads: Create, every call and Destroy on one thread (the container's),
+// which the wall makes a COM apartment while it lives; the views' events
+// arrive on it while it pumps.
 #include <functional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct ViewWallOptions {
     int width = 480;  // the window, in pixels; the tiles share it evenly
     int height = 270;
     bool display = false;  // show the screen in the SDL window (stays headless when there is none)
+    // Views over the control's C++ class built in, instead of controls made
+    // by class id through the registry and driven through IDispatch.
+    bool direct = false;
 };
 
 class IViewWall {

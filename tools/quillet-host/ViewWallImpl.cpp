@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include <objbase.h>
+
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "IViewWall.h"
@@ -22,10 +24,15 @@ public:
         if (m_window) DestroyWindow(m_window);
         HeadlessDesktop::PumpMessages();
         if (SdlDisplay::IsRunning()) SdlDisplay::Stop();
+        if (m_apartment) {
+            CoFreeUnusedLibraries();
+            CoUninitialize();
+        }
     }
 
     bool Init(const ViewWallOptions& options, HostedViewEventCallback* sink) {
         m_options = options;
+        m_apartment = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         HeadlessDesktop::SetScreenSize(options.width, options.height);
         if (options.display && SdlDisplay::Start("Quillet host") != 0) LogError("quillet-host: staying headless");
         WNDCLASSEXW wc{};
@@ -41,11 +48,9 @@ public:
             return false;
         }
         for (int number = 1; number <= options.cols * options.rows; ++number) {
-            std::unique_ptr<IHostedView> view = CreateDirectHostedView(number, sink);
-            if (view->Place(m_window, Tile(number)) != 0) {
-                LogError("quillet-host: cannot place view ", number);
-                return false;
-            }
+            std::unique_ptr<IHostedView> view =
+                options.direct ? CreateDirectHostedView(number, sink) : CreateComHostedView(number, sink);
+            if (view->Place(m_window, Tile(number)) != 0) return false;
             m_views.push_back(std::move(view));
         }
         return true;
@@ -85,6 +90,7 @@ public:
 
 private:
     ViewWallOptions m_options;
+    bool m_apartment = false;  // this thread was made an apartment by Init
     HWND m_window = nullptr;
     std::vector<std::unique_ptr<IHostedView>> m_views;
 };

@@ -2,8 +2,11 @@
 // window and carries out a line script (HostScript.h) read from a file or
 // from standard input, printing every view's EventAction.
 //
-//   quillet-host [--grid COLSxROWS] [--size WxH] [--display] [SCRIPT | -]
+//   quillet-host [--grid COLSxROWS] [--size WxH] [--display] [--direct] [SCRIPT | -]
 //
+// Each view's control is made by its class id through the registry (register
+// the module first: `regsvr libquillet.so`) and driven by name through
+// IDispatch; --direct builds the control's C++ class in instead.
 // --size is the window (default 480x270 per tile); --display shows the
 // screen in an SDL window, which then stays open after the script until the
 // user closes it (or the script says quit).
@@ -34,7 +37,8 @@ bool ParsePair(const std::string& text, int* a, int* b) {
 }
 
 int Usage(const std::string& what) {
-    LogError("quillet-host: ", what, "\nusage: quillet-host [--grid COLSxROWS] [--size WxH] [--display] [SCRIPT | -]");
+    LogError("quillet-host: ", what,
+             "\nusage: quillet-host [--grid COLSxROWS] [--size WxH] [--display] [--direct] [SCRIPT | -]");
     return 1;
 }
 
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--display") {
             options.display = true;
+        } else if (arg == "--direct") {
+            options.direct = true;
         } else if (arg == "--grid" || arg == "--size") {
             if (i + 1 == argc) return Usage(arg + " needs a value");
             const bool grid = arg == "--grid";
