@@ -193,19 +193,20 @@ public:
 
     HWND Window() const override { return m_window; }
 
-    int Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
-               std::string* error) override {
+    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                   std::string* error) override {
         result->clear();
         if (!m_ctrl) {
             *error = "the view has no control";
-            return -1;
+            return E_FAIL;
         }
         const std::u16string name = Utf8ToUtf16(method);
         LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
         DISPID dispid = DISPID_UNKNOWN;
-        if (FAILED(m_ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid))) {
+        const HRESULT found = m_ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+        if (FAILED(found)) {
             *error = "unknown method " + method;
-            return -1;
+            return found;
         }
         // Positional arguments go last first.
         std::vector<Variant> texts(args.size());
@@ -224,13 +225,13 @@ public:
             *error =
                 method + (hr == DISP_E_BADPARAMCOUNT ? " does not take " + std::to_string(args.size()) + " argument(s)"
                                                      : " failed (" + HresultText(hr) + ")");
-            return -1;
+            return hr;
         }
         if (output.vt == VT_I4)
             *result = std::to_string(output.lVal);
         else if (output.vt == VT_BSTR && output.bstrVal)
             *result = Utf16ToUtf8(output.bstrVal);
-        return 0;
+        return hr;
     }
 
     void Close() override {

@@ -183,7 +183,7 @@ TEST_F(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
     const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
     EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_NE(piped.out.find("\n1 GetVersion S_OK"), std::string::npos) << piped.out;
-    EXPECT_NE(piped.out.find("\n1 VideoWidth S_"), std::string::npos) << "the last line has no line end";
+    EXPECT_NE(piped.out.find("\n1 VideoWidth S_FALSE 0"), std::string::npos) << "the last line has no line end";
 }
 
 TEST_F(HostRunTest, TwoViewsPlayTheirClipsThroughDispatch) {
