@@ -51,8 +51,8 @@ public:
 
 private:
     Recorder()
-        : m_simulator(devsimtest::StartSimulator({RedH264Clip(), BlueH265Clip(), NoiseH264Clip()},
-                                                 m_dir.File("devsim.log"))) {}
+        : m_simulator(
+              devsimtest::StartSimulator({RedH264Clip(), BlueH265Clip(), NoiseH264Clip()}, m_dir.File("devsim.log"))) {}
     testsupport::TempDir m_dir;
     devsimtest::SimulatorProcess m_simulator;
 };
