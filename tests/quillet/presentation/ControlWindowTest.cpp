@@ -1,25 +1,13 @@
 // The control with its real video window (the default factory): a start
 // that cannot get an adapter shows the signal-lost picture and the retry
 // button, whose click starts the same kind of run again.
-#include "CQuilletCtrl.h"
-#include "QuilletWnd.h"
+#include "ControlTestSupport.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
 
 namespace {
-class CountingSink : public QuilletCtrlEventsCallback {
-public:
-    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
-        char* desc = _com_util::ConvertBSTRToString(eventDesc);
-        events.emplace_back(eventType, desc ? desc : "");
-        delete[] desc;
-        return S_OK;
-    }
-    std::vector<std::pair<LONG, std::string>> events;
-};
-
 class ControlWindow : public WindowTest {};
 }  // namespace
 
@@ -61,37 +49,6 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     DestroyWindow(host);
 }
 
-namespace {
-// The default factory's adapters, and the real video window kept in reach.
-class WatchingFactory : public IControlFactory {
-public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
-        return m_default->CreateAdapter(kind, params, notifyWnd);
-    }
-    std::unique_ptr<IVideoWindow> CreateVideoWindow() override {
-        auto wnd = std::make_unique<QuilletWnd>();
-        window = wnd.get();
-        return wnd;
-    }
-    QuilletWnd* window = nullptr;  // owned by the control
-
-private:
-    std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
-};
-
-POINT Centre(HWND hwnd) {
-    const RECT r = WindowRect(hwnd);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-size_t CountEvents(const CountingSink& sink, LONG type) {
-    size_t n = 0;
-    for (const auto& e : sink.events)
-        n += e.first == type;
-    return n;
-}
-}  // namespace
-
 // A whole URL run through the control on a 6 s clip of one flat colour:
 // connecting picture, video pixels, progress, pause and resume with the play
 // button, a seek with the slider, the end and a replay with the play button.
@@ -131,7 +88,7 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         EXPECT_GT(CountNear(RECT{kX + 260, kY + 120, kX + 380, kY + 220}, RGB(0, 187, 185), 12), 20)
             << "the spinner dots of the connecting picture";
 
-        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
         EXPECT_EQ(VIEW_PLAYING, wnd.GetViewState());
         const COLORREF video = RGB(0x30, 0x50, 0xC0);
         EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(kX + 320, kY + 100), video, 16); }, 10000))
@@ -170,7 +127,7 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         EXPECT_TRUE(PumpUntil([&] { return wnd.Slider().Pos() > target; }, 10000)) << "progress after the seek";
 
         // The end: ended view, the bar stays up with the play icon.
-        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_EOF) == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_EOF) == 1; }, 20000));
         EXPECT_EQ(VIEW_ENDED, wnd.GetViewState());
         EXPECT_TRUE(wnd.PlayButton().IsPaused());
         HeadlessDesktop::MouseMove(kX + 320, kY + 20);
@@ -180,11 +137,11 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         // A click on the play button plays the clip again.
         button = Centre(wnd.PlayButton().m_hWnd);
         HeadlessDesktop::Click(button.x, button.y);
-        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_SUCCESS) == 2; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_SUCCESS) == 2; }, 20000));
         EXPECT_EQ(S_OK, ctrl.StopPlayVod());
         Pump();
-        EXPECT_EQ(2u, CountEvents(sink, EVENT_PREVIEW_EOF));
-        EXPECT_EQ(0u, CountEvents(sink, EVENT_ERROR));
+        EXPECT_EQ(2u, sink.Count(EVENT_PREVIEW_EOF));
+        EXPECT_EQ(0u, sink.Count(EVENT_ERROR));
         ctrl.DestroyControlWindow();
     }
     DestroyWindow(host);
