@@ -22,10 +22,7 @@
 // next one start (a second interval). The probe adds no lasting backlog, and
 // pacing costs a few milliseconds at the median but shows in the p99: a
 // frame that arrives late is not caught up on.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,12 +32,12 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchProcess.h"
 #include "DahuaAdapter.h"
 #include "HeadlessDesktop.h"
+#include "SimulatorProcess.h"
 #include "VodAdapter.h"
 #include "d3d9_testhooks.h"
 #include "windows.h"
@@ -226,78 +223,6 @@ bool MakeClip(const std::string& mp4) {
     return std::system(encode.c_str()) == 0;
 }
 
-// The recorder simulator as a child process, killed by its PID.
-class Simulator {
-public:
-    Simulator(const std::string& clip, const std::string& sendLog) {
-        m_port = FreePort();
-        const std::string devsim = std::string(QUILLET_BINARY_DIR) + "/bin/devsim";
-        const std::string listen = "127.0.0.1:" + std::to_string(m_port);
-        const std::string account = std::string(kUser) + ":" + kPassword;
-        const std::string channel = clip + "@2024-05-01T10:00:00";
-        m_pid = fork();
-        if (m_pid == 0) {
-            bench::SilenceOutput();
-            execl(devsim.c_str(), devsim.c_str(), "--listen", listen.c_str(), "--account", account.c_str(),
-                  "--send-log", sendLog.c_str(), "--channel", channel.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Simulator() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_port; }
-    // True once the simulator accepts connections.
-    bool WaitReady() const {
-        for (int i = 0; i < 300; ++i) {
-            if (Accepts()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-private:
-    static int FreePort();
-    bool Accepts() const;
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
-
-}  // namespace
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-namespace {
-int Simulator::FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
-bool Simulator::Accepts() const {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(m_port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    close(fd);
-    return ok;
-}
-
 double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
 }  // namespace
 
@@ -318,8 +243,11 @@ int main(int argc, char** argv) {
     std::vector<Measurement> live, file;
     for (int round = 0; round < rounds; ++round) {
         {
-            Simulator simulator(mp4, sendLog);
-            if (!simulator.WaitReady()) {
+            SimulatorProcess simulator(std::string(QUILLET_BINARY_DIR) + "/bin/devsim",
+                                       {"--account", std::string(kUser) + ":" + kPassword, "--send-log", sendLog,
+                                        "--channel", mp4 + "@2024-05-01T10:00:00"},
+                                       dir + "/dahua_devsim.log");
+            if (!simulator.WaitReady(30000)) {
                 std::printf("the simulator did not start\n");
                 return 1;
             }
