@@ -160,6 +160,8 @@ int DahuaAdapter::Seek(int positionMs) {
     ReleaseSource();
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
     m_replacingPlayback = false;
+    // Pictures of the old position still in the decoder are not shown.
+    StartNewGeneration();
 
     int result = 0;
     if (StartStreamClient() != 0) {
