@@ -13,6 +13,7 @@
 // threads share are atomics: the stop flag (owned by the client), paused,
 // the pending seek, the interval and the cached rate and duration.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "DurnelTuning.h"
@@ -82,9 +83,13 @@ protected:
 private:
     static int InterruptCallback(void* opaque);
     void ApplyPendingSeek();
+    // Sleeps until the next packet is due on the pacing schedule.
+    void PaceAfterPacket(int intervalMs);
 
     AVPacket* m_packet = nullptr;
     std::atomic<int64_t> m_pendingSeek{-1};
+    std::atomic<bool> m_restartPacing{true};          // set by a pause or a seek
+    std::chrono::steady_clock::time_point m_paceDue;  // read-loop thread: when the next packet may go
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
 };
