@@ -150,6 +150,11 @@ int DataParser::ReadStep(const char* abortMessage) {
     return 0;
 }
 
+void DataParser::StartPacingAt(std::chrono::steady_clock::time_point first) {
+    m_restartPacing = false;
+    m_paceDue = first;
+}
+
 void DataParser::PaceAfterPacket(int intervalMs) {
     // Packets keep a schedule of one interval each. A packet whose bytes came
     // late lets the next ones go at once until the schedule is met again, so

@@ -14,14 +14,15 @@
 // probe, demuxer, pacing), OnVideoPacket -> decoded picture (the decoder's
 // pool and decode), decoded picture -> presented (the renderer).
 //
-// Where the time goes (measured with this program): most of the first stage
-// is two frame intervals of demuxing, not the SDK or the buffer: the
-// transport stream's video packets carry no length, so the demuxer ends a
-// frame's packet only when the next frame's packet begins (one interval),
-// and the H.264 parser behind it ends an access unit only when it sees the
-// next one start (a second interval). The probe adds no lasting backlog, and
-// pacing costs a few milliseconds at the median but shows in the p99: a
-// frame that arrives late is not caught up on.
+// Where the time goes (measured with this program): the first stage is two
+// frame intervals of demuxing, not the SDK or the buffer: the transport
+// stream's video packets carry no length, so the demuxer ends a frame's
+// packet only when the next frame's packet begins (one interval), and the
+// H.264 parser behind it ends an access unit only when it sees the next one
+// start (a second interval). The pacing schedule starts when the stream's
+// first bytes arrive, so the frames the probe and the stream analysis read
+// ahead are not held back as a lasting backlog, and a frame that arrives
+// late is caught up on.
 #include <sys/stat.h>
 
 #include <algorithm>
