@@ -42,8 +42,8 @@ DahuaAdapter::DahuaAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(para
 }
 
 DahuaAdapter::~DahuaAdapter() {
-    EndRealPlay();
-    EndPlayBack();
+    // Waits for a start still running on another thread, then stops.
+    StopRun(true);
     if (m_sdk) m_sdk->Cleanup();
 }
 
@@ -187,10 +187,17 @@ void DahuaAdapter::ReleaseDrainWait() {
 
 bool DahuaAdapter::DrainCancelled() const { return m_running.load() <= 0 || m_replacingPlayback.load(); }
 
-int DahuaAdapter::StopRun() {
+int DahuaAdapter::StopRun(bool waitForStart) {
     m_running.exchange(0);
     ReleaseDrainWait();
-    std::lock_guard<std::mutex> lock(m_runLock);
+    std::unique_lock<std::mutex> lock(m_runLock, std::defer_lock);
+    if (waitForStart) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        // A start runs on another thread (a login can take seconds): it gives
+        // up at its next step, and the destructor finishes the stop.
+        return 0;
+    }
     // Pushes in progress return and later ones do nothing, so the SDK
     // streams close promptly; no callback runs once they are closed, and
     // only then does the client go.
@@ -209,9 +216,9 @@ int DahuaAdapter::StopRun() {
     return 0;
 }
 
-int DahuaAdapter::EndRealPlay() { return StopRun(); }
+int DahuaAdapter::EndRealPlay() { return StopRun(false); }
 
-int DahuaAdapter::EndPlayBack() { return StopRun(); }
+int DahuaAdapter::EndPlayBack() { return StopRun(false); }
 
 int DahuaAdapter::ReleaseSource() {
     if (m_playbackHandle != 0) {

@@ -13,8 +13,8 @@
 // client has read what it holds.
 //
 // Locks: m_runLock serialises starts, stops and seeks; a stop clears running
-// before it waits for the lock, so a start in progress gives up at its next
-// step. m_drainLock orders the end handling's look at the stream client
+// first, so a start in progress gives up at its next step, and only the
+// destructor waits for that. m_drainLock orders the end handling's look at the stream client
 // before a stop or a seek stops that client; m_drainWake ends its wait.
 //
 // Ownership: the adapter owns its login, its SDK stream and (through the
@@ -36,7 +36,8 @@ public:
     // Logs in and opens the channel's real-time stream. 0 or -1.
     int StartRealPlay(HWND videoWnd) override;
     // Stops the run: the stream client, the SDK streams, the login, then the
-    // decoder and the renderer. Both ends do the whole stop. Always 0.
+    // decoder and the renderer. Both ends do the whole stop, promptly: during
+    // a start on another thread they only tell it to give up. Always 0.
     int EndRealPlay() override;
     // Logs in and starts the playback of [begin time, end time]. 0 or -1.
     int StartPlayBack(HWND videoWnd) override;
@@ -54,7 +55,9 @@ private:
     int StartStreamClient();
     int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
     int SdkChannel() const;
-    int StopRun();
+    // The whole stop; without waitForStart it returns at once while a start
+    // runs on another thread.
+    int StopRun(bool waitForStart);
     // Lets a waiting end handling go and keeps a new one from looking at
     // the stream client (call after running dropped or a seek began).
     void ReleaseDrainWait();

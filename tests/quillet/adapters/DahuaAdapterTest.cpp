@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DahuaTestSupport.h"
@@ -277,6 +279,48 @@ TEST_F(DahuaAdapterTest, DeviceDisconnectDuringLiveViewIsLoggedAndTheViewWaits) 
     EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty());
     EXPECT_TRUE(m_recorder.Of(NOTIFY_START_FAILED).empty());
     EXPECT_EQ(adapter.EndRealPlay(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A start on another thread that waits in a login to a device that never
+// answers: the stop returns at once, and the start gives up after the login.
+TEST_F(DahuaAdapterTest, StopDuringALoginOnAnotherThreadReturnsAtOnce) {
+    testsupport::SilentTcpListener silent;
+    ProbedDahuaAdapter& adapter = Make(dahuatest::CHANNEL_RED_H264);
+    m_params.Set("devport", std::to_string(silent.Port()));
+    ASSERT_EQ(adapter.CheckParameters(false), 0);
+    std::atomic<int> result{1};
+    std::thread start([&] { result = adapter.StartRealPlay(m_video.Handle()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(result.load(), 1) << "the login is still waiting";
+    auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(adapter.EndRealPlay(), 0);
+    EXPECT_LT(SecondsSince(stopped), 0.5);
+    start.join();
+    EXPECT_EQ(result.load(), -1);
+}
+
+// A seek that cannot restart the device playback (the recorder is gone)
+// shows the run as lost instead of a frozen picture.
+TEST_F(DahuaAdapterTest, SeekThatCannotRestartThePlaybackReportsTheRunLost) {
+    testsupport::TempDir dir;
+    devsimtest::SimulatorProcess own = devsimtest::StartSimulator({dahuatest::RedH264Clip()}, dir.File("devsim.log"));
+    ProbedDahuaAdapter& adapter = Make(1, "2024-05-01 10:00:00", "2024-05-01 10:01:00");
+    m_params.Set("devport", std::to_string(own.port));
+    ASSERT_EQ(adapter.CheckParameters(true), 0);
+    ASSERT_EQ(adapter.StartPlayBack(m_video.Handle()), 0);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
+    own.process->Kill();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(adapter.Seek(30000), -1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(InOrder(errors, {"CLIENT_PlayBackByTimeEx ERROR", "DahuaPlayBack failed"})) << errors;
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 5000));
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty());
+    EXPECT_LT(TimedStop(), 3.0);
 }
 
 }  // namespace
