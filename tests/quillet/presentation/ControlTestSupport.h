@@ -1,6 +1,7 @@
 #pragma once
-// For the tests of the control with its real parts: a sink that keeps every
-// EventAction, and the default factory with the video window kept in reach.
+// The control with its real parts in the window tests: an event sink that
+// keeps every EventAction, a factory that makes the default adapters and keeps
+// the real video window in reach, and a URL run started on a clip.
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,9 +9,8 @@
 
 #include "CQuilletCtrl.h"
 #include "QuilletWnd.h"
-#include "WindowTestSupport.h"
 
-namespace windowtest {
+namespace controltest {
 
 class CountingSink : public QuilletCtrlEventsCallback {
 public:
@@ -46,9 +46,23 @@ private:
     std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
 };
 
-inline POINT Centre(HWND hwnd) {
-    const RECT r = WindowRect(hwnd);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+// A BSTR of a narrow ASCII text, freed with the object.
+class Bstr {
+public:
+    explicit Bstr(const std::string& text) : m_bstr(SysAllocString(std::u16string(text.begin(), text.end()).c_str())) {}
+    ~Bstr() { SysFreeString(m_bstr); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    operator BSTR() const { return m_bstr; }
+
+private:
+    BSTR m_bstr;
+};
+
+// Stores the "url" parameter and calls PlayVod; S_OK when it started.
+inline HRESULT PlayUrl(CQuilletCtrl& ctrl, const std::string& url) {
+    ctrl.PushParameter(Bstr("url"), Bstr(url));
+    return ctrl.PlayVod();
 }
 
-}  // namespace windowtest
+}  // namespace controltest

@@ -6,6 +6,7 @@
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
+using namespace controltest;
 
 namespace {
 class ControlWindow : public WindowTest {};
@@ -49,6 +50,15 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     DestroyWindow(host);
 }
 
+namespace {
+POINT Centre(HWND hwnd) {
+    const RECT r = WindowRect(hwnd);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+size_t CountEvents(const CountingSink& sink, LONG type) { return sink.Count(type); }
+}  // namespace
+
 // A whole URL run through the control on a 6 s clip of one flat colour:
 // connecting picture, video pixels, progress, pause and resume with the play
 // button, a seek with the slider, the end and a replay with the play button.
@@ -88,7 +98,7 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         EXPECT_GT(CountNear(RECT{kX + 260, kY + 120, kX + 380, kY + 220}, RGB(0, 187, 185), 12), 20)
             << "the spinner dots of the connecting picture";
 
-        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
         EXPECT_EQ(VIEW_PLAYING, wnd.GetViewState());
         const COLORREF video = RGB(0x30, 0x50, 0xC0);
         EXPECT_TRUE(PumpUntil([&] { return Near(ScreenPixel(kX + 320, kY + 100), video, 16); }, 10000))
@@ -127,7 +137,7 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         EXPECT_TRUE(PumpUntil([&] { return wnd.Slider().Pos() > target; }, 10000)) << "progress after the seek";
 
         // The end: ended view, the bar stays up with the play icon.
-        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_EOF) == 1; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_EOF) == 1; }, 20000));
         EXPECT_EQ(VIEW_ENDED, wnd.GetViewState());
         EXPECT_TRUE(wnd.PlayButton().IsPaused());
         HeadlessDesktop::MouseMove(kX + 320, kY + 20);
@@ -137,11 +147,11 @@ TEST_F(ControlWindow, PlayVodEndToEnd) {
         // A click on the play button plays the clip again.
         button = Centre(wnd.PlayButton().m_hWnd);
         HeadlessDesktop::Click(button.x, button.y);
-        ASSERT_TRUE(PumpUntil([&] { return sink.Count(EVENT_PREVIEW_SUCCESS) == 2; }, 20000));
+        ASSERT_TRUE(PumpUntil([&] { return CountEvents(sink, EVENT_PREVIEW_SUCCESS) == 2; }, 20000));
         EXPECT_EQ(S_OK, ctrl.StopPlayVod());
         Pump();
-        EXPECT_EQ(2u, sink.Count(EVENT_PREVIEW_EOF));
-        EXPECT_EQ(0u, sink.Count(EVENT_ERROR));
+        EXPECT_EQ(2u, CountEvents(sink, EVENT_PREVIEW_EOF));
+        EXPECT_EQ(0u, CountEvents(sink, EVENT_ERROR));
         ctrl.DestroyControlWindow();
     }
     DestroyWindow(host);

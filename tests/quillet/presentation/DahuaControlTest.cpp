@@ -9,10 +9,16 @@
 #include "DahuaTestSupport.h"
 #include "WindowTestSupport.h"
 
+using namespace controltest;
 using namespace windowtest;
 
 namespace {
 constexpr int kX = 100, kY = 100, kW = 640, kH = 360;
+
+POINT Centre(HWND hwnd) {
+    const RECT r = WindowRect(hwnd);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 // A control in a host window, with the events it fires.
 class DahuaControl : public WindowTest {
@@ -37,13 +43,8 @@ public:
 
     QuilletWnd& Wnd() { return *m_factory->window; }
     void Push(const std::map<std::string, std::string>& params) {
-        for (const auto& p : params) {
-            BSTR key = SysAllocString(std::u16string(p.first.begin(), p.first.end()).c_str());
-            BSTR value = SysAllocString(std::u16string(p.second.begin(), p.second.end()).c_str());
-            m_ctrl->PushParameter(key, value);
-            SysFreeString(key);
-            SysFreeString(value);
-        }
+        for (const auto& p : params)
+            m_ctrl->PushParameter(Bstr(p.first), Bstr(p.second));
     }
     bool WaitForPreview(size_t count = 1) {
         return PumpUntil([&] { return m_events.Count(EVENT_PREVIEW_SUCCESS) >= count; }, 20000);
