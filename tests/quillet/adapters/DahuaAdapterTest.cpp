@@ -54,15 +54,21 @@ protected:
         m_liveBefore = D3d9Test_LiveObjects();
     }
     void TearDown() override {
-        m_adapter.reset();
+        Delete();
         EXPECT_EQ(D3d9Test_LiveObjects(), m_liveBefore) << "Direct3D objects left unreleased";
     }
 
+    // Ends the run, then deletes the adapter, the way the control does.
+    void Delete() {
+        if (m_adapter) m_adapter->EndPlayBack();
+        m_adapter.reset();
+    }
     // Makes the adapter for a run on `channel` (a playback when begin is
     // given) and checks its parameters.
     ProbedDahuaAdapter& Make(int channel, const std::string& begin = "", const std::string& end = "") {
         for (const auto& p : dahuatest::DeviceParameters(channel, begin, end))
             m_params.Set(p.first, p.second);
+        Delete();
         m_adapter = std::make_unique<ProbedDahuaAdapter>(&m_params, m_recorder.Handle());
         EXPECT_EQ(m_adapter->CheckParameters(!begin.empty()), 0);
         return *m_adapter;
@@ -116,7 +122,7 @@ TEST_F(DahuaAdapterTest, ChannelParameterPicksTheSdkChannel) {
         m_recorder.PumpFor(1200);
         EXPECT_TRUE(m_recorder.Of(NOTIFY_PROGRESS).empty());
         EXPECT_EQ(adapter.EndRealPlay(), 0);
-        m_adapter.reset();
+        Delete();
     }
 }
 
@@ -158,7 +164,7 @@ TEST_F(DahuaAdapterTest, FailedStartsLogTheirMessagesInOrder) {
         EXPECT_EQ(c.playback ? adapter.StartPlayBack(window) : adapter.StartRealPlay(window), -1);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(InOrder(errors, c.messages)) << errors;
-        m_adapter.reset();
+        Delete();
     }
     EXPECT_EQ(Recorder::Get().Log().find(devsimtest::kPassword), std::string::npos);
 }
@@ -219,7 +225,7 @@ TEST_F(DahuaAdapterTest, PlaybackEndWaitsForTheClientToDrainUnlessStopped) {
             m_recorder.PumpFor(500);
             EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty()) << "a stopped run leaves no end notice";
         }
-        m_adapter.reset();
+        Delete();
     }
 }
 
