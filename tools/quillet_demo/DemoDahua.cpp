@@ -58,7 +58,7 @@ bool RunDahuaDemo(CQuilletCtrl& ctrl, QuilletWnd& wnd, const std::string& clip, 
     ctrl.RealPlay();
     pumpUntil([&] { return sink.counts[EVENT_PREVIEW_SUCCESS] >= 1; }, 20000);
     pumpUntil([] { return false; }, 1500);
-    screenshot("6-dahua-live.png");
+    screenshot("8-dahua-live.png");
     ctrl.StopRealPlay();
     pumpUntil([&] { return sink.counts[EVENT_PREVIEW_EOF] >= 1; }, 5000);
 
@@ -71,7 +71,7 @@ bool RunDahuaDemo(CQuilletCtrl& ctrl, QuilletWnd& wnd, const std::string& clip, 
     GetWindowRect(wnd.GetHwnd(), &r);
     HeadlessDesktop::MouseMove((r.left + r.right) / 2, r.bottom - 60);
     pumpUntil([&] { return wnd.Slider().IsWindowVisible() && wnd.Slider().Pos() >= 2000; }, 10000);
-    screenshot("7-dahua-playback.png");
+    screenshot("9-dahua-playback.png");
     ctrl.StopPlayBack();
     pumpUntil([&] { return sink.counts[EVENT_PREVIEW_EOF] >= 2; }, 5000);
     HeadlessDesktop::MouseMove((r.left + r.right) / 2, r.top + 40);
