@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -13,8 +13,7 @@ namespace {
 constexpr int kMaxRetrySteps = 10;
 }  // namespace
 
-DataParser::DataParser(int frameRateCtrl)
-    : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
+DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
 
 DataParser::~DataParser() { av_packet_free(&m_packet); }
 
@@ -144,7 +143,8 @@ int DataParser::ReadStep(const char* abortMessage) {
     av_packet_unref(m_packet);
 
     if (pace) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
         int64_t left = interval - elapsed.count();
         if (left > 0) SleepUnlessStopped(static_cast<int>(left));
     }
