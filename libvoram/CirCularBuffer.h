@@ -92,7 +92,8 @@ public:
     // pops like Pop. Whoever sets stop calls Wake afterwards.
     void WaitPop(PtrWrapper& out, const std::atomic<bool>& stop) {
         boost::unique_lock<boost::mutex> lock(m_mutex);
-        while (m_count.load(std::memory_order_relaxed) == 0 && !stop.load()) m_nonEmpty.wait(lock);
+        while (m_count.load(std::memory_order_relaxed) == 0 && !stop.load())
+            m_nonEmpty.wait(lock);
         PopLocked(out);
     }
 

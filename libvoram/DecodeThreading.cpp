@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 
 namespace DecodeThreading {
 

@@ -68,7 +68,7 @@ private:
     AVPacket* m_AVPacket = nullptr;
     std::atomic<bool> m_opened{false};
     int m_codecFmt = 0;
-    const int m_frameThreads;  // what a switch would use; 1 never switches
+    const int m_frameThreads;     // what a switch would use; 1 never switches
     bool m_threadsTried = false;  // decode thread only, like the fields below
     bool m_fallingBehind = false;
     // Share of the decode thread's time spent in libavcodec (moving average
@@ -76,5 +76,5 @@ private:
     double m_decodeShare = 0;
     std::chrono::steady_clock::time_point m_lastDecodeStart;
     bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
-    Yuv420Converter m_converter;  // decode thread only
+    Yuv420Converter m_converter;        // decode thread only
 };

@@ -85,8 +85,8 @@ const ExactCase kCases[] = {
     // Wider than 1920: decoded on frame threads, which delay the output but
     // change no picture.
     {"h264_wide_threaded",
-     "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p",
-     CODEC_FMT_H264, DECODE_USE_SOFTWARE},
+     "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
+     DECODE_USE_SOFTWARE},
     {"h265_wide_threaded",
      "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx265 "
      "-x265-params log-level=error:keyint=20:bframes=0 -pix_fmt yuv420p",
@@ -160,8 +160,7 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     }
     EXPECT_NE(out.find("FfmpegDecoder::Open() success"), std::string::npos);
     // Frame threads only above 1920x1080 (and only with processors to spare).
-    EXPECT_EQ(out.find("decoding on frame threads") != std::string::npos,
-              IsThreadedCase(c) && AllowedProcessors() > 1)
+    EXPECT_EQ(out.find("decoding on frame threads") != std::string::npos, IsThreadedCase(c) && AllowedProcessors() > 1)
         << out;
 
     const int expectedSoft = (c.useType == DECODE_USE_QSV && QuickSyncDeviceAvailable()) ? 0 : 1;
