@@ -3,7 +3,8 @@
 // linear filtering, Present -- against the ffmpeg CLI doing the same
 // conversion and bilinear scaling of raw frames single-threaded. ffmpeg's
 // per-frame cost is the slope between a short and a long run, so its start-up
-// is not counted. Target: at most 1.2x ffmpeg.
+// is not counted. Goal: at most 0.8x ffmpeg (the stretch goes through
+// libyuv, the rest of the device through libswscale).
 //
 // "-threads 1" alone leaves ffmpeg's scale filter running libswscale on one
 // slice thread per core; "-filter_threads 1" makes the peer single-threaded
@@ -152,8 +153,8 @@ int main() {
     std::printf("  ffmpeg (rawvideo -> scale bilinear -> bgra):     %.3f ms/frame\n", ffmpegMs);
     std::printf("  ffmpeg with its default filter threads:          %.3f ms/frame (for information)\n",
                 ffmpegThreadedMs);
-    std::printf("  ratio ours/ffmpeg: %.2f (target <= 1.20) %s\n", oursMs / ffmpegMs,
-                oursMs / ffmpegMs <= 1.2 ? "OK" : "OVER");
+    std::printf("  ratio ours/ffmpeg: %.2f (goal <= 0.80) %s\n", oursMs / ffmpegMs,
+                oursMs / ffmpegMs <= 0.8 ? "OK" : "OVER");
 
     backBuffer->Release();
     surface->Release();

@@ -2,13 +2,9 @@
 // window under it; without a display the backend refuses clearly.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,6 +12,7 @@
 #include "SdlDisplay.h"
 #include "SdlRendererProbe.h"
 #include "TestSupport.h"
+#include "XvfbServer.h"
 #include "windows.h"
 
 // The colour the X server shows at (x, y) of its root window, as 0xRRGGBB
@@ -35,41 +32,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
-
-// An Xvfb server on a display number nothing else uses, stopped by PID.
-class XvfbServer {
-public:
-    // SIGTERM lets Xvfb remove its lock file and socket.
-    ~XvfbServer() {
-        if (!m_server || !m_server->Running()) return;
-        m_server->Signal(SIGTERM);
-        m_server->Wait();
-    }
-    bool Start(std::string& why) {
-        for (int display = 90 + getpid() % 50; display < 200; ++display) {
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-            std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-            m_server = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-                "Xvfb", ":" + std::to_string(display), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 200 && m_server->Running(); ++i) {
-                if (access(socket.c_str(), F_OK) == 0) {
-                    m_display = ":" + std::to_string(display);
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            m_server.reset();
-        }
-        why = "no display number could be served";
-        return false;
-    }
-    const std::string& Display() const { return m_display; }
-
-private:
-    std::unique_ptr<testsupport::ChildProcess> m_server;
-    std::string m_display;
-};
 
 // Sets or removes an environment variable for the test's length.
 class ScopedEnv {
@@ -123,7 +85,7 @@ unsigned long WaitForRootPixel(const std::string& display, int x, int y, unsigne
 class SdlDisplayPath : public testing::TestWithParam<SdlDisplay::enPresentPath> {};
 
 TEST_P(SdlDisplayPath, ShowsTheScreenAndItsChangesAndTakesClicks) {
-    XvfbServer server;
+    testsupport::XvfbServer server;
     std::string why;
     if (!server.Start(why)) GTEST_SKIP() << "Xvfb cannot start: " << why;
     ScopedEnv display("DISPLAY", server.Display().c_str());
