@@ -24,6 +24,25 @@ int AlignRow(int bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * k
 
 void SurfaceStretcher::FreeBytes::operator()(uint8_t* bytes) const { av_free(bytes); }
 
+ImageView SurfaceStretcher::Intermediate(int width, int height) {
+    if (m_planes && m_intermediate.width == width && m_intermediate.height == height) return m_intermediate;
+    ImageView view;
+    view.format = AV_PIX_FMT_YUV420P;
+    view.width = width;
+    view.height = height;
+    view.strides[0] = AlignRow(width);
+    view.strides[1] = view.strides[2] = AlignRow((width + 1) / 2);
+    size_t luma = static_cast<size_t>(view.strides[0]) * height;
+    size_t chroma = static_cast<size_t>(view.strides[1]) * ((height + 1) / 2);
+    m_planes.reset(static_cast<uint8_t*>(av_malloc(luma + 2 * chroma)));
+    if (!m_planes) return ImageView();
+    view.planes[0] = m_planes.get();
+    view.planes[1] = view.planes[0] + luma;
+    view.planes[2] = view.planes[1] + chroma;
+    m_intermediate = view;
+    return view;
+}
+
 ImageView SurfaceStretcher::RgbIntermediate(const ImageView& destination) {
     if (m_rgbBytes && m_rgb.width == destination.width && m_rgb.height == destination.height &&
         m_rgb.format == destination.format)
@@ -57,10 +76,9 @@ bool SurfaceStretcher::ConvertInto(const ImageView& source, const ImageView& des
 }
 
 bool SurfaceStretcher::Stretch(const ImageView& source, const ImageView& destination, int swsFlags) {
-    if (LibyuvStretcher::Handles(source, destination, swsFlags)) return m_libyuv.Stretch(source, destination);
     bool sameSize = source.width == destination.width && source.height == destination.height;
     if (sameSize || source.format != AV_PIX_FMT_YUV420P) return ConvertInto(source, destination, swsFlags);
-    ImageView scaled = m_scaled.Planes(destination.width, destination.height);
+    ImageView scaled = Intermediate(destination.width, destination.height);
     if (!scaled.planes[0]) return false;
     return m_scaler.Convert(source, scaled, swsFlags) && ConvertInto(scaled, destination, swsFlags);
 }

@@ -1,8 +1,6 @@
 #pragma once
 // StretchRect's pixel work: scales and converts a picture onto a rectangle of
-// the back buffer. A 4:2:0 picture filtered bilinearly onto 32-bit RGB goes
-// through libyuv (LibyuvStretcher.h), which is faster; the rest goes
-// through libswscale. A YUV picture that changes size is scaled in its own 4:2:0
+// the back buffer. A YUV picture that changes size is scaled in its own 4:2:0
 // planes first and converted to RGB at the destination size afterwards: both
 // steps have SIMD paths in libswscale, while its combined scale-and-convert
 // to packed RGB does not, and is about 40% slower. libswscale's packed-RGB
@@ -13,8 +11,6 @@
 // device and called under its serialisation.
 #include <memory>
 
-#include "LibyuvStretcher.h"
-#include "PlaneBuffer.h"
 #include "SwscaleImageConverter.h"
 
 namespace d3d9 {
@@ -28,15 +24,17 @@ private:
     struct FreeBytes {
         void operator()(uint8_t* bytes) const;
     };
+    // The scaled planes of the last destination size.
+    ImageView Intermediate(int width, int height);
     // An aligned packed-RGB picture of the destination's size and format.
     ImageView RgbIntermediate(const ImageView& destination);
     // Converts into `destination` without writing outside it.
     bool ConvertInto(const ImageView& source, const ImageView& destination, int swsFlags);
 
-    LibyuvStretcher m_libyuv;
     SwscaleImageConverter m_scaler;
     SwscaleImageConverter m_converter;
-    PlaneBuffer m_scaled;
+    std::unique_ptr<uint8_t, FreeBytes> m_planes;
+    ImageView m_intermediate;
     std::unique_ptr<uint8_t, FreeBytes> m_rgbBytes;
     ImageView m_rgb;
 };
