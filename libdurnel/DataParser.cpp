@@ -4,6 +4,7 @@
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
+#include "MediaFormat.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -94,7 +95,10 @@ void DataParser::ApplyPendingSeek() {
     int64_t target = m_pendingSeek.exchange(-1);
     if (target < 0) return;
     // The result is ignored: a failed seek leaves the stream where it was.
+    // Either way the callback learns that packets from here on follow the
+    // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
@@ -138,7 +142,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     // 90 kHz from whatever time base the stream has.
     int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
-    int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2;
+    int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
 
