@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "voram/IVideoDecode.h"
+#include "MediaFormat.h"
 
 namespace DecodeThreading {
 
