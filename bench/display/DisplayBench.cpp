@@ -16,6 +16,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,10 +99,12 @@ struct OursResult {
 };
 
 // Our control in a child process of its own, shown through the SDL display
-// or headless.
+// or headless. Like the players' figures, CPU and wall time are the whole
+// child's: its windows, the display's start and stop, the run.
 OursResult RunOurs(const std::string& clip, bool shown, int maxSeconds) {
     return bench::InChild<OursResult>([&] {
         OursResult r;
+        const auto start = std::chrono::steady_clock::now();
         HeadlessDesktop::SetScreenSize(kScreenWidth, kScreenHeight);
         HWND window = bench::MakeVideoWindow();
         if (shown && SdlDisplay::Start("bench_display") != 0) return r;
@@ -109,8 +112,8 @@ OursResult RunOurs(const std::string& clip, bool shown, int maxSeconds) {
         if (shown) SdlDisplay::Stop();
         DestroyWindow(window);
         r.ran = run.started && run.pictures > 0;
-        r.cpuSeconds = run.cpuSeconds;
-        r.seconds = run.seconds;
+        r.cpuSeconds = bench::ProcessCpuSeconds();  // all of this child's
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         r.packets = run.packets;
         r.pictures = run.pictures;
         r.dropped = run.dropped;

@@ -136,9 +136,17 @@ PacedPlayback PlayPaced(const std::string& url, HWND window, int maxSeconds, dou
                 adapter.TogglePause();
             }
         }
-        const auto drained = Clock::now();
-        while (adapter.Pictures() < adapter.Packets() && Clock::now() - drained < std::chrono::seconds(2))
+        // Pictures still on their way, until none has come for 500 ms (a
+        // frame-threaded decoder keeps its last pictures until it is closed).
+        auto lastPicture = Clock::now();
+        for (long seen = adapter.Pictures();
+             seen < adapter.Packets() && Clock::now() - lastPicture < std::chrono::milliseconds(500);) {
             HeadlessDesktop::PumpUntil([] { return false; }, 20);
+            if (adapter.Pictures() != seen) {
+                seen = adapter.Pictures();
+                lastPicture = Clock::now();
+            }
+        }
         result.packets = adapter.Packets();
         result.pictures = adapter.Pictures();
         result.dropped = adapter.Dropped();

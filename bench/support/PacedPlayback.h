@@ -29,8 +29,8 @@ struct PacedPlayback {
 // runs below (destroyed by the caller).
 HWND MakeVideoWindow();
 
-// Plays `url` into `window` until its end (at most maxSeconds), then waits up
-// to 2 s for pictures still on their way.
+// Plays `url` into `window` until its end (at most maxSeconds), then waits
+// for pictures still on their way while they keep coming.
 PacedPlayback PlayPaced(const std::string& url, HWND window, int maxSeconds, double pauseSeconds = 0);
 
 }  // namespace bench
