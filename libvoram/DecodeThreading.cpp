@@ -29,7 +29,8 @@ int FrameThreadCount() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return 1;
-    return std::min(kMaxThreads, CPU_COUNT(&allowed));
+    const int processors = CPU_COUNT(&allowed);
+    return processors < 2 ? 1 : std::min(kMaxThreads, processors + 1);
 }
 
 bool StartsRandomAccess(const unsigned char* data, size_t size, int codecFmt) {

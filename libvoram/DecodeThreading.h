@@ -5,7 +5,8 @@
 // the pool, gets frame threads: each thread decodes a picture of its own, so
 // any H.264/H.265 stream gains (slice threads need several slices or
 // wavefronts in the stream, which cameras rarely send). The cost is latency:
-// a picture comes out threads - 1 frames later than single-threaded.
+// a picture comes out threads - 1 frames later than single-threaded (on two
+// processors 3 threads, 80 ms at 25 fps; from three on 4 threads, 120 ms).
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +23,10 @@ constexpr size_t kBehindBacklog = 50;
 constexpr double kBusyShare = 0.5;
 
 bool IsAboveFullHd(int width, int height);
-// min(kMaxThreads, processors this process may run on); 1 means none.
+// One more than the processors this process may run on (as libavcodec's own
+// automatic count), so that a worker keeps decoding while the decode thread
+// packs and presents the picture before; at most kMaxThreads, and 1 (none)
+// on a single processor.
 int FrameThreadCount();
 // True when the Annex-B access unit starts a point where a freshly opened
 // decoder can begin: an H.264 IDR slice or sequence parameter set, an H.265
