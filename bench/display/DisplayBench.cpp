@@ -255,10 +255,8 @@ void RunUhd(const std::string& clip) {
         ours.seconds, kUhdSeconds, oursPercent, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
         ours.latencyP99Ms);
     if (peer.ran) {
-        std::printf(
-            "  taskset -c 0,1 ffmpeg -re -i X -f null -: %.1f %% of a core, %.1f s wall (above %d s: the two "
-            "processors were busy with other work)\n",
-            peer.Percent(), peer.seconds, kUhdSeconds);
+        std::printf("  taskset -c 0,1 ffmpeg -re -i X -f null -: %.1f %% of a core, %.1f s wall for %d s of video\n",
+                    peer.Percent(), peer.seconds, kUhdSeconds);
         std::printf("  4K CPU ours / ffmpeg -re: ratio %.3f\n", oursPercent / peer.Percent());
     }
     std::fflush(stdout);
