@@ -1,8 +1,6 @@
 #include "DataParser.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
@@ -14,7 +12,6 @@ extern "C" {
 
 namespace {
 constexpr int kMaxRetrySteps = 10;
-constexpr int kStopPollMs = 10;
 // A reader later than this behind its pacing schedule starts a new schedule
 // instead of catching up (at most a second of packets in a burst).
 constexpr int kMaxCatchUpMs = 1000;
@@ -28,6 +25,7 @@ int DataParser::Pause() {
     if (m_interval.load() < 1) return -1;
     m_paused = !m_paused.load();
     m_restartPacing = true;
+    WakeWaiters();
     return 0;
 }
 
@@ -45,14 +43,20 @@ int DataParser::GetBufferedSize() { return 0; }
 
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
-bool DataParser::SleepUnlessStopped(int ms) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!StopRequested()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), kStopPollMs)));
-    }
-    return false;
+void DataParser::WakeWaiters() {
+    // Taking the lock orders the waker's change before any waiter's next look.
+    { std::lock_guard<std::mutex> lock(m_wakeLock); }
+    m_wake.notify_all();
+}
+
+void DataParser::WaitWhilePaused() {
+    WaitUntil([this] { return !m_paused.load(); });
+}
+
+bool DataParser::SleepUnlessStopped(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    return !m_wake.wait_until(lock, deadline, [this] { return StopRequested(); });
 }
 
 int DataParser::InterruptCallback(void* opaque) {
