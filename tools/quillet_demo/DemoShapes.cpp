@@ -1,79 +1,30 @@
 #include "DemoShapes.h"
 
-#include "Diagnostics.h"
-#include "HeadlessDesktop.h"
-#include "VirtualScreen.h"
+#include "DemoHostRun.h"
 
-namespace {
-// Clicks, moves and double clicks at client points of the video window.
-class Mouse {
-public:
-    explicit Mouse(HWND video) {
-        RECT r{};
-        GetWindowRect(video, &r);
-        m_origin = POINT{r.left, r.top};
-    }
-    void Click(int x, int y) const {
-        Do([&] { HeadlessDesktop::Click(m_origin.x + x, m_origin.y + y); });
-    }
-    void Move(int x, int y) const {
-        Do([&] { HeadlessDesktop::MouseMove(m_origin.x + x, m_origin.y + y); });
-    }
-    void DoubleClick(int x, int y) const {
-        Do([&] { HeadlessDesktop::DoubleClick(m_origin.x + x, m_origin.y + y); });
-    }
-
-private:
-    template <typename Input>
-    static void Do(Input input) {
-        input();
-        // Let a few pictures pass, so that the line follows visibly.
-        const ULONGLONG until = GetTickCount64() + 120;
-        HeadlessDesktop::PumpUntil([&] { return GetTickCount64() >= until; }, 1000);
-    }
-    POINT m_origin{};
-};
-
-size_t ShapeEvents(const std::vector<LONG>& types) {
-    size_t n = 0;
-    for (LONG t : types)
-        n += t == EVENT_SHAPE;
-    return n;
-}
-}  // namespace
-
-bool DemoShapes(CQuilletCtrl& ctrl, QuilletWnd& wnd, HWND host, const std::string& shots,
-                const std::vector<LONG>& eventTypes) {
-    const Mouse mouse(wnd.GetHwnd());
-    const size_t before = ShapeEvents(eventTypes);
-
-    LogInfo("shapes: a rectangle by click, move, click");
-    ctrl.DrawRect1();
-    mouse.Click(100, 60);
-    mouse.Move(200, 140);
-    mouse.Move(300, 200);
-    mouse.Click(300, 200);
-
-    LogInfo("shapes: a polygon by three clicks and a double click");
-    ctrl.DrawPolygon();
-    mouse.Click(420, 80);
-    mouse.Click(650, 120);
-    mouse.Click(600, 300);
-    mouse.DoubleClick(450, 260);
-    ctrl.StopDraw();
-
-    LogInfo("shapes: one host shape, in picture pixels");
-    BSTR text = SysAllocString(u"[[40,260],[300,260],[300,340],[40,340],[40,260]]");
-    ctrl.PushMultiShape(text);
-    SysFreeString(text);
-
-    const ULONGLONG until = GetTickCount64() + 300;
-    HeadlessDesktop::PumpUntil([&] { return GetTickCount64() >= until; }, 1000);
-    const std::string path = shots + "/3-shapes.png";
-    if (VirtualScreen::SaveWindowScreenshot(host, path.c_str()) == 0)
-        LogInfo("screenshot ", path);
-    else
-        LogError("quillet_demo: cannot write ", path);
-    ctrl.ClearShape();
-    return ShapeEvents(eventTypes) == before + 2;
+std::string ShapesScript(const std::string& shots) {
+    // Each input is followed by a few pictures, so that the line follows
+    // visibly; event 10 is a finished shape.
+    return "# Shapes: a rectangle by click, move, click.\n"
+           "1 DrawRect1\n"
+           "click 100 60\nsleep 120\n"
+           "move 200 140\nsleep 120\n"
+           "move 300 200\nsleep 120\n"
+           "click 300 200\nsleep 120\n"
+           "wait 1 event 10 5s\n"
+           "# A polygon by three clicks and a double click.\n"
+           "1 DrawPolygon\n"
+           "click 420 80\nsleep 120\n"
+           "click 650 120\nsleep 120\n"
+           "click 600 300\nsleep 120\n"
+           "dblclick 450 260\nsleep 120\n"
+           "wait 1 event 10 5s\n"
+           "1 StopDraw\n"
+           "# One host shape, in picture pixels.\n"
+           "1 PushMultiShape \"[[40,260],[300,260],[300,340],[40,340],[40,260]]\"\n"
+           "sleep 300\n"
+           "screenshot " +
+           ScriptWord(shots + "/3-shapes.png") +
+           "\n"
+           "1 ClearShape\n";
 }

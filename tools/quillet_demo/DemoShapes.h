@@ -1,17 +1,11 @@
 #pragma once
-// The demo's shape step (runs while the clip plays).
+// The demo's shape lines (run while the clip plays in view 1 of a single
+// view whose window sits at the screen's origin).
 #include <string>
-#include <vector>
 
-#include <windows.h>
-
-#include "CQuilletCtrl.h"
-#include "QuilletWnd.h"
-
-// Draws a rectangle and a polygon over the playing video with injected mouse
-// input, pushes one shape as the host, writes a screenshot of the host window
-// with the outlines over the video into `shots` and clears the overlay again.
-// The control's sink prints the shape events and records their types in
-// `eventTypes`. True when both drawn shapes were reported.
-bool DemoShapes(CQuilletCtrl& ctrl, QuilletWnd& wnd, HWND host, const std::string& shots,
-                const std::vector<LONG>& eventTypes);
+// Script lines that draw a rectangle (click, move, click) and a polygon
+// (three clicks and a double click) over the playing video with mouse input,
+// wait for both shape events, push one shape as the host, write
+// `<shots>/3-shapes.png` with the outlines over the video and clear the
+// overlay again.
+std::string ShapesScript(const std::string& shots);

@@ -1,0 +1,39 @@
+#include "DemoClip.h"
+
+#include "DemoShapes.h"
+#include "Diagnostics.h"
+
+namespace {
+// The single view fills the window at the screen's origin, so screen
+// points are points of the video window. The bar shows while the cursor is
+// in the lower half of a playing view; its play button is the 24 x 24
+// square 10 pixels from the left and 8 from the bottom.
+constexpr const char* kSize = "800x450";
+constexpr const char* kAbove = "move 400 40\n";
+constexpr const char* kOverBar = "move 400 390\n";
+constexpr const char* kClickPlayButton = "click 22 430\n";
+
+std::string Shot(const DemoSession& session, const char* name) {
+    return "screenshot " + ScriptWord(session.shots + "/" + name) + "\n";
+}
+}  // namespace
+
+bool RunClipDemo(const DemoSession& session) {
+    // Events: 1 the first picture, 2 the end (or a stop).
+    const std::string script =
+        "# The sample clip from idle to its end.\n" + std::string(kAbove) + Shot(session, "1-idle.png") +
+        "1 PushParameter url " + ScriptWord(session.clip) + "\n1 PlayVod\n" + Shot(session, "2-connecting.png") +
+        "wait 1 event 1 20s\n" + kOverBar + "sleep 2500\n" + Shot(session, "3-playing.png") +
+        ShapesScript(session.shots) + "# Pause with the bar's play button, then go on.\n" + kOverBar + "sleep 300\n" +
+        kClickPlayButton + "sleep 600\n" + Shot(session, "4-paused.png") + kClickPlayButton + "wait 1 event 2 30s\n" +
+        kAbove + "sleep 1200\n" +  // a bar tick: the bar stays up after the end
+        Shot(session, "5-ended.png") + "quit\n";
+    return RunHostScript(session, "clip", script, "1x1", kSize);
+}
+
+bool RunInteractiveClip(const DemoSession& session) {
+    LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
+    return RunHostScript(session, "interactive",
+                         "1 PushParameter url " + ScriptWord(session.clip) + "\n1 PlayVod\nwait 1 event 1 20s\n", "1x1",
+                         kSize);
+}
