@@ -32,7 +32,9 @@ bool RunClipDemo(const DemoSession& session) {
 }
 
 bool RunInteractiveClip(const DemoSession& session) {
-    LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
+    LogInfo(
+        "quillet_demo: the clip plays in a window left open: click the bar, double-click for full screen, close "
+        "it to quit");
     return RunHostScript(session, "interactive",
                          "1 PushParameter url " + ScriptWord(session.clip) + "\n1 PlayVod\nwait 1 event 1 20s\n", "1x1",
                          kSize);
