@@ -53,7 +53,18 @@ void SendResult(WireSocket& socket, uint16_t type, uint32_t result) {
 
 }  // namespace
 
+DeviceSimulator::~DeviceSimulator() {
+    if (m_sendLog) std::fclose(m_sendLog);
+}
+
 int DeviceSimulator::Listen() {
+    if (!m_config.sendLogPath.empty()) {
+        m_sendLog = std::fopen(m_config.sendLogPath.c_str(), "w");
+        if (!m_sendLog) {
+            LogError("DeviceSimulator::Listen() cannot write ", m_config.sendLogPath);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(m_config.port));
@@ -90,6 +101,10 @@ int DeviceSimulator::Control(const std::string& verb, int exceptFd) {
         m_stalled = true;
     } else if (verb == kControlResume) {
         m_stalled = false;
+    } else if (verb == kControlHideFrameRate) {
+        m_hideFrameRate = true;
+    } else if (verb == kControlShowFrameRate) {
+        m_hideFrameRate = false;
     } else if (verb == kControlDrop) {
         std::lock_guard<std::mutex> lock(m_lock);
         for (int fd : m_connections)
@@ -198,6 +213,13 @@ bool DeviceSimulator::Pace(int64_t& originMs, int64_t offsetMs, int fd) const {
     }
 }
 
+void DeviceSimulator::LogSend(int32_t channel, int64_t pts, int64_t sentMs) {
+    if (!m_sendLog) return;
+    std::lock_guard<std::mutex> lock(m_sendLogLock);
+    std::fprintf(m_sendLog, "%d %lld %lld\n", channel, static_cast<long long>(pts), static_cast<long long>(sentMs));
+    std::fflush(m_sendLog);
+}
+
 void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     bool playback = open.type == WIRE_OPEN_PLAYBACK;
     WireReader r(open.payload);
@@ -238,7 +260,8 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     w.U32(reply.result);
     if (source) {
         w.U8(source->media.Codec()).U16(static_cast<uint16_t>(source->media.Width()));
-        w.U16(static_cast<uint16_t>(source->media.Height())).U32(static_cast<uint32_t>(source->media.FrameRate()));
+        const int frameRate = m_hideFrameRate ? 0 : source->media.FrameRate();
+        w.U16(static_cast<uint16_t>(source->media.Height())).U32(static_cast<uint32_t>(frameRate));
     } else {
         w.U8(0).U16(0).U16(0).U32(0);
     }
@@ -255,9 +278,11 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
         RecordedFrame frame = cursor.Current();
         if (playback && frame.timeMs >= endMs) break;
         if (!Pace(origin, (frame.dts - firstDts) / 90, socket.Fd())) return;
+        const int64_t sentMs = WallClockMs();
         WireWriter f;
         f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
-        f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());
+        f.I64(playback ? frame.timeMs : sentMs).Raw(frame.frame->data.data(), frame.frame->data.size());
+        if (!playback) LogSend(channel, frame.pts, sentMs);
         if (socket.Send(WIRE_FRAME, f) != 0) return;
     }
     socket.Send(WIRE_END, std::vector<uint8_t>());

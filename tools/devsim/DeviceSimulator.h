@@ -4,6 +4,7 @@
 // streams and recordings by time range as the wire protocol describes, plus
 // the faults tests inject (refused logins, dropped connections, a stall).
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,13 +30,17 @@ struct SimulatorConfig {
     int firstDigitalChannel = 1;
     std::vector<SimulatorAccount> accounts;
     std::vector<std::unique_ptr<SimulatorChannel>> channels;
+    // When set, one line per live frame sent: channel index, pts (90 kHz) and
+    // the wall-clock send time in ms since the epoch, for latency measuring.
+    std::string sendLogPath;
 };
 
 class DeviceSimulator {
 public:
     explicit DeviceSimulator(SimulatorConfig config) : m_config(std::move(config)) {}
+    ~DeviceSimulator();
 
-    // Binds the listening socket; 0 or -1.
+    // Binds the listening socket (and opens the send log); 0 or -1.
     int Listen();
     // Accepts connections until the process ends.
     void Serve();
@@ -53,6 +58,7 @@ private:
     // Sleeps until origin + offset (steady-clock ms); a stall moves the origin
     // on by its length. False when the peer has gone meanwhile.
     bool Pace(int64_t& originMs, int64_t offsetMs, int fd) const;
+    void LogSend(int32_t channel, int64_t pts, int64_t sentMs);
 
     SimulatorConfig m_config;
     int m_listenFd = -1;
@@ -61,4 +67,7 @@ private:
     std::set<int> m_connections;
     std::atomic<bool> m_refuseLogins{false};
     std::atomic<bool> m_stalled{false};
+    std::atomic<bool> m_hideFrameRate{false};
+    std::mutex m_sendLogLock;  // guards m_sendLog's writes
+    FILE* m_sendLog = nullptr;
 };

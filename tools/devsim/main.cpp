@@ -1,10 +1,13 @@
 // devsim: a recorder simulator for the device-SDK stand-ins, on loopback only.
 //
 //   devsim --listen 127.0.0.1:PORT --account USER:PASSWORD [--account ...]
-//          [--first-digital-channel N] --channel FILE@YYYY-MM-DDTHH:MM:SS [...]
+//          [--first-digital-channel N] [--send-log FILE]
+//          --channel FILE@YYYY-MM-DDTHH:MM:SS [...]
 //
 // Each --channel adds the next channel (0-based on the wire), backed by an
 // H.264 or H.265 file played in a loop, recorded from the given local time.
+// --send-log writes a line per live frame sent (channel, pts, send time in ms
+// since the epoch) for latency measurements.
 // Faults: a control connection (see WireProtocol.h), or SIGUSR1 to drop every
 // connection and SIGUSR2 to toggle a stall.
 #include <arpa/inet.h>
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
             config.firstDigitalChannel = std::atoi(value.c_str());
             if (config.firstDigitalChannel < 0 || config.firstDigitalChannel > 255)
                 return Usage("--first-digital-channel must lie in 0..255");
+        } else if (option == "--send-log") {
+            config.sendLogPath = value;
         } else if (option == "--channel") {
             size_t at = value.rfind('@');
             if (at == std::string::npos) return Usage("--channel needs FILE@TIME");

@@ -1,12 +1,8 @@
 #include "DevsimFixture.h"
 
-#include "devicewire/LocalTime.h"
-
 namespace devsimtest {
 
-int DevsimFixture::s_port = 0;
-std::unique_ptr<testsupport::TempDir> DevsimFixture::s_dir;
-std::unique_ptr<testsupport::ChildProcess> DevsimFixture::s_simulator;
+std::unique_ptr<testsupport::DevsimProcess> DevsimFixture::s_simulator;
 std::unique_ptr<ChannelMedia> DevsimFixture::s_media[2];
 
 std::string H264Clip() {
@@ -24,15 +20,12 @@ std::string H265Clip() {
 void DevsimFixture::SetUpTestSuite() {
     std::string h264 = H264Clip();
     std::string h265 = H265Clip();
-    s_dir = std::make_unique<testsupport::TempDir>();
-    s_port = testsupport::FreeLoopbackPort();
-    s_simulator = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{QUILLET_BINARY_DIR "/bin/devsim", "--listen", "127.0.0.1:" + std::to_string(s_port),
-                                 "--account", std::string(kUser) + ":" + kPassword, "--first-digital-channel",
-                                 std::to_string(kFirstDigitalChannel), "--channel", h264 + "@" + kRecordStart,
-                                 "--channel", h265 + "@" + kRecordStart},
-        s_dir->File("devsim.log"));
-    testsupport::WaitForTcpPort(s_port, 20000);
+    testsupport::DevsimOptions options;
+    options.user = kUser;
+    options.password = kPassword;
+    options.firstDigitalChannel = kFirstDigitalChannel;
+    options.channels = {{h264, kRecordStart}, {h265, kRecordStart}};
+    s_simulator = std::make_unique<testsupport::DevsimProcess>(options);
     for (int i = 0; i < 2; ++i) {
         s_media[i] = std::make_unique<ChannelMedia>();
         s_media[i]->Load(i == 0 ? h264 : h265);
@@ -41,7 +34,6 @@ void DevsimFixture::SetUpTestSuite() {
 
 void DevsimFixture::TearDownTestSuite() {
     s_simulator.reset();
-    s_dir.reset();
     s_media[0].reset();
     s_media[1].reset();
 }
@@ -53,34 +45,11 @@ void DevsimFixture::SetUp() {
     // Each test starts from a device that serves normally.
     Control("accept-logins");
     Control("resume");
+    Control("show-frame-rate");
 }
 
-bool DevsimFixture::Control(const std::string& verb) {
-    devicewire::WireWriter request;
-    request.Text(verb);
-    devicewire::WireMessage reply;
-    if (devicewire::WireExchange("127.0.0.1", s_port, devicewire::WIRE_CONTROL_REQUEST, request, reply, 5000) != 0)
-        return false;
-    devicewire::WireReader r(reply.payload);
-    return reply.type == devicewire::WIRE_CONTROL_REPLY && r.U32() == devicewire::WIRE_OK;
-}
+bool DevsimFixture::Control(const std::string& verb) { return s_simulator->Control(verb); }
 
-std::string DevsimFixture::SimulatorLog() {
-    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(s_dir->File("devsim.log"));
-    return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-int64_t LocalMs(int year, int month, int day, int hour, int minute, int second) {
-    return devicewire::LocalTimeToMs(year, month, day, hour, minute, second);
-}
+std::string DevsimFixture::SimulatorLog() { return s_simulator->Log(); }
 
 }  // namespace devsimtest

@@ -6,14 +6,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "ChannelMedia.h"
-#include "TestSupport.h"
-#include "devicewire/WireSocket.h"
+#include "DevsimProcess.h"
 
 namespace devsimtest {
 
@@ -35,23 +33,18 @@ protected:
     static bool Control(const std::string& verb);
     // Sends a signal to the simulator (SIGUSR1 drops, SIGUSR2 toggles a stall).
     static void Signal(int signo) { s_simulator->Signal(signo); }
-    static int Port() { return s_port; }
+    static int Port() { return s_simulator->Port(); }
     // The access units the simulator serves on channel index 0 (H.264) and 1 (H.265).
     static const ChannelMedia& Media(int index) { return *s_media[index]; }
     // The simulator's output so far (it must never hold the password).
     static std::string SimulatorLog();
 
 private:
-    static int s_port;
-    static std::unique_ptr<testsupport::TempDir> s_dir;
-    static std::unique_ptr<testsupport::ChildProcess> s_simulator;
+    static std::unique_ptr<testsupport::DevsimProcess> s_simulator;
     static std::unique_ptr<ChannelMedia> s_media[2];
 };
 
-// Polls until done() holds or timeoutMs passes; returns done().
-bool WaitFor(const std::function<bool()>& done, int timeoutMs);
-
-// Milliseconds since the epoch of a local time.
-int64_t LocalMs(int year, int month, int day, int hour, int minute, int second);
+using testsupport::LocalMs;
+using testsupport::WaitFor;
 
 }  // namespace devsimtest
