@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 #include "UrlRedaction.h"
 
 extern "C" {
@@ -24,7 +24,8 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     std::string urlText = url != nullptr ? url : "";
 
     std::string lower = urlText;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool isRtsp = lower.compare(0, 4, "rtsp") == 0;
     bool isRtmp = lower.compare(0, 4, "rtmp") == 0;
 
@@ -64,24 +65,24 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
     switch (stream->codecpar->codec_id) {
-        case AV_CODEC_ID_H264:
-            m_codecFmt = 1;
-            filterName = "h264_mp4toannexb";
-            break;
-        case AV_CODEC_ID_HEVC:
-            m_codecFmt = 2;
-            filterName = "hevc_mp4toannexb";
-            break;
-        default:
-            LogError("StreamClientImpl::Start(), not support codec, videoCodecId=",
-                     static_cast<int>(stream->codecpar->codec_id));
-            return -1;
+    case AV_CODEC_ID_H264:
+        m_codecFmt = 1;
+        filterName = "h264_mp4toannexb";
+        break;
+    case AV_CODEC_ID_HEVC:
+        m_codecFmt = 2;
+        filterName = "hevc_mp4toannexb";
+        break;
+    default:
+        LogError("StreamClientImpl::Start(), not support codec, videoCodecId=",
+                 static_cast<int>(stream->codecpar->codec_id));
+        return -1;
     }
     // RTSP delivers Annex-B already; everything else may be length-prefixed.
     if (!isRtsp && m_filter.Open(filterName, stream->codecpar, stream->time_base) != 0) return -1;
 
-    LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den, ", time_base.num=",
-            stream->time_base.num);
+    LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den,
+            ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
     if (isRtsp || isRtmp) {
         m_interval = 0;
