@@ -7,7 +7,7 @@
 #include <ctime>
 
 struct LocalCalendarTime {
-    int year = 0;  // full year
+    int year = 0;   // full year
     int month = 0;  // 1 to 12
     int day = 0;
     int hour = 0;

@@ -87,7 +87,9 @@ protected:
     LPARAM DurationNotifyValue() const;
 
     std::atomic<int32_t> m_running{0};  // > 0 while a run is active
-    bool m_firstFrameSeen = false;      // decoder's thread (and Teardown after it ended)
+    // Written on the decoder's thread (and by Teardown after it ended); a
+    // device's own callback thread reads them for its end check.
+    std::atomic<bool> m_firstFrameSeen{false};
     HWND m_notifyWnd;
     Parameter* m_params;
     int32_t m_channel = 0;
@@ -98,7 +100,7 @@ protected:
     // already arrive, and a seek writes the last reported time from the
     // control's thread, hence atomics.
     std::atomic<uint64_t> m_duration{0};
-    uint64_t m_firstTime = 0;  // decoder's thread
+    std::atomic<uint64_t> m_firstTime{0};
     std::atomic<uint64_t> m_lastReportedTime{0};
     IStreamClient* m_streamClient = nullptr;
     IVideoDecode* m_videoDecoder = nullptr;

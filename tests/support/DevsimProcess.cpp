@@ -10,12 +10,9 @@ namespace testsupport {
 
 DevsimProcess::DevsimProcess(const DevsimOptions& options)
     : m_options(options), m_port(FreeLoopbackPort()), m_dir(std::make_unique<TempDir>()) {
-    std::vector<std::string> argv = {QUILLET_BINARY_DIR "/bin/devsim",
-                                     "--listen",
-                                     "127.0.0.1:" + std::to_string(m_port),
-                                     "--account",
-                                     options.user + ":" + options.password,
-                                     "--first-digital-channel",
+    std::vector<std::string> argv = {QUILLET_BINARY_DIR "/bin/devsim",           "--listen",
+                                     "127.0.0.1:" + std::to_string(m_port),      "--account",
+                                     options.user + ":" + options.password,      "--first-digital-channel",
                                      std::to_string(options.firstDigitalChannel)};
     if (!options.sendLog.empty()) argv.insert(argv.end(), {"--send-log", options.sendLog});
     for (const DevsimChannel& channel : options.channels)

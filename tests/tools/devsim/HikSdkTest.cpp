@@ -350,7 +350,8 @@ TEST_F(HikSdkTest, HiddenFrameRateIsReportedAsZero) {
     ASSERT_GE(handle, 0) << NET_DVR_GetLastError();
     EXPECT_TRUE(WaitFor([&] { return collector.Count() >= 3; }, 15000));
     EXPECT_TRUE(NET_DVR_StopPlayBack(handle));
-    for (const auto& packet : collector.packets) EXPECT_EQ(packet.frameRate, 0u);
+    for (const auto& packet : collector.packets)
+        EXPECT_EQ(packet.frameRate, 0u);
 }
 
 TEST_F(HikSdkTest, SendLogHoldsEveryLiveFrameWithItsSendTime) {
@@ -364,9 +365,9 @@ TEST_F(HikSdkTest, SendLogHoldsEveryLiveFrameWithItsSendTime) {
     LONG user = Login(kUser, kPassword, simulator.Port());
     ASSERT_GE(user, 0);
     LiveCollector live;
-    const int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+    const int64_t before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     LONG handle = StartLive(user, 1, &live);
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(WaitFor([&] { return live.FrameCount() >= 10; }, 15000));
@@ -383,5 +384,6 @@ TEST_F(HikSdkTest, SendLogHoldsEveryLiveFrameWithItsSendTime) {
         ptsSent.push_back(pts);
     }
     ASSERT_GE(ptsSent.size(), 10u);
-    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(ptsSent[i], Media(0).Frames()[i].pts) << i;
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(ptsSent[i], Media(0).Frames()[i].pts) << i;
 }
