@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "CQuilletCtrl.h"
+#include "DemoHik.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv) {
     PumpFor(1200);  // a bar tick: the bar stays up after the end
     Screenshot(host, shots, "5-ended.png");
 
+    const bool hik = DemoHik({&ctrl, &wnd, host, build, clip, shots, [&](LONG type) { return sink.Count(type); }});
+
     if (SdlDisplay::IsRunning()) {
         LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
         while (SdlDisplay::IsRunning() && !SdlDisplay::ClosedByUser())
@@ -195,6 +198,6 @@ int main(int argc, char** argv) {
     ctrl.DestroyControlWindow();
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
-    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1;
+    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && hik;
     return complete ? 0 : 1;
 }
