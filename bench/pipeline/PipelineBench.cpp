@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchMedia.h"
 #include "BenchProcess.h"
+#include "BenchWindow.h"
 #include "HeadlessDesktop.h"
 #include "AdapterBase.h"
 #include "VodAdapter.h"
@@ -50,18 +52,6 @@ struct Measurement {
     double latencyMedianMs = 0;
     double latencyP99Ms = 0;
 };
-
-HWND MakeVideoWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QuilletBenchVideo";
-    RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"QuilletBenchVideo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr,
-                                nullptr, nullptr);
-    HeadlessDesktop::PumpMessages();
-    return hwnd;
-}
 
 // The adapter base fed by a passive stream client without pacing. The read
 // thread is held back while kMaxQueued packets wait for their pictures, so
@@ -198,7 +188,7 @@ Measurement RunUnpaced(const std::string& elementaryStream) {
     std::ifstream in(elementaryStream, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return m;
-    HWND window = MakeVideoWindow();
+    HWND window = bench::MakeBenchWindow(1280, 720);
     const long presentsBefore = D3d9Test_PresentCount();
     {
         UnpacedAdapter adapter;
@@ -217,7 +207,7 @@ Measurement RunUnpaced(const std::string& elementaryStream) {
 
 Measurement RunPaced(const std::string& mp4) {
     Measurement m;
-    HWND window = MakeVideoWindow();
+    HWND window = bench::MakeBenchWindow(1280, 720);
     Parameter params;
     params.Set("url", mp4);
     const long presentsBefore = D3d9Test_PresentCount();
@@ -232,12 +222,9 @@ Measurement RunPaced(const std::string& mp4) {
         while (adapter.Pictures() < kFramesInClip && Clock::now() - drained < std::chrono::seconds(2))
             HeadlessDesktop::PumpUntil([] { return false; }, 20);
         m.pictures = adapter.Pictures();
-        std::vector<double> latencies = adapter.Latencies();
-        std::sort(latencies.begin(), latencies.end());
-        if (!latencies.empty()) {
-            m.latencyMedianMs = latencies[latencies.size() / 2];
-            m.latencyP99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-        }
+        const std::vector<double> latencies = adapter.Latencies();
+        m.latencyMedianMs = bench::PercentileOf(latencies, 0.5);
+        m.latencyP99Ms = bench::PercentileOf(latencies, 0.99);
     }
     m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     m.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
@@ -267,41 +254,6 @@ Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime
     return m;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
-// The 30 s 1080p25 clip as an H.264 elementary stream and as MP4 (the same
-// packets), generated once per build folder.
-bool MakeClips(const std::string& h264, const std::string& mp4) {
-    if (Exists(h264) && Exists(mp4)) return true;
-    std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
-    std::fflush(stdout);
-    // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
-    const std::string encode =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-        "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 -c:v libx264 "
-        "-preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p "
-        "-f h264 '" +
-        h264 + ".part' && mv '" + h264 + ".part' '" + h264 + "'";
-    const std::string remux = "ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i '" + h264 + "' -c copy '" +
-                              mp4 + ".part.mp4' && mv '" + mp4 + ".part.mp4' '" + mp4 + "'";
-    return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
-}
-
-// The median of one field over the rounds that succeeded.
-template <typename Field>
-double Median(const std::vector<Measurement>& rounds, Field field) {
-    std::vector<double> values;
-    for (const Measurement& m : rounds)
-        if (m.pictures > 0) values.push_back(field(m));
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Medians over the rounds of one side of the unpaced comparison.
 struct Summary {
     long rounds = 0;
@@ -316,11 +268,13 @@ Summary Summarise(const std::vector<Measurement>& rounds) {
     Summary s;
     for (const Measurement& m : rounds)
         s.rounds += m.pictures > 0 ? 1 : 0;
-    s.rate = Median(rounds, [](const Measurement& m) { return m.presented / m.seconds; });
-    s.cpuSeconds = Median(rounds, [](const Measurement& m) { return m.cpuSeconds; });
-    s.wallSeconds = Median(rounds, [](const Measurement& m) { return m.seconds; });
-    s.cpuPerPictureMs = Median(rounds, [](const Measurement& m) { return 1000.0 * m.cpuSeconds / m.presented; });
-    s.pictures = static_cast<long>(Median(rounds, [](const Measurement& m) { return double(m.presented); }));
+    s.rate = bench::MedianOverRounds(rounds, [](const Measurement& m) { return m.presented / m.seconds; });
+    s.cpuSeconds = bench::MedianOverRounds(rounds, [](const Measurement& m) { return m.cpuSeconds; });
+    s.wallSeconds = bench::MedianOverRounds(rounds, [](const Measurement& m) { return m.seconds; });
+    s.cpuPerPictureMs =
+        bench::MedianOverRounds(rounds, [](const Measurement& m) { return 1000.0 * m.cpuSeconds / m.presented; });
+    s.pictures =
+        static_cast<long>(bench::MedianOverRounds(rounds, [](const Measurement& m) { return double(m.presented); }));
     return s;
 }
 
@@ -353,7 +307,7 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
     mkdir(dir.c_str(), 0755);
     const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
-    if (!MakeClips(h264, mp4)) {
+    if (!bench::MakeBusyClip1080p(h264, mp4)) {
         std::printf("could not generate the input\n");
         return 1;
     }
