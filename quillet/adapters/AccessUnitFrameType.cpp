@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#include "voram/IVideoDecode.h"
+#include "MediaFormat.h"
 
 namespace {
-
-constexpr int FRAME_TYPE_OTHER = 2;
 
 // The offset of the first NAL header byte after a start code at or after
 // from, or -1 when no start code follows.

@@ -7,7 +7,7 @@
 #include "AccessUnitFrameType.h"
 #include "Diagnostics.h"
 #include "LocalCalendar.h"
-#include "voram/IVideoDecode.h"
+#include "MediaFormat.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
