@@ -163,7 +163,7 @@ void HikAdapter::TakeLiveChunk(const BYTE* buffer, int size) {
         m_demuxer.InputData(m_packBuffer.get(), m_packLength);
         m_packLength = 0;
     }
-    if (m_packLength + size < kPackBufferSize) {
+    if (static_cast<int64_t>(m_packLength) + size < kPackBufferSize) {
         std::memcpy(m_packBuffer.get() + m_packLength, buffer, static_cast<size_t>(size));
         m_packLength += size;
     }

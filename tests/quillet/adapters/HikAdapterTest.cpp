@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -375,6 +377,35 @@ TEST_F(HikAdapterTest, SeekRestartsTheDevicePlaybackOrEndsTheRun) {
         }
         m_adapter.reset();
     }
+}
+
+// Summer time in a zone with daylight saving: the begin time converted to
+// calendar seconds and back keeps its wall-clock fields, so frame times and
+// a seek's new begin are the local times the device records.
+TEST_F(HikAdapterTest, PlaybackTimesKeepTheWallClockUnderDaylightSaving) {
+    const char* zone = std::getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    {
+        testsupport::DevsimProcess summer(Device(33));  // in the same zone
+        ProbeHikAdapter& adapter = Make("1", "10:00:00", "10:02:00", &summer);
+        ASSERT_EQ(adapter.StartPlayBack(m_video.Handle()), 0);
+        ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
+        EXPECT_EQ(adapter.PicturesMs().front(), LocalMs(2024, 5, 1, 10, 0, 0));
+        EXPECT_EQ(adapter.Seek(65500), 0);
+        ASSERT_TRUE(WaitForPictureAt(LocalMs(2024, 5, 1, 10, 1, 5), 20000));
+        int64_t firstAfter = INT64_MAX;
+        for (int64_t t : adapter.PicturesMs())
+            if (t > LocalMs(2024, 5, 1, 10, 0, 30)) firstAfter = std::min(firstAfter, t);
+        EXPECT_EQ(firstAfter, LocalMs(2024, 5, 1, 10, 1, 5));
+        m_adapter.reset();
+    }
+    if (zone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(HikAdapterTest, FramesWithoutFrameRateAreNeverTheEnd) {
