@@ -134,20 +134,28 @@ int HikAdapter::StartRealPlay(HWND videoWnd) {
 }
 
 int HikAdapter::EndRealPlay() {
-    m_running.exchange(0);
-    if (m_previewHandle >= 0) {
-        NET_DVR_StopRealPlay(m_previewHandle);  // no callback runs after this
-        m_previewHandle = -1;
-    }
-    if (m_loginId >= 0) {
-        NET_DVR_Logout(m_loginId);
-        m_loginId = -1;
-    }
+    StopDevice();
     m_packBuffer.reset();
     m_packLength = 0;
     m_firstDigitalChannel = 0;
     Teardown();
     return 0;
+}
+
+void HikAdapter::StopDevice() {
+    m_running.exchange(0);
+    // Both kinds of stream are closed whichever stop runs first (the
+    // destructor ends a live run before a playback), so no callback is left
+    // running when the decoder goes.
+    if (m_previewHandle >= 0) {
+        NET_DVR_StopRealPlay(m_previewHandle);  // no callback runs after this
+        m_previewHandle = -1;
+    }
+    StopDevicePlayBack();
+    if (m_loginId >= 0) {
+        NET_DVR_Logout(m_loginId);
+        m_loginId = -1;
+    }
 }
 
 void CALLBACK HikAdapter::RealDataCallback(LONG, DWORD dataType, BYTE* buffer, DWORD size, void* user) {
@@ -292,6 +300,7 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         const uint32_t interval = 1000 / packet.dwFrameRate;
         const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - m_lastDelivery);
         if (elapsed < interval) PlayBackSleep(interval - elapsed);
+        if (PlayBackStopping()) return;  // a stop cut the wait short: the frame is not delivered
     }
     if (!m_videoDecoder) return;
     m_videoDecoder->IncomingFrame(packet.pPacketBuffer, packet.dwPacketSize, timestamp, frameType, codecFmt);
@@ -334,12 +343,7 @@ int HikAdapter::Seek(int positionMs) {
 }
 
 int HikAdapter::EndPlayBack() {
-    m_running.exchange(0);
-    StopDevicePlayBack();
-    if (m_loginId >= 0) {
-        NET_DVR_Logout(m_loginId);
-        m_loginId = -1;
-    }
+    StopDevice();
     m_playbackCodecFmt = 0;
     Teardown();
     return 0;

@@ -63,6 +63,9 @@ private:
     int DeviceLogin();
     // Device playback from begin to end (end's second asked one higher).
     int HikPlayBack(const ParamTime& begin, const ParamTime& end);
+    // The first steps of every stop: running to 0, the preview and the
+    // playback stopped (no SDK callback runs after this), the login ended.
+    void StopDevice();
     // Unregisters the callback and stops the device playback, if any.
     void StopDevicePlayBack();
     void TakeLiveChunk(const BYTE* buffer, int size);
