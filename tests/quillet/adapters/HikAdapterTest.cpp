@@ -233,6 +233,7 @@ TEST_F(HikAdapterTest, FailedStartsLogTheSdkErrorNumber) {
         {"no such channel", nullptr, "", "3", "", "", "NET_DVR_RealPlay_V40 error, 3"},
         {"nothing recorded", nullptr, "", "1", "09:00:00", "09:30:00",
          "NET_DVR_PlayBackByTime_V40 error, 4HikPlayBack failed"},
+        {"no window", nullptr, "", "1", "", "", "init d3d failedinitialize failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,8 +243,8 @@ TEST_F(HikAdapterTest, FailedStartsLogTheSdkErrorNumber) {
         ProbeHikAdapter& adapter = Make(c.channel, c.begin, c.end);
         if (!c.password.empty()) m_params.Set("password", c.password);
         testing::internal::CaptureStderr();
-        const int result =
-            c.begin.empty() ? adapter.StartRealPlay(m_video.Handle()) : adapter.StartPlayBack(m_video.Handle());
+        const HWND window = std::string(c.what) == "no window" ? nullptr : m_video.Handle();
+        const int result = c.begin.empty() ? adapter.StartRealPlay(window) : adapter.StartPlayBack(window);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, -1);
         EXPECT_NE(errors.find(c.logged), std::string::npos) << errors;
