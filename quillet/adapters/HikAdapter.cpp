@@ -186,8 +186,7 @@ void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamTyp
         codecFmt = CODEC_FMT_H265;
     else
         return;
-    m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), pts, FrameTypeOfAccessUnit(data, size, codecFmt),
-                                  codecFmt);
+    DecodeFrame(data, size, pts, FrameTypeOfAccessUnit(data, size, codecFmt), codecFmt);
 }
 
 int HikAdapter::StartPlayBack(HWND videoWnd) {
@@ -292,8 +291,7 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
 
     if (packet.dwFrameRate == 0) {
         // Nothing to pace by and no end to tell: delivered as it comes.
-        if (m_videoDecoder)
-            m_videoDecoder->IncomingFrame(packet.pPacketBuffer, packet.dwPacketSize, timestamp, frameType, codecFmt);
+        DecodeFrame(packet.pPacketBuffer, size, timestamp, frameType, codecFmt);
         return;
     }
     if (m_lastDelivery != 0) {
@@ -303,7 +301,7 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         if (PlayBackStopping()) return;  // a stop cut the wait short: the frame is not delivered
     }
     if (!m_videoDecoder) return;
-    m_videoDecoder->IncomingFrame(packet.pPacketBuffer, packet.dwPacketSize, timestamp, frameType, codecFmt);
+    DecodeFrame(packet.pPacketBuffer, size, timestamp, frameType, codecFmt);
     m_lastDelivery = GetTickCount64();
 
     // The end: within half a second of the range's length from the first
@@ -334,6 +332,9 @@ int HikAdapter::Seek(int positionMs) {
     m_lastReportedTime = target;
     const ParamTime begin = FromLocalSeconds(LocalSeconds(m_beginTime) + positionMs / 1000);
     StopDevicePlayBack();
+    // No frame of the old playback follows; pictures of frames still queued
+    // in the decoder are dropped from here on.
+    StartNewGeneration();
     if (HikPlayBack(begin, m_endTime) != 0) {
         LogError("HikPlayBack failed");
         return -1;
