@@ -1,6 +1,6 @@
 #pragma once
 // Live view and recorded playback from a recorder reached through the
-// device SDK (HCNetSDK, linked by name).
+// recorder SDK (libhcnetsdk.so, its functions imported by name).
 //
 // Live view: log in, open a preview that the SDK does not render, collect the
 // program-stream bytes the SDK delivers from one pack header to the next and
