@@ -80,6 +80,9 @@ public:
             std::unique_lock<std::mutex> lock(m_lock);
             m_picturesMs.push_back(pts / 90);
             m_changed.wait(lock, [this] { return !m_hold; });
+            // The first picture after a hold: the decoder has just taken a
+            // frame from its pool, so the pool has room again from here.
+            if (m_released && m_roomAtPts < 0 && !m_framePts.empty()) m_roomAtPts = m_framePts.back();
         }
         HikAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
     }
@@ -87,6 +90,7 @@ public:
     void Hold(bool hold) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
+            m_released = m_hold && !hold;
             m_hold = hold;
         }
         m_changed.notify_all();
@@ -99,15 +103,19 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_frames;
     }
-    int64_t LastFramePts() {
+    // The pts of the latest frame from the demuxer when the pool had room
+    // again after a hold; -1 before.
+    int64_t RoomAtPts() {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_framePts.empty() ? -1 : m_framePts.back();
+        return m_roomAtPts;
     }
 
 private:
     std::mutex m_lock;  // guards everything below
     std::condition_variable m_changed;
     bool m_hold = false;
+    bool m_released = false;
+    int64_t m_roomAtPts = -1;
     std::vector<int64_t> m_picturesMs;
     std::vector<std::vector<unsigned char>> m_frames;
     std::vector<int64_t> m_framePts;
@@ -435,7 +443,7 @@ TEST_F(HikAdapterTest, PauseHoldsThePlaybackAndSeekAndStopStillReturn) {
     EXPECT_EQ(adapter.CheckPaused(), -1);
     ASSERT_EQ(adapter.TogglePause(), 0);
     EXPECT_EQ(adapter.CheckPaused(), 0);
-    m_recorder.PumpFor(300);
+    m_recorder.PumpFor(800);  // what the decoder still holds is shown
     const size_t held = adapter.PicturesMs().size();
     m_recorder.PumpFor(1000);
     EXPECT_LE(adapter.PicturesMs().size(), held + 1) << "pictures went on while paused";
@@ -480,7 +488,6 @@ TEST_F(HikAdapterTest, PicturesComeBackAtTheNextKeyFrameAfterThePoolOverflowed) 
         const int64_t heldAt = adapter.PicturesMs().back();
         // The pool holds 100 frames: 4 s at 25 fps.
         m_recorder.PumpFor(5500);
-        const int64_t releasedAt = adapter.LastFramePts() / 90;  // live only
         adapter.Hold(false);
         const int64_t beyondThePool = heldAt + 4500;
         ASSERT_TRUE(WaitForPictureAt(beyondThePool, 10000)) << "the picture froze after the overflow";
@@ -488,7 +495,9 @@ TEST_F(HikAdapterTest, PicturesComeBackAtTheNextKeyFrameAfterThePoolOverflowed) 
             int64_t firstNew = INT64_MAX;
             for (int64_t t : adapter.PicturesMs())
                 if (t >= beyondThePool) firstNew = std::min(firstNew, t);
-            EXPECT_LE(firstNew - releasedAt, 1000 + 200) << "more than one key-frame interval of stream time";
+            ASSERT_GE(adapter.RoomAtPts(), 0);
+            EXPECT_LE(firstNew - adapter.RoomAtPts() / 90, 1000 + 200)
+                << "more than one key-frame interval of stream time after the pool had room again";
         }
         m_adapter.reset();
     }
