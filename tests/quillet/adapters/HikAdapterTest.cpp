@@ -417,6 +417,19 @@ TEST_F(HikAdapterTest, PlaybackTimesKeepTheWallClockUnderDaylightSaving) {
     tzset();
 }
 
+TEST_F(HikAdapterTest, SeekOnADeviceThatWentAwayFailsWithTheSdkError) {
+    auto gone = std::make_unique<testsupport::DevsimProcess>(Device(33));
+    ProbeHikAdapter& adapter = Make("1", "10:00:00", "10:02:00", gone.get());
+    ASSERT_EQ(adapter.StartPlayBack(m_video.Handle()), 0);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
+    gone.reset();  // killed by its PID
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(adapter.Seek(30000), -1);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("NET_DVR_PlayBackByTime_V40 error, 5HikPlayBack failed"), std::string::npos) << errors;
+    EXPECT_EQ(adapter.EndPlayBack(), 0);
+}
+
 TEST_F(HikAdapterTest, FramesWithoutFrameRateAreNeverTheEnd) {
     struct Case {
         const char* verb;
