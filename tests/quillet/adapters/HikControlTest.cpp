@@ -11,9 +11,13 @@
 #include "QuilletWnd.h"
 #include "TestSupport.h"
 #include "d3d9_testhooks.h"
+#include "presentation/ControlTestSupport.h"
 #include "presentation/WindowTestSupport.h"
 
 using namespace windowtest;
+using controltest::Bstr;
+using controltest::CountingSink;
+using controltest::WatchingFactory;
 
 namespace {
 
@@ -34,40 +38,6 @@ std::string GreenH265() {
                                    "-f lavfi -i color=c=0x20A040:s=160x120:r=25:d=4 -pix_fmt yuv420p -c:v libx265 "
                                    "-x265-params log-level=error:bframes=0:keyint=25:min-keyint=25");
 }
-
-class CountingSink : public QuilletCtrlEventsCallback {
-public:
-    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
-        char* desc = _com_util::ConvertBSTRToString(eventDesc);
-        events.emplace_back(eventType, desc ? desc : "");
-        delete[] desc;
-        return S_OK;
-    }
-    size_t Count(LONG type) const {
-        size_t n = 0;
-        for (const auto& e : events)
-            n += e.first == type;
-        return n;
-    }
-    std::vector<std::pair<LONG, std::string>> events;
-};
-
-// The default factory's adapters, and the real video window kept in reach.
-class WatchingFactory : public IControlFactory {
-public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
-        return m_default->CreateAdapter(kind, params, notifyWnd);
-    }
-    std::unique_ptr<IVideoWindow> CreateVideoWindow() override {
-        auto wnd = std::make_unique<QuilletWnd>();
-        window = wnd.get();
-        return wnd;
-    }
-    QuilletWnd* window = nullptr;  // owned by the control
-
-private:
-    std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
-};
 
 POINT Centre(HWND hwnd) {
     const RECT r = WindowRect(hwnd);
@@ -96,15 +66,14 @@ protected:
         m_ctrl->Advise(&m_sink);
         ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
         Pump();
-        Push(u"devtype", u"HIK");
-        Push(u"devaddress", u"127.0.0.1");
-        const std::string port = std::to_string(s_device->Port());
-        Push(u"devport", std::u16string(port.begin(), port.end()).c_str());
-        Push(u"username", u"operator");
-        Push(u"password", u"s3cret-pass");
-        Push(u"channel", u"1");
-        Push(u"begintime", u"2024-05-01 10:00:00");
-        Push(u"endtime", u"2024-05-01 10:01:00");
+        Push("devtype", "HIK");
+        Push("devaddress", "127.0.0.1");
+        Push("devport", std::to_string(s_device->Port()));
+        Push("username", "operator");
+        Push("password", "s3cret-pass");
+        Push("channel", "1");
+        Push("begintime", "2024-05-01 10:00:00");
+        Push("endtime", "2024-05-01 10:01:00");
     }
     void TearDown() override {
         if (m_ctrl) m_ctrl->DestroyControlWindow();
@@ -113,12 +82,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    void Push(const char16_t* key, const char16_t* value) {
-        BSTR k = SysAllocString(key), v = SysAllocString(value);
-        m_ctrl->PushParameter(k, v);
-        SysFreeString(k);
-        SysFreeString(v);
-    }
+    void Push(const std::string& key, const std::string& value) { m_ctrl->PushParameter(Bstr(key), Bstr(value)); }
     QuilletWnd& Wnd() { return *m_factory->window; }
     bool WaitForSuccess(size_t count = 1) {
         return PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) >= count; }, 20000);
@@ -146,13 +110,13 @@ std::unique_ptr<testsupport::DevsimProcess> HikControlTest::s_device;
 
 TEST_F(HikControlTest, LiveViewShowsTheChannelAndStopsPromptly) {
     struct Case {
-        const char16_t* channel;
+        const char* channel;
         COLORREF colour;
-    } cases[] = {{u"1", kFirstPart}, {u"2", kGreen}};
+    } cases[] = {{"1", kFirstPart}, {"2", kGreen}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.channel[0] == u'1' ? "H.264 channel" : "H.265 channel");
+        SCOPED_TRACE(c.channel[0] == '1' ? "H.264 channel" : "H.265 channel");
         m_sink.events.clear();
-        Push(u"channel", c.channel);
+        Push("channel", c.channel);
         ASSERT_EQ(S_OK, m_ctrl->RealPlay());
         ASSERT_TRUE(WaitForSuccess());
         EXPECT_EQ("preview success", m_sink.events[0].second);
