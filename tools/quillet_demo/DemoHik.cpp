@@ -56,7 +56,7 @@ bool DemoHik(const DemoHikSetup& setup) {
     const bool live =
         HeadlessDesktop::PumpUntil([&] { return setup.eventCount(EVENT_PREVIEW_SUCCESS) > successes; }, 20000);
     HeadlessDesktop::PumpUntil([] { return false; }, 1000);
-    Shoot(setup, "6-hik-live.png");
+    Shoot(setup, "hik-live.png");
     ctrl.StopRealPlay();
     HeadlessDesktop::PumpMessages();
 
@@ -67,7 +67,7 @@ bool DemoHik(const DemoHikSetup& setup) {
     GetWindowRect(wnd.GetHwnd(), &video);
     HeadlessDesktop::MouseMove((video.left + video.right) / 2, video.bottom - 60);
     HeadlessDesktop::PumpUntil([&] { return wnd.Slider().IsWindowVisible() && wnd.Slider().Pos() >= 2000; }, 10000);
-    Shoot(setup, "7-hik-playback.png");
+    Shoot(setup, "hik-playback.png");
     // The range plays out on its own and ends the run.
     const bool ended =
         HeadlessDesktop::PumpUntil([&] { return setup.eventCount(EVENT_PREVIEW_EOF) > ends + 1; }, 20000);
