@@ -10,8 +10,6 @@
 //
 // Latency, glass to glass: from the simulator's send time of a live frame
 // (its send log, wall clock) to the end of that frame's Present.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,9 +24,10 @@
 #include "BenchMedia.h"
 #include "AnsiText.h"
 #include "BenchProcess.h"
-#include "BenchWindow.h"
+#include "BenchCommon.h"
+#include "PacedPlayback.h"
+#include "SimulatorProcess.h"
 #include "CQuilletCtrl.h"
-#include "DevsimLauncher.h"
 #include "HeadlessDesktop.h"
 #include "HikAdapter.h"
 #include "QuilletWnd.h"
@@ -104,13 +103,14 @@ void PushAll(CQuilletCtrl& ctrl, const std::vector<std::pair<std::string, std::s
     }
 }
 
-// Send times of live frames by timestamp, from the lines sent at or after sinceMs.
+// Send times (ms) of live frames by timestamp, from the lines sent at or
+// after sinceMs; the log holds microseconds since the epoch.
 std::map<int64_t, int64_t> ReadSendLog(const std::string& path, int64_t sinceMs) {
     std::map<int64_t, int64_t> sent;
     std::ifstream in(path);
-    long long channel = 0, pts = 0, sentMs = 0;
-    while (in >> channel >> pts >> sentMs)
-        if (channel == 0 && sentMs >= sinceMs) sent[pts & 0x1FFFFFFFFll] = sentMs;
+    long long channel = 0, pts = 0, sentUs = 0;
+    while (in >> channel >> pts >> sentUs)
+        if (channel == 0 && sentUs / 1000 >= sinceMs) sent[pts & 0x1FFFFFFFFll] = sentUs / 1000;
     return sent;
 }
 
@@ -120,7 +120,7 @@ std::map<int64_t, int64_t> ReadSendLog(const std::string& path, int64_t sinceMs)
 Measurement RunControl(int port, const std::string& mp4, const std::string& sendLog, int seconds) {
     Measurement m;
     HeadlessDesktop::SetScreenSize(kWidth, kHeight);
-    HWND host = bench::MakeBenchWindow(kWidth, kHeight);
+    HWND host = bench::MakeVideoWindow();  // 1280x720
     const int64_t startedMs = WallClockMs();
     {
         CQuilletCtrl ctrl(std::make_unique<BenchFactory>());
@@ -160,10 +160,22 @@ Measurement RunControl(int port, const std::string& mp4, const std::string& send
         auto s = sent.find(pts);
         if (s != sent.end()) latencies.push_back(static_cast<double>(presentedMs - s->second));
     }
-    m.latencyMedianMs = bench::PercentileOf(latencies, 0.5);
-    m.latencyP99Ms = bench::PercentileOf(latencies, 0.99);
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        m.latencyMedianMs = latencies[latencies.size() / 2];
+        m.latencyP99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    }
     m.latencySamples = static_cast<long>(latencies.size());
     return m;
+}
+
+// The median of one field over the rounds that had pictures.
+template <typename Field>
+double MedianOverRounds(const std::vector<Measurement>& rounds, Field field) {
+    std::vector<double> values;
+    for (const Measurement& m : rounds)
+        if (m.pictures > 0) values.push_back(field(m));
+    return bench::MedianOf(values);
 }
 
 // CPU seconds per minute of video shown.
@@ -179,17 +191,17 @@ int main(int argc, char** argv) {
         if (arg == "rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         if (arg == "seconds") seconds = std::min(25, std::max(5, std::atoi(argv[i + 1])));
     }
-    const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
-    mkdir(dir.c_str(), 0755);
+    const std::string dir = bench::MediaFolder(QUILLET_BINARY_DIR);
     const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
     if (!bench::MakeBusyClip1080p(h264, mp4)) {
         std::printf("could not generate the input\n");
         return 1;
     }
     const std::string sendLog = dir + "/hik_send.log";
-    DevsimLauncher simulator(std::string(QUILLET_BINARY_DIR) + "/bin/devsim",
-                             {"--account", std::string(kUser) + ":" + kPassword, "--send-log", sendLog, "--channel",
-                              mp4 + "@2024-05-01T10:00:00"});
+    SimulatorProcess simulator(std::string(QUILLET_BINARY_DIR) + "/bin/devsim",
+                               {"--account", std::string(kUser) + ":" + kPassword, "--send-log", sendLog, "--channel",
+                                mp4 + "@2024-05-01T10:00:00"},
+                               dir + "/hik_devsim.log");
     if (!simulator.WaitReady(60000)) {
         std::printf("the recorder simulator did not start\n");
         return 1;
@@ -201,8 +213,7 @@ int main(int argc, char** argv) {
             bench::InChild<Measurement>([&] { return RunControl(simulator.Port(), mp4, sendLog, seconds); }));
         file.push_back(bench::InChild<Measurement>([&] { return RunControl(0, mp4, sendLog, seconds); }));
     }
-    const double liveCpu = bench::MedianOverRounds(live, CpuPerMinute),
-                 fileCpu = bench::MedianOverRounds(file, CpuPerMinute);
+    const double liveCpu = MedianOverRounds(live, CpuPerMinute), fileCpu = MedianOverRounds(file, CpuPerMinute);
     if (liveCpu <= 0 || fileCpu <= 0) {
         std::printf("a measurement failed (live %zu, file %zu rounds with pictures)\n", live.size(), file.size());
         return 1;
@@ -212,8 +223,8 @@ int main(int argc, char** argv) {
         "rounds of %d s (%s)\n",
         rounds, seconds, mp4.c_str());
     std::printf("  pictures per round: live %.0f, file %.0f\n",
-                bench::MedianOverRounds(live, [](const Measurement& m) { return double(m.pictures); }),
-                bench::MedianOverRounds(file, [](const Measurement& m) { return double(m.pictures); }));
+                MedianOverRounds(live, [](const Measurement& m) { return double(m.pictures); }),
+                MedianOverRounds(file, [](const Measurement& m) { return double(m.pictures); }));
     std::printf(
         "  CPU per minute of video: live through RealPlay %.2f s, the file through PlayVod %.2f s: ratio %.3f "
         "(target <= 1.10)\n",
@@ -221,8 +232,8 @@ int main(int argc, char** argv) {
     std::printf(
         "  glass-to-glass latency, simulator send -> Present: median %.1f ms, p99 %.1f ms over %.0f frames "
         "(goal median < 80 ms)\n",
-        bench::MedianOverRounds(live, [](const Measurement& m) { return m.latencyMedianMs; }),
-        bench::MedianOverRounds(live, [](const Measurement& m) { return m.latencyP99Ms; }),
-        bench::MedianOverRounds(live, [](const Measurement& m) { return double(m.latencySamples); }));
+        MedianOverRounds(live, [](const Measurement& m) { return m.latencyMedianMs; }),
+        MedianOverRounds(live, [](const Measurement& m) { return m.latencyP99Ms; }),
+        MedianOverRounds(live, [](const Measurement& m) { return double(m.latencySamples); }));
     return 0;
 }

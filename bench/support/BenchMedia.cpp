@@ -1,21 +1,14 @@
 #include "BenchMedia.h"
 
-#include <sys/stat.h>
+#include "BenchCommon.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace bench {
 
-namespace {
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-}  // namespace
-
 bool MakeBusyClip1080p(const std::string& h264, const std::string& mp4) {
-    if (Exists(h264) && Exists(mp4)) return true;
+    if (FileExists(h264) && FileExists(mp4)) return true;
     std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
     std::fflush(stdout);
     const std::string encode =

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,20 +10,6 @@
 namespace bench {
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-double MedianOf(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double PercentileOf(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = static_cast<size_t>(static_cast<double>(values.size()) * fraction);
-    return values[std::min(values.size() - 1, at)];
-}
 
 double ProcessCpuSeconds() {
     rusage usage{};

@@ -15,23 +15,6 @@ namespace bench {
 
 double Seconds(const timeval& t);
 
-// The median of the values (the mean of the middle two for an even count);
-// 0 for none.
-double MedianOf(std::vector<double> values);
-
-// The value at a fraction (0 to 1) of the sorted values, nearest rank below;
-// 0 for none.
-double PercentileOf(std::vector<double> values, double fraction);
-
-// The median of one field over the rounds that succeeded (pictures > 0).
-template <typename Round, typename Field>
-double MedianOverRounds(const std::vector<Round>& rounds, Field field) {
-    std::vector<double> values;
-    for (const Round& round : rounds)
-        if (round.pictures > 0) values.push_back(field(round));
-    return MedianOf(values);
-}
-
 // User plus system CPU seconds of this process so far.
 double ProcessCpuSeconds();
 

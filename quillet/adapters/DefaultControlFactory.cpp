@@ -1,3 +1,4 @@
+#include "DahuaAdapter.h"
 #include "HikAdapter.h"
 #include "IControlFactory.h"
 #include "QuilletWnd.h"
@@ -11,6 +12,7 @@ class DefaultControlFactory : public IControlFactory {
 public:
     std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
         if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
+        if (kind == ADAPTER_DAHUA) return std::make_unique<DahuaAdapter>(params, notifyWnd);
         if (kind == ADAPTER_HIK) return std::make_unique<HikAdapter>(params, notifyWnd);
         return nullptr;
     }

@@ -28,19 +28,19 @@ struct SimulatorConfig {
     std::string host = "127.0.0.1";
     int port = 0;
     int firstDigitalChannel = 1;
+    // When set, one line per live frame sent: "CHANNEL PTS WALLCLOCK_US"
+    // (0-based channel, 90 kHz pts, microseconds since the epoch when the
+    // frame went out), for latency measurements.
+    std::string sendLogPath;
     std::vector<SimulatorAccount> accounts;
     std::vector<std::unique_ptr<SimulatorChannel>> channels;
-    // When set, one line per live frame sent: channel index, pts (90 kHz) and
-    // the wall-clock send time in ms since the epoch, for latency measuring.
-    std::string sendLogPath;
 };
 
 class DeviceSimulator {
 public:
     explicit DeviceSimulator(SimulatorConfig config) : m_config(std::move(config)) {}
-    ~DeviceSimulator();
 
-    // Binds the listening socket (and opens the send log); 0 or -1.
+    // Binds the listening socket; 0 or -1.
     int Listen();
     // Accepts connections until the process ends.
     void Serve();
@@ -58,7 +58,7 @@ private:
     // Sleeps until origin + offset (steady-clock ms); a stall moves the origin
     // on by its length. False when the peer has gone meanwhile.
     bool Pace(int64_t& originMs, int64_t offsetMs, int fd) const;
-    void LogSend(int32_t channel, int64_t pts, int64_t sentMs);
+    void LogSend(int channel, int64_t pts);
 
     SimulatorConfig m_config;
     int m_listenFd = -1;
@@ -67,7 +67,7 @@ private:
     std::set<int> m_connections;
     std::atomic<bool> m_refuseLogins{false};
     std::atomic<bool> m_stalled{false};
-    std::atomic<bool> m_hideFrameRate{false};
-    std::mutex m_sendLogLock;  // guards m_sendLog's writes
+    std::atomic<bool> m_hideFrameRate{false};  // streams opened from now on report frame rate 0
+    std::mutex m_sendLogLock;                  // guards m_sendLog
     FILE* m_sendLog = nullptr;
 };

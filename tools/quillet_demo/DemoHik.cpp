@@ -1,10 +1,10 @@
 #include "DemoHik.h"
 
 #include "CQuilletCtrl.h"
-#include "DevsimLauncher.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
+#include "SimulatorProcess.h"
 #include "VirtualScreen.h"
 
 namespace {
@@ -34,8 +34,10 @@ void Shoot(const DemoHikSetup& setup, const char* name) {
 bool DemoHik(const DemoHikSetup& setup) {
     CQuilletCtrl& ctrl = *setup.ctrl;
     QuilletWnd& wnd = *setup.wnd;
-    DevsimLauncher simulator(setup.buildFolder + "/bin/devsim", {"--account", std::string(kUser) + ":" + kPassword,
-                                                                 "--channel", setup.clip + "@2024-05-01T10:00:00"});
+    SimulatorProcess simulator(
+        setup.buildFolder + "/bin/devsim",
+        {"--account", std::string(kUser) + ":" + kPassword, "--channel", setup.clip + "@2024-05-01T10:00:00"},
+        setup.buildFolder + "/demo-media/devsim-hik.log");
     if (!simulator.WaitReady(10000)) {
         LogError("quillet_demo: the recorder simulator did not start");
         return false;

@@ -20,6 +20,7 @@
 
 #include "CQuilletCtrl.h"
 #include "DemoCom.h"
+#include "DemoDahua.h"
 #include "DemoHik.h"
 #include "DemoShapes.h"
 #include "Diagnostics.h"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     PumpFor(1200);  // a bar tick: the bar stays up after the end
     Screenshot(host, shots, "5-ended.png");
 
+    const bool dahua = RunDahuaDemo(ctrl, wnd, clip, build, [&](const char* name) { Screenshot(host, shots, name); });
     const bool hik = DemoHik({&ctrl, &wnd, host, build, clip, shots, [&](LONG type) { return sink.Count(type); }});
 
     if (SdlDisplay::IsRunning()) {
@@ -208,7 +210,8 @@ int main(int argc, char** argv) {
     ctrl.DestroyControlWindow();
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
-    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes && hik;
+    const bool complete =
+        sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes && dahua && hik;
     const bool comComplete = RunComDemo(build, clip, shots);
     return complete && comComplete ? 0 : 1;
 }

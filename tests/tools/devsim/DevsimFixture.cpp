@@ -1,8 +1,12 @@
 #include "DevsimFixture.h"
 
+#include "devicewire/LocalTime.h"
+
 namespace devsimtest {
 
-std::unique_ptr<testsupport::DevsimProcess> DevsimFixture::s_simulator;
+int DevsimFixture::s_port = 0;
+std::unique_ptr<testsupport::TempDir> DevsimFixture::s_dir;
+std::unique_ptr<testsupport::ChildProcess> DevsimFixture::s_simulator;
 std::unique_ptr<ChannelMedia> DevsimFixture::s_media[2];
 
 std::string H264Clip() {
@@ -17,15 +21,32 @@ std::string H265Clip() {
                                    "-c:v libx265 -x265-params log-level=error:bframes=0:keyint=25:min-keyint=25");
 }
 
+SimulatorProcess StartSimulator(const std::vector<std::string>& clips, const std::string& logFile) {
+    SimulatorProcess simulator;
+    simulator.port = testsupport::FreeLoopbackPort();
+    std::vector<std::string> argv{QUILLET_BINARY_DIR "/bin/devsim",
+                                  "--listen",
+                                  "127.0.0.1:" + std::to_string(simulator.port),
+                                  "--account",
+                                  std::string(kUser) + ":" + kPassword,
+                                  "--first-digital-channel",
+                                  std::to_string(kFirstDigitalChannel)};
+    for (const std::string& clip : clips) {
+        argv.push_back("--channel");
+        argv.push_back(clip + "@" + kRecordStart);
+    }
+    simulator.process = std::make_unique<testsupport::ChildProcess>(argv, logFile);
+    testsupport::WaitForTcpPort(simulator.port, 20000);
+    return simulator;
+}
+
 void DevsimFixture::SetUpTestSuite() {
     std::string h264 = H264Clip();
     std::string h265 = H265Clip();
-    testsupport::DevsimOptions options;
-    options.user = kUser;
-    options.password = kPassword;
-    options.firstDigitalChannel = kFirstDigitalChannel;
-    options.channels = {{h264, kRecordStart}, {h265, kRecordStart}};
-    s_simulator = std::make_unique<testsupport::DevsimProcess>(options);
+    s_dir = std::make_unique<testsupport::TempDir>();
+    SimulatorProcess simulator = StartSimulator({h264, h265}, s_dir->File("devsim.log"));
+    s_port = simulator.port;
+    s_simulator = std::move(simulator.process);
     for (int i = 0; i < 2; ++i) {
         s_media[i] = std::make_unique<ChannelMedia>();
         s_media[i]->Load(i == 0 ? h264 : h265);
@@ -34,6 +55,7 @@ void DevsimFixture::SetUpTestSuite() {
 
 void DevsimFixture::TearDownTestSuite() {
     s_simulator.reset();
+    s_dir.reset();
     s_media[0].reset();
     s_media[1].reset();
 }
@@ -48,8 +70,32 @@ void DevsimFixture::SetUp() {
     Control("show-frame-rate");
 }
 
-bool DevsimFixture::Control(const std::string& verb) { return s_simulator->Control(verb); }
+bool DevsimFixture::Control(const std::string& verb) {
+    devicewire::WireWriter request;
+    request.Text(verb);
+    devicewire::WireMessage reply;
+    if (devicewire::WireExchange("127.0.0.1", s_port, devicewire::WIRE_CONTROL_REQUEST, request, reply, 5000) != 0)
+        return false;
+    devicewire::WireReader r(reply.payload);
+    return reply.type == devicewire::WIRE_CONTROL_REPLY && r.U32() == devicewire::WIRE_OK;
+}
 
-std::string DevsimFixture::SimulatorLog() { return s_simulator->Log(); }
+std::string DevsimFixture::SimulatorLog() {
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(s_dir->File("devsim.log"));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+int64_t LocalMs(int year, int month, int day, int hour, int minute, int second) {
+    return devicewire::LocalTimeToMs(year, month, day, hour, minute, second);
+}
 
 }  // namespace devsimtest

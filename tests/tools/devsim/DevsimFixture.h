@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "ChannelMedia.h"
-#include "DevsimProcess.h"
+#include "TestSupport.h"
+#include "devicewire/WireSocket.h"
 
 namespace devsimtest {
 
@@ -23,6 +26,15 @@ constexpr const char* kRecordStart = "2024-05-01T10:00:00";
 std::string H264Clip();
 std::string H265Clip();
 
+// A simulator on a free loopback port with the fixture's account and first
+// digital channel, one channel per clip (each recorded from kRecordStart),
+// writing its output to logFile; stopped by PID when the result goes.
+struct SimulatorProcess {
+    int port = 0;
+    std::unique_ptr<testsupport::ChildProcess> process;
+};
+SimulatorProcess StartSimulator(const std::vector<std::string>& clips, const std::string& logFile);
+
 class DevsimFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -33,18 +45,23 @@ protected:
     static bool Control(const std::string& verb);
     // Sends a signal to the simulator (SIGUSR1 drops, SIGUSR2 toggles a stall).
     static void Signal(int signo) { s_simulator->Signal(signo); }
-    static int Port() { return s_simulator->Port(); }
+    static int Port() { return s_port; }
     // The access units the simulator serves on channel index 0 (H.264) and 1 (H.265).
     static const ChannelMedia& Media(int index) { return *s_media[index]; }
     // The simulator's output so far (it must never hold the password).
     static std::string SimulatorLog();
 
 private:
-    static std::unique_ptr<testsupport::DevsimProcess> s_simulator;
+    static int s_port;
+    static std::unique_ptr<testsupport::TempDir> s_dir;
+    static std::unique_ptr<testsupport::ChildProcess> s_simulator;
     static std::unique_ptr<ChannelMedia> s_media[2];
 };
 
-using testsupport::LocalMs;
-using testsupport::WaitFor;
+// Polls until done() holds or timeoutMs passes; returns done().
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+// Milliseconds since the epoch of a local time.
+int64_t LocalMs(int year, int month, int day, int hour, int minute, int second);
 
 }  // namespace devsimtest

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DevsimFixture.h"
+#include "DevsimProcess.h"
 #include "HCNetSDK.h"
 #include "psformat/PsFrameDemuxer.h"
 
@@ -376,11 +377,11 @@ TEST_F(HikSdkTest, SendLogHoldsEveryLiveFrameWithItsSendTime) {
     std::vector<unsigned char> bytes = testsupport::ReadFileBytes(options.sendLog);
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     int channel = -1;
-    long long pts = -1, sentMs = 0;
+    long long pts = -1, sentUs = 0;
     std::vector<long long> ptsSent;
-    while (lines >> channel >> pts >> sentMs) {
+    while (lines >> channel >> pts >> sentUs) {
         EXPECT_EQ(channel, 0);
-        EXPECT_GE(sentMs, before);
+        EXPECT_GE(sentUs, before * 1000) << "microseconds since the epoch";
         ptsSent.push_back(pts);
     }
     ASSERT_GE(ptsSent.size(), 10u);
