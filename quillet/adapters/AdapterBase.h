@@ -15,6 +15,7 @@
 // belongs to the control.
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Direct3d9Render.h"
@@ -97,6 +98,11 @@ protected:
     // elsewhere ends the run.
     bool SeekBeforeLastSecond(int positionMs) const;
     void PostNotify(int code, LPARAM value) const;
+    // The text of a parameter; empty when the key is missing.
+    std::string ParameterText(const char* key) const;
+    // Copies text into a device SDK's fixed-size text field, cut to fit with
+    // a terminating zero.
+    static void CopyToSdkField(char* field, size_t fieldSize, const std::string& text);
     // The duration as the 32-bit value the notices carry.
     LPARAM DurationNotifyValue() const;
 

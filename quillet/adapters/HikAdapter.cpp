@@ -49,19 +49,6 @@ NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
     return sdk;
 }
 
-// Copies text into a fixed SDK field, cut to fit with a terminating zero.
-void CopyField(char* field, size_t fieldSize, const std::string& text) {
-    const size_t n = text.size() < fieldSize - 1 ? text.size() : fieldSize - 1;
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-std::string ParamText(const Parameter* params, const char* key) {
-    std::string value;
-    if (params) params->Get(key, value);
-    return value;
-}
-
 // Overwrites a secret so no copy of it outlives its use.
 void Wipe(void* data, size_t size) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
@@ -86,11 +73,11 @@ HikAdapter::~HikAdapter() {
 int HikAdapter::DeviceLogin() {
     NET_DVR_USER_LOGIN_INFO login;
     std::memset(&login, 0, sizeof(login));
-    std::string password = ParamText(m_params, PARAM_PASSWORD);
-    CopyField(login.sDeviceAddress, sizeof(login.sDeviceAddress), ParamText(m_params, PARAM_DEVADDRESS));
+    std::string password = ParameterText(PARAM_PASSWORD);
+    CopyToSdkField(login.sDeviceAddress, sizeof(login.sDeviceAddress), ParameterText(PARAM_DEVADDRESS));
     login.wPort = static_cast<WORD>(m_port);
-    CopyField(login.sUserName, sizeof(login.sUserName), ParamText(m_params, PARAM_USERNAME));
-    CopyField(login.sPassword, sizeof(login.sPassword), password);
+    CopyToSdkField(login.sUserName, sizeof(login.sUserName), ParameterText(PARAM_USERNAME));
+    CopyToSdkField(login.sPassword, sizeof(login.sPassword), password);
     login.bUseAsynLogin = 0;
     NET_DVR_DEVICEINFO_V40 device;
     std::memset(&device, 0, sizeof(device));

@@ -23,11 +23,13 @@ DevsimProcess::DevsimProcess(const DevsimOptions& options)
 
 DevsimProcess::~DevsimProcess() { m_process.reset(); }
 
-bool DevsimProcess::Control(const std::string& verb) const {
+bool DevsimProcess::Control(const std::string& verb) const { return DevsimControl(m_port, verb); }
+
+bool DevsimControl(int port, const std::string& verb) {
     devicewire::WireWriter request;
     request.Text(verb);
     devicewire::WireMessage reply;
-    if (devicewire::WireExchange("127.0.0.1", m_port, devicewire::WIRE_CONTROL_REQUEST, request, reply, 5000) != 0)
+    if (devicewire::WireExchange("127.0.0.1", port, devicewire::WIRE_CONTROL_REQUEST, request, reply, 5000) != 0)
         return false;
     devicewire::WireReader r(reply.payload);
     return reply.type == devicewire::WIRE_CONTROL_REPLY && r.U32() == devicewire::WIRE_OK;

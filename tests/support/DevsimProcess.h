@@ -49,6 +49,10 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+// Sends a fault verb (WireProtocol.h) to the simulator on 127.0.0.1:port;
+// true when it took it.
+bool DevsimControl(int port, const std::string& verb);
+
 // Polls every 10 ms until done() holds or timeoutMs passes; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
