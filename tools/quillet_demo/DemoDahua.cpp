@@ -1,33 +1,14 @@
 #include "DemoDahua.h"
 
+#include "DemoRecorder.h"
 #include "Diagnostics.h"
-#include "SimulatorProcess.h"
-
-namespace {
-constexpr const char* kUser = "demo";
-constexpr const char* kPassword = "demo-pass";
-constexpr const char* kRecordStart = "2024-05-01T10:00:00";
-}  // namespace
 
 bool RunDahuaDemo(const DemoSession& session) {
-    SimulatorProcess simulator(
-        session.build + "/bin/devsim",
-        {"--account", std::string(kUser) + ":" + kPassword, "--channel", session.clip + "@" + kRecordStart},
-        session.build + "/demo-media/devsim.log");
-    if (!simulator.WaitReady(20000)) {
-        LogError("quillet_demo: the recorder simulator did not start");
-        return false;
-    }
-    LogInfo("quillet_demo: recorder simulator on 127.0.0.1:", simulator.Port());
+    DemoRecorder recorder(session, "devsim.log");
+    if (!recorder.Start()) return false;
     const std::string script =
-        "# Live view and playback of a recorder simulator's channel 1 through the Dahua adapter.\n"
-        "1 PushParameter devtype dahua\n"
-        "1 PushParameter devaddress 127.0.0.1\n"
-        "1 PushParameter devport " +
-        std::to_string(simulator.Port()) + "\n1 PushParameter username " + ScriptWord(kUser) +
-        "\n1 PushParameter password " + ScriptWord(kPassword) +
-        "\n"
-        "1 PushParameter channel 1\n"
+        "# Live view and playback of a recorder simulator's channel 1 through the Dahua adapter.\n" +
+        recorder.LoginLines("dahua") +
         "# Live view: no bar, just the channel's pictures.\n"
         "move 400 40\n"
         "1 RealPlay\n"

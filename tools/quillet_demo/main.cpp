@@ -23,6 +23,7 @@
 #include "DemoClip.h"
 #include "DemoCom.h"
 #include "DemoDahua.h"
+#include "DemoHik.h"
 #include "DemoHostRun.h"
 #include "Diagnostics.h"
 
@@ -60,6 +61,7 @@ struct DemoStep {
 constexpr DemoStep kSteps[] = {
     {"sample clip", RunClipDemo},
     {"Dahua live view and playback", RunDahuaDemo},
+    {"Hik live view and playback", RunHikDemo},
     {"two views", RunComDemo},
 };
 
