@@ -9,7 +9,7 @@ namespace {
 // in the lower half of a playing view; its play button is the 24 x 24
 // square 10 pixels from the left and 8 from the bottom.
 constexpr const char* kSize = "800x450";
-constexpr const char* kAbove = "move 400 40\n";
+const std::string kAbove = "move 400 40\n";
 constexpr const char* kOverBar = "move 400 390\n";
 constexpr const char* kClickPlayButton = "click 22 430\n";
 
@@ -19,15 +19,21 @@ std::string Shot(const DemoSession& session, const char* name) {
 }  // namespace
 
 bool RunClipDemo(const DemoSession& session) {
-    // Events: 1 the first picture, 2 the end (or a stop).
-    const std::string script =
-        "# The sample clip from idle to its end.\n" + std::string(kAbove) + Shot(session, "1-idle.png") +
-        "1 PushParameter url " + ScriptWord(session.clip) + "\n1 PlayVod\n" + Shot(session, "2-connecting.png") +
-        "wait 1 event 1 20s\n" + kOverBar + "sleep 2500\n" + Shot(session, "3-playing.png") +
-        ShapesScript(session.shots) + "# Pause with the bar's play button, then go on.\n" + kOverBar + "sleep 300\n" +
-        kClickPlayButton + "sleep 600\n" + Shot(session, "4-paused.png") + kClickPlayButton + "wait 1 event 2 30s\n" +
-        kAbove + "sleep 1200\n" +  // a bar tick: the bar stays up after the end
-        Shot(session, "5-ended.png") + "quit\n";
+    // Events: 1 the first picture, 2 the end (or a stop). The bar shows and
+    // hides at its ticks, once a second.
+    std::string script = "# The sample clip from idle to its end.\n";
+    script += kAbove + Shot(session, "1-idle.png");
+    script += "1 PushParameter url " + ScriptWord(session.clip) + "\n1 PlayVod\n";
+    script += Shot(session, "2-connecting.png");
+    script += "wait 1 event 1 20s\n";
+    script += kOverBar + std::string("sleep 2500\n") + Shot(session, "3-playing.png");
+    script += ShapesScript(session.shots);
+    script += "# Pause with the bar's play button, then go on.\n";
+    script += kOverBar + std::string("sleep 1500\n") + kClickPlayButton + "sleep 600\n";
+    script += Shot(session, "4-paused.png") + kClickPlayButton;
+    script += "wait 1 event 2 30s\n";
+    script += kAbove + std::string("sleep 1200\n") + Shot(session, "5-ended.png");
+    script += "quit\n";
     return RunHostScript(session, "clip", script, "1x1", kSize);
 }
 
