@@ -23,6 +23,8 @@ DataParser::~DataParser() { av_packet_free(&m_packet); }
 int DataParser::Pause() {
     if (m_interval.load() < 1) return -1;
     m_paused = !m_paused.load();
+    // The stream time stood still while paused: pacing starts anew.
+    m_reanchorPacing = true;
     return 0;
 }
 
@@ -46,6 +48,16 @@ bool DataParser::SleepUnlessStopped(int ms) const {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), kStopPollMs)));
+    }
+    return false;
+}
+
+bool DataParser::SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) const {
+    using Duration = std::chrono::steady_clock::duration;
+    while (!StopRequested()) {
+        Duration left = until - std::chrono::steady_clock::now();
+        if (left <= Duration::zero()) return true;
+        std::this_thread::sleep_for(std::min<Duration>(left, std::chrono::milliseconds(kStopPollMs)));
     }
     return false;
 }
@@ -91,17 +103,29 @@ void DataParser::ApplyPendingSeek() {
     if (target < 0) return;
     // The result is ignored: a failed seek leaves the stream where it was.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    m_reanchorPacing = true;
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
     if (m_callback != nullptr) m_callback->OnVideoPacket(packet->data, packet->size, timestamp, frameType, m_codecFmt);
 }
 
+bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
+    if (m_reanchorPacing.exchange(false)) m_pacer.Reset();
+    // Decoding order is delivery order, so the decoding timestamp is the
+    // clock; the presentation timestamp stands in where it is missing.
+    int64_t stamp = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+    int64_t stampUs = stamp == AV_NOPTS_VALUE ? -1 : av_rescale_q(stamp, stream.time_base, AV_TIME_BASE_Q);
+    const AVRational rate = stream.avg_frame_rate;
+    int64_t intervalUs =
+        rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : intervalMs * int64_t{1000};
+    return SleepUntilUnlessStopped(m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now()));
+}
+
 int DataParser::ReadStep(const char* abortMessage) {
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     int interval = m_interval.load();
     bool pace = interval > 0 && !m_skipPacingSleep;
-    auto stepStart = pace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     ApplyPendingSeek();
 
     int waitMs = 0;
@@ -135,14 +159,11 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2;
+    if (pace && !WaitUntilDue(*stream, interval)) {
+        av_packet_unref(m_packet);
+        return -1;
+    }
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
-
-    if (pace) {
-        auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
-        int64_t left = interval - elapsed.count();
-        if (left > 0) SleepUnlessStopped(static_cast<int>(left));
-    }
     return 0;
 }

@@ -13,12 +13,15 @@
 // threads share are atomics: the stop flag (owned by the client), paused,
 // the pending seek, the interval and the cached rate and duration.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "DurnelTuning.h"
+#include "PacketPacer.h"
 
 struct AVFormatContext;
 struct AVPacket;
+struct AVStream;
 class StreamClientCallback;
 
 class DataParser {
@@ -45,6 +48,7 @@ protected:
     // Sleeps up to ms milliseconds in 10 ms slices; false as soon as a stop
     // is requested.
     bool SleepUnlessStopped(int ms) const;
+    bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) const;
     // Makes every blocking call on the demuxer give up once a stop is
     // requested. Call on a context before opening it.
     void WatchStopFlag(AVFormatContext* demuxer);
@@ -81,10 +85,17 @@ protected:
 
 private:
     static int InterruptCallback(void* opaque);
+    // Paced streams: sleeps until the packet just read is due (PacketPacer);
+    // false when a stop came first.
+    bool WaitUntilDue(const AVStream& stream, int intervalMs);
     void ApplyPendingSeek();
 
     AVPacket* m_packet = nullptr;
     std::atomic<int64_t> m_pendingSeek{-1};
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
+    PacketPacer m_pacer;  // read loop only
+    // Set by a pause or a seek: the pacing clock is anchored again at the
+    // next packet.
+    std::atomic<bool> m_reanchorPacing{false};
 };
