@@ -23,7 +23,21 @@ inline std::ostream& operator<<(std::ostream& out, const POINT& p) { return out 
 
 namespace facadetest {
 
-// How one double adapter answers, and what happened to it.
+// A flag written on the control's worker threads and read on the test's.
+struct SharedFlag {
+    SharedFlag(bool initial) : value(initial) {}
+    SharedFlag(const SharedFlag& other) : value(other.value.load()) {}
+    SharedFlag& operator=(bool v) {
+        value = v;
+        return *this;
+    }
+    operator bool() const { return value.load(); }
+    std::atomic<bool> value;
+};
+
+// How one double adapter answers, and what happened to it. The control
+// starts and deletes its adapters on worker threads: read the observations
+// after the fixture's Pump, which waits for them.
 struct AdapterRecord {
     // Script.
     int checkResult = 0;
@@ -41,7 +55,7 @@ struct AdapterRecord {
     // Observations.
     enAdapterKind kind = ADAPTER_VOD;
     HWND notifyWnd = nullptr;
-    bool alive = true;
+    SharedFlag alive = true;
     std::vector<std::string> calls;
     int checkPlayback = -1;
     HWND startWnd = nullptr;

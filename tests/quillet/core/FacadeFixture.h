@@ -62,13 +62,26 @@ protected:
     void TearDown() override {
         m_bare.ctrl.reset();
         if (host) DestroyWindow(host);
-        Pump();
+        HeadlessDesktop::PumpMessages();
     }
 
-    static void Pump() { HeadlessDesktop::PumpMessages(); }
+    // Handles every queued message, waiting for the adapters' starts and
+    // ends on the control's worker threads to report back first.
+    void Pump() {
+        for (int round = 0; round < 100; ++round) {
+            HeadlessDesktop::PumpMessages();
+            if (!ctrl || !ctrl->WorkPending()) return;
+            HeadlessDesktop::PumpUntil([this] { return !ctrl->WorkPending(); }, 10000);
+        }
+    }
 
+    // Posts a notice where its sender would: the adapter's notices to the
+    // latest adapter's notify window, the playback bar's to the control's.
     void Post(int code, LPARAM value = 0) {
-        PostMessageW(ctrl->GetHwnd(), WM_PLAY_NOTIFY, code, value);
+        const bool fromAdapter =
+            code == NOTIFY_FIRST_FRAME || code == NOTIFY_PROGRESS || code == NOTIFY_END || code == NOTIFY_START_FAILED;
+        HWND target = fromAdapter && LastAdapter() ? LastAdapter()->notifyWnd : ctrl->GetHwnd();
+        PostMessageW(target, WM_PLAY_NOTIFY, code, value);
         Pump();
     }
 
