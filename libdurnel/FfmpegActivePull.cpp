@@ -6,6 +6,7 @@
 #include "durnel/IStreamClient.h"
 #include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
+#include "MediaFormat.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -97,11 +98,11 @@ int FfmpegActivePull::Open() {
     const char* filterName = nullptr;
     switch (stream->codecpar->codec_id) {
     case AV_CODEC_ID_H264:
-        m_codecFmt = 1;
+        m_codecFmt = CODEC_FMT_H264;
         filterName = "h264_mp4toannexb";
         break;
     case AV_CODEC_ID_HEVC:
-        m_codecFmt = 2;
+        m_codecFmt = CODEC_FMT_H265;
         filterName = "hevc_mp4toannexb";
         break;
     default:

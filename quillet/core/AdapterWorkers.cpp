@@ -45,6 +45,12 @@ void AdapterWorkers::EndAdapter(AdapterRun& run) {
 
 void AdapterWorkers::Start(const std::shared_ptr<AdapterRun>& run, HWND videoWnd) {
     Launch([run, videoWnd] {
+        {
+            std::lock_guard<std::mutex> lock(run->m_lock);
+            run->startReturned = run->cancelled;
+        }
+        // Replaced before its thread even began: not worth opening.
+        if (run->startReturned) return EndAdapter(*run);
         IAdapter& adapter = *run->adapter;
         const int result = run->Playback() ? adapter.StartPlayBack(videoWnd) : adapter.StartRealPlay(videoWnd);
         bool cancelled;
