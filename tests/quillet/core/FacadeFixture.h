@@ -60,6 +60,9 @@ protected:
         Pump();
     }
     void TearDown() override {
+        // A held start would keep the control's destructor waiting.
+        for (auto& rec : factory->adapters)
+            if (rec->gate) rec->gate->Open();
         m_bare.ctrl.reset();
         if (host) DestroyWindow(host);
         HeadlessDesktop::PumpMessages();
@@ -67,10 +70,12 @@ protected:
 
     // Handles every queued message, waiting for the adapters' starts and
     // ends on the control's worker threads to report back first.
+    // (A test that holds an adapter's start pumps with PumpMessages.)
     void Pump() {
-        for (int round = 0; round < 100; ++round) {
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        for (;;) {
             HeadlessDesktop::PumpMessages();
-            if (!ctrl || !ctrl->WorkPending()) return;
+            if (!ctrl || !ctrl->WorkPending() || GetTickCount64() >= deadline) return;
             HeadlessDesktop::PumpUntil([this] { return !ctrl->WorkPending(); }, 10000);
         }
     }
