@@ -88,6 +88,22 @@ void DataParser::PublishStreamInfo() {
     m_durationMs = duration > 0 ? av_rescale(duration, 1000, 1000000) : 0;
 }
 
+void DataParser::MeasureFrameRateFromPackets(bool on) {
+    m_measureFrameRate = on;
+    m_rateSamples = 0;
+}
+
+void DataParser::MeasureFrameRate(int64_t timestamp) {
+    // Ten packets: nine frame intervals of 90 kHz time, cut to whole frames
+    // per second as the stream's own rates are.
+    constexpr int kSamples = 10;
+    if (m_rateSamples++ == 0) m_rateFirstStamp = timestamp;
+    if (m_rateSamples < kSamples) return;
+    const int64_t span = timestamp - m_rateFirstStamp;
+    if (span > 0) m_frameRate = static_cast<int>(int64_t{kSamples - 1} * 90000 / span);
+    m_measureFrameRate = false;
+}
+
 void DataParser::ClearStreamInfo() {
     m_frameRate = 0;
     m_durationMs = 0;
@@ -160,6 +176,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
+    if (m_measureFrameRate) MeasureFrameRate(timestamp);
     if (pace && !WaitUntilDue(*stream, interval)) {
         av_packet_unref(m_packet);
         return -1;

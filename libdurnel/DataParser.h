@@ -59,6 +59,9 @@ protected:
     // Frame rate of the open video stream: avg_frame_rate when usable,
     // else r_frame_rate; 0 when neither gives a whole number above 0.
     int ComputeFrameRate() const;
+    // When on, the frame rate is measured from the timestamps of the first
+    // video packets read (for a stream opened without analysis).
+    void MeasureFrameRateFromPackets(bool on);
 
     // One read step: carry out a pending seek, read until a packet arrives
     // (with the retry schedule), deliver it if it belongs to the video stream,
@@ -95,6 +98,11 @@ private:
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
     PacketPacer m_pacer;  // read loop only
+    // Frame-rate measuring (read loop only after Start).
+    void MeasureFrameRate(int64_t timestamp);
+    bool m_measureFrameRate = false;
+    int m_rateSamples = 0;
+    int64_t m_rateFirstStamp = 0;
     // Set by a pause or a seek: the pacing clock is anchored again at the
     // next packet.
     std::atomic<bool> m_reanchorPacing{false};

@@ -14,7 +14,7 @@ struct DurnelTuning {
     int64_t rtspTimeoutUs = 10000000;
     // Stream analysis of a live (RTSP, RTMP) source ends after at most this
     // much stream time, microseconds.
-    int64_t liveAnalyzeUs = 1000000;
+    int64_t liveAnalyzeUs = 500000;
     // Pace file and web URLs at their frame rate. Off only for measurements.
     bool pacePull = true;
 };

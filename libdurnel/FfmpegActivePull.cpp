@@ -37,6 +37,16 @@ namespace {
 // server that is not there or does not answer, and the answers that refuse
 // the stream itself. Everything else (461 Unsupported transport, a SETUP or
 // an interleaved session that fails) is worth one more try over UDP.
+bool HasDescribedVideo(const AVFormatContext* demuxer) {
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        const AVCodecParameters* codec = demuxer->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_HEVC))
+            return true;
+    }
+    return false;
+}
+
 bool TransportMayHelp(int result) {
     switch (result) {
     case AVERROR_EXIT:
@@ -82,10 +92,17 @@ int FfmpegActivePull::Open() {
         return -1;
     }
     if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);
-    result = avformat_find_stream_info(m_demuxer, nullptr);
-    if (result < 0) {
-        LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
-        return -1;
+    // An RTSP session description names the video codec already: the stream
+    // is read from its first packet on, without waiting while analysis
+    // decodes several frames (parameter sets that come in-band reach the
+    // decoder with those packets). Its frame rate is measured from them.
+    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer);
+    if (!described) {
+        result = avformat_find_stream_info(m_demuxer, nullptr);
+        if (result < 0) {
+            LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
+            return -1;
+        }
     }
     m_videoIndex = av_find_best_stream(m_demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoIndex < 0) {
@@ -116,6 +133,7 @@ int FfmpegActivePull::Open() {
     LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den,
             ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
+    MeasureFrameRateFromPackets(described && GetFrameRate() == 0);
     if (m_kind.Live()) {
         m_interval = 0;
     } else {

@@ -32,6 +32,8 @@ def main():
     parser.add_argument("--mount", default="/stream")
     parser.add_argument("--fps", type=int, default=25)
     parser.add_argument("--size", default="320x240")
+    parser.add_argument("--file", help="serve this H.264 MP4 recording (finite, from its start for each client) "
+                        "instead of the live pattern")
     parser.add_argument("--udp-only", action="store_true",
                         help="offer RTP over UDP only: a TCP SETUP gets 461 Unsupported transport")
     args = parser.parse_args()
@@ -43,12 +45,16 @@ def main():
         "! " + ENCODERS[args.codec] + " )"
     ).format(w=int(width), h=int(height), fps=args.fps, gop=args.fps)
 
+    if args.file:
+        launch = ("( filesrc location=\"{f}\" ! qtdemux ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 )"
+                  .format(f=args.file))
+
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(launch)
-    factory.set_shared(True)
+    factory.set_shared(not args.file)
     if args.udp_only:
         factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP)
     server.get_mount_points().add_factory(args.mount, factory)
