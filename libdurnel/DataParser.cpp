@@ -119,8 +119,11 @@ void DataParser::ApplyPendingSeek() {
     int64_t target = m_pendingSeek.exchange(-1);
     if (target < 0) return;
     // The result is ignored: a failed seek leaves the stream where it was.
+    // Either way the callback learns that packets from here on follow the
+    // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
     m_reanchorPacing = true;
+    if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {

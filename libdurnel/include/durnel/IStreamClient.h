@@ -15,7 +15,9 @@ enum enDataModule { ActivePull = 0, PassiveReceived = 1 };
 
 enum enFrameRateCtrl { FrameRateCtrlOn = 0, FrameRateCtrlOff = 2 };
 
-enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1 };
+// StreamEventSeek: a seek was carried out on the read thread; every packet
+// after this event comes from the new position.
+enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1, StreamEventSeek = 2 };
 
 // Implemented by the caller; called on the client's read-loop thread. The
 // library never deletes it. Packet bytes are valid only during the call.

@@ -1,0 +1,68 @@
+#pragma once
+// The control with its real parts in the window tests: an event sink that
+// keeps every EventAction, a factory that makes the default adapters and keeps
+// the real video window in reach, and a URL run started on a clip.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CQuilletCtrl.h"
+#include "QuilletWnd.h"
+
+namespace controltest {
+
+class CountingSink : public QuilletCtrlEventsCallback {
+public:
+    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
+        char* desc = _com_util::ConvertBSTRToString(eventDesc);
+        events.emplace_back(eventType, desc ? desc : "");
+        delete[] desc;
+        return S_OK;
+    }
+    size_t Count(LONG type) const {
+        size_t n = 0;
+        for (const auto& e : events)
+            n += e.first == type;
+        return n;
+    }
+    std::vector<std::pair<LONG, std::string>> events;
+};
+
+// The default factory's adapters, and the real video window kept in reach.
+class WatchingFactory : public IControlFactory {
+public:
+    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
+        return m_default->CreateAdapter(kind, params, notifyWnd);
+    }
+    std::unique_ptr<IVideoWindow> CreateVideoWindow() override {
+        auto wnd = std::make_unique<QuilletWnd>();
+        window = wnd.get();
+        return wnd;
+    }
+    QuilletWnd* window = nullptr;  // owned by the control
+
+private:
+    std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
+};
+
+// A BSTR of a narrow ASCII text, freed with the object.
+class Bstr {
+public:
+    explicit Bstr(const std::string& text) : m_bstr(SysAllocString(std::u16string(text.begin(), text.end()).c_str())) {}
+    ~Bstr() { SysFreeString(m_bstr); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    operator BSTR() const { return m_bstr; }
+
+private:
+    BSTR m_bstr;
+};
+
+// Stores the "url" parameter and calls PlayVod; S_OK when it started.
+inline HRESULT PlayUrl(CQuilletCtrl& ctrl, const std::string& url) {
+    ctrl.PushParameter(Bstr("url"), Bstr(url));
+    return ctrl.PlayVod();
+}
+
+}  // namespace controltest
