@@ -199,7 +199,7 @@ int main() {
                  ours, peer.Median(), peer.Median() > 0 ? ours / peer.Median() : 0.0);
     auto pacing = [out](const char* name, const PacedRun& run, const char* goal) {
         const double error = run.recorded > 0 ? 100.0 * (run.played - run.recorded) / run.recorded : 0;
-        std::fprintf(out, "pacing %s: played %.3f s of %.3f s recorded (%+.2f %%, goal %s)\n", name, run.played,
+        std::fprintf(out, "pacing %s: played %.4f s of %.4f s recorded (%+.3f %%, goal %s)\n", name, run.played,
                      run.recorded, error, goal);
     };
     pacing("variable-rate recording", vfrRun, "2 %");
