@@ -85,7 +85,12 @@ int FfmpegActivePull::Open() {
         // Some servers and cameras offer RTP over UDP only.
         LogInfo("FfmpegActivePull::Start(), RTSP over TCP failed, retVal=", result, ", trying UDP");
         transport = "udp";
-        result = OpenDemuxer(transport);
+        // A server still closing the refused session may answer the new
+        // one "503 Service Unavailable" for a moment.
+        for (int pauseMs = 100; (result = OpenDemuxer(transport)) == AVERROR_HTTP_SERVER_ERROR && pauseMs <= 400;
+             pauseMs *= 2) {
+            if (!SleepUnlessStopped(pauseMs)) break;
+        }
     }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
