@@ -188,3 +188,8 @@ int DataParser::ReadStep(const char* abortMessage) {
     av_packet_unref(m_packet);
     return 0;
 }
+
+void DataParser::StartPacingAt(std::chrono::steady_clock::time_point first) {
+    m_reanchorPacing = false;
+    m_pacer.ResetAt(first);
+}

@@ -72,6 +72,9 @@ protected:
     // to pass the packet through its Annex-B filter first.
     virtual void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType);
     void RequestSeek(int64_t targetInStreamUnits);
+    // Read-loop thread: the first packet was due at `first` (when its bytes
+    // arrived); packets held back since then by the opening go at once.
+    void StartPacingAt(std::chrono::steady_clock::time_point first);
 
     StreamClientCallback* m_callback = nullptr;
     const std::atomic<bool>* m_stopFlag = nullptr;

@@ -121,6 +121,9 @@ int FfmpegPassiveReceived::Open() {
         return -1;
     }
     LogInfo("FfmpegPassiveReceived() av_probe_input_buffer format:", format->name, "[", format->long_name, "]");
+    // The stream's first bytes are here now: a live sender's frames are due
+    // from this moment, also those the opening reads ahead.
+    const auto firstBytes = std::chrono::steady_clock::now();
 
     m_demuxer = avformat_alloc_context();
     m_demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
@@ -163,6 +166,7 @@ int FfmpegPassiveReceived::Open() {
     if (rate < 1) rate = 25;
     m_interval = m_frameRateCtrl == FrameRateCtrlOff ? 0 : 1000 / rate;
     LogInfo("FfmpegPassiveReceived() SUCCESS frameRate(", rate, ") frameRateCtrl(", m_frameRateCtrl, ")");
+    StartPacingAt(firstBytes);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "PacketPacer.h"
 
+#include <algorithm>
+
 namespace {
 // A step forward longer than this is a discontinuity, not a gap in the
 // recording: the stream would stall for as long.
@@ -18,11 +20,13 @@ void PacketPacer::Anchor(int64_t timestampUs, Clock::time_point wall) {
 }
 
 PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now) {
-    if (!m_anchored) {
-        Anchor(timestampUs < 0 ? 0 : timestampUs, now);
-        return now;
-    }
     Clock::time_point due;
+    if (!m_anchored) {
+        due = m_hasFirstDue ? std::min(m_firstDue, now) : now;
+        m_hasFirstDue = false;
+        Anchor(timestampUs < 0 ? 0 : timestampUs, due);
+        return due;
+    }
     const int64_t step = timestampUs - m_lastUs;
     if (timestampUs < 0 || step <= 0 || step > kMaxStepUs) {
         // No usable timestamp: one frame interval after the last packet. A

@@ -67,6 +67,14 @@ TEST(PacketPacer, ResetAndALongStallAnchorAgainAtTheNextPacket) {
     const Clock::time_point t1 = t0 + std::chrono::seconds(5);
     EXPECT_EQ(pacer.Due(80000, 40000, t1), t1);
     EXPECT_EQ(pacer.Due(120000, 40000, t1), t1 + microseconds(40000));
+    // Anchored at the time the first bytes came: what the opening held back
+    // since then goes at once, the rest keeps the clock.
+    const Clock::time_point bytes = t1 + std::chrono::seconds(1);
+    pacer.ResetAt(bytes);
+    const Clock::time_point opened = bytes + microseconds(100000);
+    EXPECT_EQ(pacer.Due(0, 40000, opened), bytes);
+    EXPECT_EQ(pacer.Due(40000, 40000, opened), bytes + microseconds(40000));
+    EXPECT_EQ(pacer.Due(160000, 40000, opened), bytes + microseconds(160000));
     // A reader 3 s behind its clock does not burst through the backlog.
     const Clock::time_point t2 = t1 + std::chrono::seconds(3);
     EXPECT_EQ(pacer.Due(160000, 40000, t2), t2);
