@@ -1,8 +1,6 @@
 #include "DataParser.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
@@ -14,7 +12,6 @@ extern "C" {
 
 namespace {
 constexpr int kMaxRetrySteps = 10;
-constexpr int kStopPollMs = 10;
 }  // namespace
 
 DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
@@ -26,6 +23,7 @@ int DataParser::Pause() {
     m_paused = !m_paused.load();
     // The stream time stood still while paused: pacing starts anew.
     m_reanchorPacing = true;
+    WakeWaiters();
     return 0;
 }
 
@@ -43,24 +41,23 @@ int DataParser::GetBufferedSize() { return 0; }
 
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
-bool DataParser::SleepUnlessStopped(int ms) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!StopRequested()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), kStopPollMs)));
-    }
-    return false;
+void DataParser::WakeWaiters() {
+    // Taking the lock orders the waker's change before any waiter's next look.
+    { std::lock_guard<std::mutex> lock(m_wakeLock); }
+    m_wake.notify_all();
 }
 
-bool DataParser::SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) const {
-    using Duration = std::chrono::steady_clock::duration;
-    while (!StopRequested()) {
-        Duration left = until - std::chrono::steady_clock::now();
-        if (left <= Duration::zero()) return true;
-        std::this_thread::sleep_for(std::min<Duration>(left, std::chrono::milliseconds(kStopPollMs)));
-    }
-    return false;
+void DataParser::WaitWhilePaused() {
+    WaitUntil([this] { return !m_paused.load(); });
+}
+
+bool DataParser::SleepUnlessStopped(int ms) {
+    return SleepUntilUnlessStopped(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool DataParser::SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    return !m_wake.wait_until(lock, until, [this] { return StopRequested(); });
 }
 
 int DataParser::InterruptCallback(void* opaque) {

@@ -11,10 +11,14 @@
 // loop: a seek is handed over as a pending target and carried out before the
 // next read, so the caller never waits for a blocking read. What the two
 // threads share are atomics: the stop flag (owned by the client), paused,
-// the pending seek, the interval and the cached rate and duration.
+// the pending seek, the interval and the cached rate and duration. Every wait
+// of the read loop (pause, pacing, retry, and the passive source's wait for
+// bytes) sleeps on one condition that the stop and the other side wake.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "DurnelTuning.h"
 #include "PacketPacer.h"
@@ -43,12 +47,26 @@ public:
     virtual int PushData(const unsigned char* data, int size);
     virtual int GetBufferedSize();
 
+    // Wakes every wait of this source (WaitUntil, SleepUnlessStopped) so it
+    // looks at its condition again; the client calls it after setting the
+    // stop flag, Pause after toggling the pause.
+    void WakeWaiters();
+    // Read-loop thread: returns once the source is no longer paused or a stop
+    // is requested.
+    void WaitWhilePaused();
+
 protected:
     bool StopRequested() const;
-    // Sleeps up to ms milliseconds in 10 ms slices; false as soon as a stop
-    // is requested.
-    bool SleepUnlessStopped(int ms) const;
-    bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) const;
+    // Sleeps up to ms milliseconds; false as soon as a stop is requested.
+    bool SleepUnlessStopped(int ms);
+    bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until);
+    // Waits until ready() or a stop; whoever makes ready() true calls
+    // WakeWaiters afterwards.
+    template <typename Ready>
+    void WaitUntil(Ready ready) {
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait(lock, [&] { return ready() || StopRequested(); });
+    }
     // Makes every blocking call on the demuxer give up once a stop is
     // requested. Call on a context before opening it.
     void WatchStopFlag(AVFormatContext* demuxer);
@@ -97,6 +115,8 @@ private:
     void ApplyPendingSeek();
 
     AVPacket* m_packet = nullptr;
+    std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
+    std::condition_variable m_wake;
     std::atomic<int64_t> m_pendingSeek{-1};
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};

@@ -1,14 +1,12 @@
 #include "VideoDecodeImpl.h"
 #include "MediaFormat.h"
 
-#include <chrono>
-
+#include "DecodeThreading.h"
 #include "Diagnostics.h"
 #include "FfmpegDecoder.h"
 
 namespace {
 const char kUndefined[] = "Undefine";
-const auto kIdleSleep = std::chrono::milliseconds(20);
 }  // namespace
 
 VideoDecodeImpl::VideoDecodeImpl(enDecodeUseType useType) : m_useType(useType), m_framePool(kPoolCapacity) {
@@ -32,6 +30,7 @@ int VideoDecodeImpl::StartDecode(bool disableRendering, int outPixfmt, VideoDeco
 int VideoDecodeImpl::StopDecode() {
     m_started.store(0);
     m_stop.store(true);
+    m_framePool.Wake();
     if (m_decodeThread && m_decodeThread->joinable()) m_decodeThread->join();
     m_decodeThread.reset();
     m_videoDecoder.reset();
@@ -95,11 +94,14 @@ void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
 
 void VideoDecodeImpl::DecodeOneFrame() {
     FramePool::PtrWrapper frame;
-    if (m_framePool.Size() > 0) m_framePool.Pop(frame);
-    if (frame.Get() == nullptr) {
-        std::this_thread::sleep_for(kIdleSleep);
-        return;
-    }
+    m_framePool.WaitPop(frame, m_stop);
+    if (frame.Get() == nullptr) return;  // woken by a stop
+    // A backlog that is large and still growing: the frames arrive faster
+    // than this thread takes them (a backlog being worked off is not).
+    const size_t backlog = m_framePool.Size();
+    if (m_videoDecoder && backlog >= DecodeThreading::kBehindBacklog && backlog > m_lastBacklog)
+        m_videoDecoder->FramesPilingUp();
+    m_lastBacklog = backlog;
     if (m_videoDecoder &&
         m_videoDecoder->Decode(frame.Get()->Data(), frame.Get()->Size(), frame.Get()->Pts(), frame.Get()->Seq()) != 0)
         LogError("m_videoDecoder->Decode() error. retVal != 0");

@@ -218,6 +218,7 @@ TEST(PassiveBuffer, OneMebibyteFitsAtOnceAndOneByteMoreWaitsUntilStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(result.load(), 1);  // still waiting for room
     stop = true;
+    source.WakeWaiters();  // as the client does after setting its stop flag
     pusher.join();
     EXPECT_EQ(result.load(), -1);
     EXPECT_EQ(source.GetBufferedSize(), kMiB);
