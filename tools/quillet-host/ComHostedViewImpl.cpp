@@ -15,6 +15,7 @@
 
 #include <cstdio>
 
+#include "ContainerSiteImpl.h"
 #include "Diagnostics.h"
 #include "IHostedView.h"
 #include "Utf.h"
@@ -29,74 +30,6 @@ public:
 
 private:
     ULONG m_references = 0;
-};
-
-// The container side of one view's in-place activation.
-class ViewSite : public IOleClientSite, public IOleInPlaceSite {
-public:
-    void SetPlace(HWND parent, const RECT& rect) {
-        m_parent = parent;
-        m_rect = rect;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
-            *object = static_cast<IOleClientSite*>(this);
-        } else if (riid == IID_IOleInPlaceSite || riid == IID_IOleWindow) {
-            *object = static_cast<IOleInPlaceSite*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-
-    // IOleClientSite: no container, no moniker, nothing to save.
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
-        *moniker = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
-        *container = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-    // IOleInPlaceSite: the tile in the container's window; no frame or
-    // document window (the container has no menus or tool bars).
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        *window = m_parent;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                               LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
-        *frame = nullptr;
-        *document = nullptr;
-        *position = m_rect;
-        *clip = m_rect;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-private:
-    HWND m_parent = nullptr;
-    RECT m_rect{};
-    Counted m_count;
 };
 
 // The dispatch sink of _IQuilletCtrlEvents: EventAction (dispid 1) with its
@@ -253,7 +186,7 @@ public:
 
 private:
     const int m_view;
-    ViewSite m_site;
+    ContainerSiteImpl m_site;
     EventSink m_sink;
     CComPtr<IDispatch> m_ctrl;  // the control; released before the site and the sink
     CComPtr<IConnectionPoint> m_point;
