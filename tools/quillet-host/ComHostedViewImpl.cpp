@@ -17,44 +17,18 @@
 
 #include "ContainerSiteImpl.h"
 #include "Diagnostics.h"
+#include "EventSinkBase.h"
 #include "IHostedView.h"
 #include "Utf.h"
 
 namespace {
 
-// Reference counts of objects the view owns (they are never deleted by COM).
-class Counted {
-public:
-    ULONG Add() { return ++m_references; }
-    ULONG Drop() { return --m_references; }
-
-private:
-    ULONG m_references = 0;
-};
-
 // The dispatch sink of _IQuilletCtrlEvents: EventAction (dispid 1) with its
 // three arguments, passed on to the container's callback.
-class EventSink : public IDispatch {
+class EventSink : public EventSinkBase {
 public:
     EventSink(int view, HostedViewEventCallback* callback) : m_view(view), m_callback(callback) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override {
         if (dispid != 1) return DISP_E_MEMBERNOTFOUND;
@@ -69,7 +43,6 @@ public:
 private:
     const int m_view;
     HostedViewEventCallback* const m_callback;
-    Counted m_count;
 };
 
 // A VARIANT that clears itself.

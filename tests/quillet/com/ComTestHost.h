@@ -18,6 +18,7 @@
 #include <quillet/QuilletLib.h>
 
 #include "ContainerSiteImpl.h"
+#include "EventSinkBase.h"
 #include "HeadlessDesktop.h"
 #include "TestSupport.h"
 
@@ -103,28 +104,11 @@ struct ReceivedEvent {
 
 // A dispatch sink of _IQuilletCtrlEvents that records each EventAction
 // (and its name in a shared call log) and answers with `result`.
-class EventSink : public IDispatch {
+class EventSink : public EventSinkBase {
 public:
     EventSink(std::string name = "sink", std::vector<std::string>* log = nullptr)
         : m_name(std::move(name)), m_log(log) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO*, UINT*) override {
         EXPECT_EQ(1, dispid);
@@ -145,7 +129,6 @@ public:
         return answer;
     }
 
-    ULONG References() const { return m_count.References(); }
     bool Received(const ReceivedEvent& wanted) const {
         for (const ReceivedEvent& e : events)
             if (e == wanted) return true;
@@ -158,7 +141,6 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>* m_log;
-    Counted m_count;
 };
 
 // A visible host window with the client and in-place sites of one control
