@@ -5,8 +5,11 @@
 // URLs other than RTSP/RTMP at their frame rate, retries failed reads and
 // seeks. Created and deleted by StreamClientImpl; Start on the caller's
 // thread, ReadPacket on the read-loop thread (see DataParser).
+#include <string>
+
 #include "DataParser.h"
 #include "FfmpegAnnexBFilter.h"
+#include "UrlOpenOptions.h"
 
 class FfmpegActivePull : public DataParser {
 public:
@@ -18,8 +21,22 @@ public:
     int ReadPacket() override;
     int Seek(int positionMs) override;
 
+    // Opens the URL given to Start (again), closing what was open: the
+    // demuxer with its time-outs, RTSP over TCP with a fall-back to UDP, the
+    // stream analysis, the video stream, the Annex-B filter and the pacing.
+    // 0 or -1 (logged). On the thread that calls Start or ReadPacket.
+    int Open();
+    // Closes the demuxer and the filter; the callback stays.
+    void Close();
+
 private:
+    // avformat_open_input with the options of the URL's kind; its result.
+    int OpenDemuxer(const char* rtspTransport);
+
     void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 
     FfmpegAnnexBFilter m_filter;
+    std::string m_url;  // as given to Start, for reopening
+    bool m_useTcp = true;
+    UrlKind m_kind;
 };

@@ -135,13 +135,16 @@ SilentTcpListener::SilentTcpListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
 
 SilentTcpListener::~SilentTcpListener() { ::close(m_fd); }
 
-RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile) : m_port(FreeLoopbackPort()) {
+RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile,
+                               const std::vector<std::string>& extraArgs)
+    : m_port(FreeLoopbackPort()) {
     // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
     // may not.
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
-                                 "--port", std::to_string(m_port), "--codec", codec},
-        logFile);
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
+                                  "--port",           std::to_string(m_port),
+                                  "--codec",          codec};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    m_process = std::make_unique<ChildProcess>(argv, logFile);
 }
 
 bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }

@@ -74,7 +74,9 @@ private:
 // when destroyed.
 class RtspTestServer {
 public:
-    RtspTestServer(const std::string& codec, const std::string& logFile);
+    // extraArgs go to the script as they are (for example "--udp-only").
+    RtspTestServer(const std::string& codec, const std::string& logFile,
+                   const std::vector<std::string>& extraArgs = {});
     // True once the server accepts connections (waits up to timeoutMs).
     bool WaitReady(int timeoutMs = 20000);
     std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
