@@ -74,22 +74,30 @@ void DataParser::PublishStreamInfo() {
     // An unknown duration (a live stream or a pushed stream) reads as 0.
     int64_t duration = m_demuxer->duration;
     m_durationMs = duration > 0 ? av_rescale(duration, 1000, 1000000) : 0;
+    m_streamOpen = true;
 }
 
 void DataParser::ClearStreamInfo() {
     m_frameRate = 0;
     m_durationMs = 0;
     m_pendingSeek = -1;
+    m_streamOpen = false;
 }
 
-void DataParser::RequestSeek(int64_t targetInStreamUnits) { m_pendingSeek = targetInStreamUnits; }
+void DataParser::RequestSeek(int64_t seconds) { m_pendingSeek = seconds; }
+
+int DataParser::ReopenStream() { return AVERROR(ENOSYS); }
+
+const char* DataParser::EventUrl() const { return m_demuxer != nullptr ? m_demuxer->url : ""; }
 
 void DataParser::ApplyPendingSeek() {
     // A plain load first: the read loop checks once per packet, and a seek
     // is rare.
     if (m_pendingSeek.load(std::memory_order_relaxed) < 0) return;
-    int64_t target = m_pendingSeek.exchange(-1);
-    if (target < 0) return;
+    int64_t seconds = m_pendingSeek.exchange(-1);
+    if (seconds < 0) return;
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
+    int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
     // The result is ignored: a failed seek leaves the stream where it was.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
 }
@@ -99,7 +107,6 @@ void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int fra
 }
 
 int DataParser::ReadStep(const char* abortMessage) {
-    const AVStream* stream = m_demuxer->streams[m_videoIndex];
     int interval = m_interval.load();
     bool pace = interval > 0 && !m_skipPacingSleep;
     auto stepStart = pace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
@@ -107,26 +114,33 @@ int DataParser::ReadStep(const char* abortMessage) {
 
     int waitMs = 0;
     for (;;) {
-        int result = av_read_frame(m_demuxer, m_packet);
-        if (result >= 0) break;
-        av_packet_unref(m_packet);
+        // A live stream's retries read on a fresh connection.
+        int result = waitMs > 0 && m_live ? ReopenStream() : 0;
+        if (result == 0) {
+            result = av_read_frame(m_demuxer, m_packet);
+            if (result >= 0) break;
+            av_packet_unref(m_packet);
+        }
         // A read cut short by a stop (interrupt, or the passive source's
         // reader giving up) ends the run without an event.
         if (StopRequested()) return -1;
-        if (result == AVERROR_EOF) {
-            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, m_demuxer->url);
+        if (result == AVERROR_EOF && !m_live) {
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
         LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (waitMs == 0 && m_live && m_callback != nullptr) m_callback->OnStreamEvent(StreamEventLost, 0, EventUrl());
         waitMs += m_tuning.retryStepMs;
         if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {
-            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventAbort, 0, m_demuxer->url);
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventAbort, 0, EventUrl());
             LogError(abortMessage);
             return -1;
         }
         if (!SleepUnlessStopped(waitMs)) return -1;
     }
 
+    // Looked up after the reads: a reconnection replaces the demuxer.
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
         av_packet_unref(m_packet);
         return 0;

@@ -21,12 +21,39 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     m_stopFlag = stopFlag;
     m_tuning = CurrentDurnelTuning();
     m_skipPacingSleep = !m_tuning.pacePull;
-    std::string urlText = url != nullptr ? url : "";
+    m_url = url != nullptr ? url : "";
+    m_useTcp = useTcp;
+    if (OpenStream() != 0) return -1;
+    // A network stream without a duration is a live camera: when it ends or
+    // its reads fail it has gone away, and the read loop reconnects.
+    m_live = IsNetworkStream() && GetDurationOfStream() <= 0;
+    LogInfo("FfmpegActivePull::Start(), end");
+    return 0;
+}
 
-    std::string lower = urlText;
+bool FfmpegActivePull::IsNetworkStream() const { return UrlBeginsWith("rtsp") || UrlBeginsWith("rtmp"); }
+
+bool FfmpegActivePull::UrlBeginsWith(const char* scheme) const {
+    std::string lower = m_url.substr(0, std::char_traits<char>::length(scheme));
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool isRtsp = lower.compare(0, 4, "rtsp") == 0;
-    bool isRtmp = lower.compare(0, 4, "rtmp") == 0;
+    return lower == scheme;
+}
+
+int64_t FfmpegActivePull::GetDurationOfStream() const { return m_demuxer != nullptr ? m_demuxer->duration : 0; }
+
+int FfmpegActivePull::ReopenStream() {
+    avformat_close_input(&m_demuxer);
+    m_filter.Close();
+    LogInfo("FfmpegActivePull::ReopenStream(), reconnecting");
+    return OpenStream();
+}
+
+const char* FfmpegActivePull::EventUrl() const { return m_url.c_str(); }
+
+int FfmpegActivePull::OpenStream() {
+    const std::string& urlText = m_url;
+    const bool useTcp = m_useTcp;
+    const bool isRtsp = UrlBeginsWith("rtsp");
 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "buffer_size", "1024000", 0);
@@ -83,14 +110,13 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den, ", time_base.num=",
             stream->time_base.num);
     PublishStreamInfo();
-    if (isRtsp || isRtmp) {
+    if (IsNetworkStream()) {
         m_interval = 0;
     } else {
         // A stream without a usable frame rate is paced at 25 fps.
         int rate = GetFrameRate();
         m_interval = 1000 / (rate > 0 ? rate : 25);
     }
-    LogInfo("FfmpegActivePull::Start(), end");
     return 0;
 }
 
@@ -107,10 +133,10 @@ void FfmpegActivePull::Stop() {
 int FfmpegActivePull::ReadPacket() { return ReadStep("StreamClientImpl::ReadLoopThreadProcess() ERROR(abort stream)"); }
 
 int FfmpegActivePull::Seek(int positionMs) {
-    if (m_demuxer == nullptr || m_videoIndex < 0) return -1;
-    const AVStream* stream = m_demuxer->streams[m_videoIndex];
-    int64_t seconds = positionMs / 1000;
-    RequestSeek(av_rescale(seconds, stream->time_base.den, stream->time_base.num));
+    // The read loop owns the demuxer (and may be reconnecting it): it turns
+    // the whole seconds into stream time itself.
+    if (!StreamOpen()) return -1;
+    RequestSeek(positionMs / 1000);
     return 0;
 }
 

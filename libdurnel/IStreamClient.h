@@ -11,7 +11,11 @@ enum enDataModule { ActivePull = 0, PassiveReceived = 1 };
 
 enum enFrameRateCtrl { FrameRateCtrlOn = 0, FrameRateCtrlOff = 2 };
 
-enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1 };
+// StreamEventEnd and StreamEventAbort end a run and come at most once, as its
+// last callback. StreamEventLost is not final: a read of a live network
+// stream failed (or the stream ended) and the client reconnects; packets that
+// follow come from the new connection, and the run may still end in an abort.
+enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1, StreamEventLost = 2 };
 
 // Implemented by the caller; called on the client's read-loop thread. The
 // library never deletes it. Packet bytes are valid only during the call.

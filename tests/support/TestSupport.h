@@ -54,11 +54,11 @@ private:
     int m_status = -1;
 };
 
-// A TCP listener on a free loopback port that never accepts: connections
-// complete through the kernel's backlog and then hear nothing.
+// A TCP listener on a loopback port (a free one for 0) that never accepts:
+// connections complete through the kernel's backlog and then hear nothing.
 class SilentTcpListener {
 public:
-    SilentTcpListener();
+    explicit SilentTcpListener(int port = 0);
     ~SilentTcpListener();
     SilentTcpListener(const SilentTcpListener&) = delete;
     SilentTcpListener& operator=(const SilentTcpListener&) = delete;
@@ -75,6 +75,9 @@ private:
 class RtspTestServer {
 public:
     RtspTestServer(const std::string& codec, const std::string& logFile);
+    // Kills the server if it still runs and starts a new one on the same port
+    // (its log goes to logFile); call WaitReady before using it.
+    void Restart(const std::string& logFile);
     // True once the server accepts connections (waits up to timeoutMs).
     bool WaitReady(int timeoutMs = 20000);
     std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
@@ -83,6 +86,7 @@ public:
 
 private:
     int m_port;
+    std::string m_codec;
     std::unique_ptr<ChildProcess> m_process;
 };
 
