@@ -65,6 +65,10 @@ int FfmpegActivePull::OpenStream() {
         av_dict_set(&options, "rtsp_transport", useTcp ? "tcp" : "udp", 0);
         LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(urlText));
     } else {
+        // Read time-out of RTMP, so a frozen server fails its reads as a
+        // frozen RTSP server does. Never "timeout": on rtmp:// that means
+        // listen for a connection.
+        if (UrlBeginsWith("rtmp")) av_dict_set(&options, "rw_timeout", std::to_string(m_tuning.rtspTimeoutUs).c_str(), 0);
         LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(urlText));
     }
 

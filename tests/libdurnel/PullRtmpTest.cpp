@@ -87,7 +87,7 @@ TEST_P(PullRtmpLoss, ServerIsLostThenAborted) {
     if (freeze) m_server.Process().Signal(SIGCONT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, PullRtmpLoss, testing::Values(false),
+INSTANTIATE_TEST_SUITE_P(Faults, PullRtmpLoss, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Frozen" : "Killed"; });
 
 TEST_F(PullRtmp, StopReturnsPromptlyWhileRetrying) {
