@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -16,8 +16,7 @@ constexpr int kMaxRetrySteps = 10;
 constexpr int kStopPollMs = 10;
 }  // namespace
 
-DataParser::DataParser(int frameRateCtrl)
-    : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
+DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
 
 DataParser::~DataParser() { av_packet_free(&m_packet); }
 
@@ -154,7 +153,8 @@ int DataParser::ReadStep(const char* abortMessage) {
     av_packet_unref(m_packet);
 
     if (pace) {
-        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
+        auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
         int64_t left = interval - elapsed.count();
         if (left > 0) SleepUnlessStopped(static_cast<int>(left));
     }

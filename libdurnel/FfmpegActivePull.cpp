@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 #include "UrlRedaction.h"
 
 extern "C" {
@@ -35,7 +35,8 @@ bool FfmpegActivePull::IsNetworkStream() const { return UrlBeginsWith("rtsp") ||
 
 bool FfmpegActivePull::UrlBeginsWith(const char* scheme) const {
     std::string lower = m_url.substr(0, std::char_traits<char>::length(scheme));
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower == scheme;
 }
 
@@ -68,7 +69,8 @@ int FfmpegActivePull::OpenStream() {
         // Read time-out of RTMP, so a frozen server fails its reads as a
         // frozen RTSP server does. Never "timeout": on rtmp:// that means
         // listen for a connection.
-        if (UrlBeginsWith("rtmp")) av_dict_set(&options, "rw_timeout", std::to_string(m_tuning.rtspTimeoutUs).c_str(), 0);
+        if (UrlBeginsWith("rtmp"))
+            av_dict_set(&options, "rw_timeout", std::to_string(m_tuning.rtspTimeoutUs).c_str(), 0);
         LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(urlText));
     }
 
@@ -95,24 +97,24 @@ int FfmpegActivePull::OpenStream() {
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
     switch (stream->codecpar->codec_id) {
-        case AV_CODEC_ID_H264:
-            m_codecFmt = 1;
-            filterName = "h264_mp4toannexb";
-            break;
-        case AV_CODEC_ID_HEVC:
-            m_codecFmt = 2;
-            filterName = "hevc_mp4toannexb";
-            break;
-        default:
-            LogError("StreamClientImpl::Start(), not support codec, videoCodecId=",
-                     static_cast<int>(stream->codecpar->codec_id));
-            return -1;
+    case AV_CODEC_ID_H264:
+        m_codecFmt = 1;
+        filterName = "h264_mp4toannexb";
+        break;
+    case AV_CODEC_ID_HEVC:
+        m_codecFmt = 2;
+        filterName = "hevc_mp4toannexb";
+        break;
+    default:
+        LogError("StreamClientImpl::Start(), not support codec, videoCodecId=",
+                 static_cast<int>(stream->codecpar->codec_id));
+        return -1;
     }
     // RTSP delivers Annex-B already; everything else may be length-prefixed.
     if (!isRtsp && m_filter.Open(filterName, stream->codecpar, stream->time_base) != 0) return -1;
 
-    LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den, ", time_base.num=",
-            stream->time_base.num);
+    LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den,
+            ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
     if (IsNetworkStream()) {
         m_interval = 0;

@@ -15,8 +15,7 @@ public:
     explicit FfmpegActivePull(int frameRateCtrl);
     ~FfmpegActivePull() override;
 
-    int Start(const char* url, bool useTcp, StreamClientCallback* callback,
-              const std::atomic<bool>* stopFlag) override;
+    int Start(const char* url, bool useTcp, StreamClientCallback* callback, const std::atomic<bool>* stopFlag) override;
     void Stop() override;
     int ReadPacket() override;
     int Seek(int positionMs) override;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Diagnostics.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -106,10 +106,9 @@ void FfmpegPassiveReceived::SignalChange() {
 
 int FfmpegPassiveReceived::Open() {
     auto* readBuffer = static_cast<unsigned char*>(av_mallocz(kBufferSize));
-    m_ioContext = readBuffer != nullptr
-                      ? avio_alloc_context(readBuffer, kBufferSize, 0, this, &FfmpegPassiveReceived::ReadCallback, nullptr,
-                                           nullptr)
-                      : nullptr;
+    m_ioContext = readBuffer != nullptr ? avio_alloc_context(readBuffer, kBufferSize, 0, this,
+                                                             &FfmpegPassiveReceived::ReadCallback, nullptr, nullptr)
+                                        : nullptr;
     if (m_ioContext == nullptr) {
         av_free(readBuffer);
         LogError("FfmpegPassiveReceived() avio_alloc_context FAILED");

@@ -27,8 +27,7 @@ public:
     explicit FfmpegPassiveReceived(int frameRateCtrl);
     ~FfmpegPassiveReceived() override;
 
-    int Start(const char* url, bool useTcp, StreamClientCallback* callback,
-              const std::atomic<bool>* stopFlag) override;
+    int Start(const char* url, bool useTcp, StreamClientCallback* callback, const std::atomic<bool>* stopFlag) override;
     void Stop() override;
     int ReadPacket() override;
     int PushData(const unsigned char* data, int size) override;

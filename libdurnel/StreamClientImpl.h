@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "CritSec.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 class DataParser;
 

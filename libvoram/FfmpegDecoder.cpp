@@ -159,7 +159,8 @@ bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
     // w*h + 2*(w/2)*(h/2) bytes of the (w*h*3)/2 buffer. The rest is zeroed
     // so the caller never reads undefined bytes.
     unsigned char* out = m_pictureBuffer.get();
-    for (int r = 0; r < h; ++r, out += w) std::memcpy(out, planar->data[0] + r * planar->linesize[0], w);
+    for (int r = 0; r < h; ++r, out += w)
+        std::memcpy(out, planar->data[0] + r * planar->linesize[0], w);
     for (int plane = 1; plane <= 2; ++plane) {
         for (int r = 0; r < h / 2; ++r, out += w / 2)
             std::memcpy(out, planar->data[plane] + r * planar->linesize[plane], w / 2);

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "Yuv420Converter.h"
 

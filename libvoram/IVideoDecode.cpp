@@ -1,4 +1,4 @@
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 
 #include "VideoDecodeImpl.h"
 

@@ -39,8 +39,7 @@ int VideoDecodeImpl::StopDecode() {
     return 0;
 }
 
-int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType,
-                                   int codecFmt) {
+int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) {
     if (m_started.load() <= 0) {
         LogInfo("not start decode");
         return -1;
@@ -50,8 +49,7 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
         LogError("not support format, codecFmt(", codecFmt, ")");
         return -1;
     }
-    if (!m_decoderOpened && m_videoDecoder && m_videoDecoder->Open(codecFmt, m_outPixfmt) == 0)
-        m_decoderOpened = true;
+    if (!m_decoderOpened && m_videoDecoder && m_videoDecoder->Open(codecFmt, m_outPixfmt) == 0) m_decoderOpened = true;
 
     const size_t queued = m_framePool.Size();
     if (queued + 1 > kPoolCapacity) {
@@ -90,7 +88,8 @@ void VideoDecodeImpl::OnDecodedFrame(const unsigned char* picture, int width, in
 }
 
 void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
-    while (stop == nullptr || !stop->load()) DecodeOneFrame();
+    while (stop == nullptr || !stop->load())
+        DecodeOneFrame();
 }
 
 void VideoDecodeImpl::DecodeOneFrame() {

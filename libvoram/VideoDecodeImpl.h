@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "FramePool.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "VideoDecoderCallback.h"
 
@@ -26,8 +26,7 @@ public:
 
     int StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) override;
     int StopDecode() override;
-    int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType,
-                      int codecFmt) override;
+    int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) override;
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
 

@@ -26,8 +26,8 @@ public:
     virtual int IsSoftDecode() { return m_isSoftDecode; }
 
 protected:
-    int m_isSoftDecode = 0;                 // written by Open, read by Decode
-    VideoDecoderCallback* m_callback;       // not owned
-    int m_width = 0;                        // size of the current picture buffer,
-    int m_height = 0;                       // decode thread only
+    int m_isSoftDecode = 0;            // written by Open, read by Decode
+    VideoDecoderCallback* m_callback;  // not owned
+    int m_width = 0;                   // size of the current picture buffer,
+    int m_height = 0;                  // decode thread only
 };

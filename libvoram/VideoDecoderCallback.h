@@ -5,8 +5,8 @@
 
 class VideoDecoderCallback {
 public:
-    virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts,
-                                uint64_t frameSeq, int isSoftDecode) = 0;
+    virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                                int isSoftDecode) = 0;
 
 protected:
     ~VideoDecoderCallback() = default;

@@ -19,8 +19,7 @@ const AVFrame* Yuv420Converter::Convert(const AVFrame* source) {
     const AVPixelFormat format = static_cast<AVPixelFormat>(source->format);
     // The same scaler settings as FFmpeg's own format conversion, so the
     // result matches what its command line produces for the same picture.
-    m_sws = sws_getCachedContext(m_sws, w, h, format, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                 nullptr, nullptr);
+    m_sws = sws_getCachedContext(m_sws, w, h, format, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (m_sws == nullptr) return nullptr;
     if (m_converted == nullptr || m_converted->width != w || m_converted->height != h) {
         av_frame_free(&m_converted);

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     }
     // For scale: a frame with nothing changed.
     Clock::time_point t0 = Clock::now();
-    for (int i = 0; i < frames; ++i) VirtualScreen::Compose();
+    for (int i = 0; i < frames; ++i)
+        VirtualScreen::Compose();
     Clock::duration idle = Clock::now() - t0;
 
     double composeMs = Ms(compose) / frames;

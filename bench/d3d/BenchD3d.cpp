@@ -38,9 +38,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 double FfmpegSeconds(const std::string& clip, int frames, bool singleThread) {
     std::string command = std::string("ffmpeg -nostdin -v error -threads 1 ") +
                           (singleThread ? "-filter_threads 1 " : "") + "-stream_loop " +
-                          std::to_string(frames / kClipFrames - 1) +
-                          " -f rawvideo -pix_fmt yuv420p -s 1920x1080 -i " + clip +
-                          " -vf scale=1280:720:flags=bilinear -pix_fmt bgra -f null -";
+                          std::to_string(frames / kClipFrames - 1) + " -f rawvideo -pix_fmt yuv420p -s 1920x1080 -i " +
+                          clip + " -vf scale=1280:720:flags=bilinear -pix_fmt bgra -f null -";
     double best = 1e9;
     for (int i = 0; i < kRepeats; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -127,10 +126,12 @@ int main() {
         stageSeconds[2] += Seconds(stretched);
         return presented;
     };
-    for (int i = 0; i < kClipFrames; ++i) showFrame(i);  // warm up
+    for (int i = 0; i < kClipFrames; ++i)
+        showFrame(i);  // warm up
     double best = 1e9;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
-        for (double& stage : stageSeconds) stage = 0;
+        for (double& stage : stageSeconds)
+            stage = 0;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kLongRun; ++i) {
             if (!showFrame(i)) {

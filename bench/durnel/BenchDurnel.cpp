@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "DurnelTuning.h"
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 #include "TestSupport.h"
 
 namespace {
@@ -180,8 +180,8 @@ struct Side {
 
 void ReportRate(const Side& side, long packets) {
     double best = Best(side.wall);
-    std::printf("%-38s median %7.0f packets/s  best %7.0f  (%ld packets, median %.3f s wall, %.3f s CPU)\n",
-                side.label, packets / Median(side.wall), packets / best, packets, Median(side.wall), Median(side.cpu));
+    std::printf("%-38s median %7.0f packets/s  best %7.0f  (%ld packets, median %.3f s wall, %.3f s CPU)\n", side.label,
+                packets / Median(side.wall), packets / best, packets, Median(side.wall), Median(side.cpu));
 }
 
 void ReportRatio(const Side& ours, const Side& theirs) {
@@ -211,7 +211,8 @@ void MeasurePullOnly() {
     if (path.empty()) return;
     long packets = 0;
     Side pull("pull");
-    for (int round = 0; round < 7; ++round) pull.Add(PullRead(path, &packets));
+    for (int round = 0; round < 7; ++round)
+        pull.Add(PullRead(path, &packets));
     ReportRate(pull, packets);
 }
 
@@ -231,8 +232,8 @@ void MeasureRates() {
         Timing plain = FfmpegLoop(path, "");
         Timing filtered = FfmpegLoop(path, "-bsf:v h264_mp4toannexb");
         if (Failed(ours) || Failed(plain) || Failed(filtered)) {
-            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg with filter %.3f s)\n",
-                        ours.wall, plain.wall, filtered.wall);
+            std::printf("rate measurement failed (pull %.3f s, ffmpeg %.3f s, ffmpeg with filter %.3f s)\n", ours.wall,
+                        plain.wall, filtered.wall);
             return;
         }
         pull.Add(ours);
@@ -264,7 +265,8 @@ void ReportStop(const char* state, double ms) { std::printf("stop latency %-28s 
 
 void MeasureStops() {
     std::string clip = testsupport::CachedClip(
-        "bench-h264-25.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=10 -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p");
+        "bench-h264-25.mp4",
+        "-f lavfi -i testsrc=size=320x240:rate=25:duration=10 -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p");
     {
         CountingCallback callback;
         Client c(ActivePull, FrameRateCtrlOn);
@@ -285,10 +287,11 @@ void MeasureStops() {
         testsupport::TempDir dir;
         testsupport::NginxRtmpServer server(dir.Path());
         std::string flv = testsupport::CachedClip(
-            "bench-h264-25.flv", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -pix_fmt yuv420p");
+            "bench-h264-25.flv",
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -pix_fmt yuv420p");
         if (server.WaitReady()) {
-            testsupport::ChildProcess publisher({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1",
-                                                 "-i", flv, "-c", "copy", "-f", "flv", server.Url("cam")});
+            testsupport::ChildProcess publisher({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop",
+                                                 "-1", "-i", flv, "-c", "copy", "-f", "flv", server.Url("cam")});
             CountingCallback callback;
             std::unique_ptr<Client> c;
             for (int attempt = 0; attempt < 20; ++attempt) {
@@ -346,9 +349,7 @@ void MeasureStops() {
         // pusher of a 3 MiB block.
         std::vector<unsigned char> block(3 * 1048576, 0);
         std::copy(bytes.begin(), bytes.end(), block.begin());
-        std::thread pusher([&] {
-            c.client->PushData(block.data(), static_cast<int>(block.size()));
-        });
+        std::thread pusher([&] { c.client->PushData(block.data(), static_cast<int>(block.size())); });
         callback.WaitForPackets(5, 10000);
         ReportStop("passive, pusher waits for room", StopMs(c.client));
         pusher.join();

@@ -29,7 +29,7 @@
 
 #include "BenchProcess.h"
 #include "HeadlessDesktop.h"
-#include "IAdapter.h"
+#include "AdapterBase.h"
 #include "VodAdapter.h"
 #include "d3d9_testhooks.h"
 #include "windows.h"
@@ -57,8 +57,8 @@ HWND MakeVideoWindow() {
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"QuilletBenchVideo";
     RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"QuilletBenchVideo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, u"QuilletBenchVideo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr,
+                                nullptr, nullptr);
     HeadlessDesktop::PumpMessages();
     return hwnd;
 }
@@ -66,9 +66,9 @@ HWND MakeVideoWindow() {
 // The adapter base fed by a passive stream client without pacing. The read
 // thread is held back while kMaxQueued packets wait for their pictures, so
 // the decoder's pool never refuses one.
-class UnpacedAdapter : public IAdapter {
+class UnpacedAdapter : public AdapterBase {
 public:
-    UnpacedAdapter() : IAdapter(nullptr, nullptr) {}
+    UnpacedAdapter() : AdapterBase(nullptr, nullptr) {}
     ~UnpacedAdapter() override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -111,19 +111,18 @@ public:
         return 0;
     }
 
-    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
-                       int codecFmt) override {
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_packets == 0) m_firstPacket = Clock::now();
             m_changed.wait(lock, [&] { return m_stopping || m_packets - m_pictures < kMaxQueued; });
             ++m_packets;
         }
-        IAdapter::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
+        AdapterBase::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
     }
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override {
-        IAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+        AdapterBase::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_pictures;
@@ -147,8 +146,7 @@ class TimedVodAdapter : public VodAdapter {
 public:
     explicit TimedVodAdapter(Parameter* params) : VodAdapter(params, nullptr) {}
 
-    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
-                       int codecFmt) override {
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_arrivals[timestamp] = Clock::now();
@@ -258,8 +256,8 @@ Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner"};
     if (filterThreads > 0) args.insert(args.end(), {"-filter_threads", std::to_string(filterThreads)});
     if (realTime) args.push_back("-re");
-    args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt",
-                             "bgra", "-f", "null", "-"});
+    args.insert(args.end(), {"-threads", "1", "-i", input, "-vf", "scale=1280:720:flags=bilinear", "-pix_fmt", "bgra",
+                             "-f", "null", "-"});
     const bench::CommandRun run = bench::RunQuietly(args);
     Measurement m;
     m.seconds = run.seconds;
@@ -281,12 +279,14 @@ bool MakeClips(const std::string& h264, const std::string& mp4) {
     std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
     std::fflush(stdout);
     // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
-    const std::string encode = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                               "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 -c:v libx264 "
-                               "-preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p "
-                               "-f h264 '" + h264 + ".part' && mv '" + h264 + ".part' '" + h264 + "'";
-    const std::string remux = "ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i '" + h264 +
-                              "' -c copy '" + mp4 + ".part.mp4' && mv '" + mp4 + ".part.mp4' '" + mp4 + "'";
+    const std::string encode =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 -c:v libx264 "
+        "-preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p "
+        "-f h264 '" +
+        h264 + ".part' && mv '" + h264 + ".part' '" + h264 + "'";
+    const std::string remux = "ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i '" + h264 + "' -c copy '" +
+                              mp4 + ".part.mp4' && mv '" + mp4 + ".part.mp4' '" + mp4 + "'";
     return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
 }
 
@@ -314,7 +314,8 @@ struct Summary {
 
 Summary Summarise(const std::vector<Measurement>& rounds) {
     Summary s;
-    for (const Measurement& m : rounds) s.rounds += m.pictures > 0 ? 1 : 0;
+    for (const Measurement& m : rounds)
+        s.rounds += m.pictures > 0 ? 1 : 0;
     s.rate = Median(rounds, [](const Measurement& m) { return m.presented / m.seconds; });
     s.cpuSeconds = Median(rounds, [](const Measurement& m) { return m.cpuSeconds; });
     s.wallSeconds = Median(rounds, [](const Measurement& m) { return m.seconds; });
@@ -324,8 +325,9 @@ Summary Summarise(const std::vector<Measurement>& rounds) {
 }
 
 void PrintSummary(const char* name, const Summary& s) {
-    std::printf("  %-34s %7.1f pictures/s  wall %5.2f s  CPU %5.2f s  (%.2f ms CPU/picture, %ld pictures, %ld rounds)\n",
-                name, s.rate, s.wallSeconds, s.cpuSeconds, s.cpuPerPictureMs, s.pictures, s.rounds);
+    std::printf(
+        "  %-34s %7.1f pictures/s  wall %5.2f s  CPU %5.2f s  (%.2f ms CPU/picture, %ld pictures, %ld rounds)\n", name,
+        s.rate, s.wallSeconds, s.cpuSeconds, s.cpuPerPictureMs, s.pictures, s.rounds);
 }
 
 void PrintRatios(const char* peerName, const Summary& ours, const Summary& peer) {
@@ -410,13 +412,15 @@ int main(int argc, char** argv) {
     }
     if (serialPeer.rounds > 0) {
         const double serialPerMinute = serialPeer.cpuSeconds * 2, literalPerMinute = literalPeer.cpuSeconds * 2;
-        std::printf("    unpaced ffmpeg per minute: %.2f s with -filter_threads 1 (ratio %.3f), %.2f s literal "
-                    "(ratio %.3f)\n",
-                    serialPerMinute, oursPerMinute / serialPerMinute, literalPerMinute, oursPerMinute / literalPerMinute);
+        std::printf(
+            "    unpaced ffmpeg per minute: %.2f s with -filter_threads 1 (ratio %.3f), %.2f s literal "
+            "(ratio %.3f)\n",
+            serialPerMinute, oursPerMinute / serialPerMinute, literalPerMinute, oursPerMinute / literalPerMinute);
     }
     std::printf("  peak RSS: %ld KiB (whole process; ffmpeg -re %ld KiB)\n", paced.peakRssKb, pacedPeer.peakRssKb);
-    std::printf("  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
-                paced.latencyMedianMs, paced.latencyP99Ms);
+    std::printf(
+        "  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
+        paced.latencyMedianMs, paced.latencyP99Ms);
     std::printf("  pictures: %ld decoded, %ld presented\n", paced.pictures, paced.presented);
     return 0;
 }

@@ -19,8 +19,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "PsFrameDemuxer.h"
-#include "PsMuxer.h"
+#include "psformat/PsFrameDemuxer.h"
+#include "psformat/PsMuxer.h"
 
 namespace {
 
@@ -60,7 +60,8 @@ std::string SourceClip() {
     const std::string cmd =
         "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
         "-vf noise=alls=12:allf=t -t 20 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v 25M -maxrate 25M "
-        "-bufsize 25M -g 50 -f mpegts '" + partial + "'";
+        "-bufsize 25M -g 50 -f mpegts '" +
+        partial + "'";
     if (std::system(cmd.c_str()) != 0 || std::rename(partial.c_str(), path.c_str()) != 0) return "";
     return path;
 }
@@ -130,7 +131,8 @@ double DemuxRate(const Bytes& stream, uint64_t& framesOut, uint64_t& singlePesPa
         CountingCallback callback;
         PsFrameDemuxer demuxer(&callback);
         const Clock::time_point start = Clock::now();
-        for (const Pack& pack : packs) demuxer.InputData(pack.data, pack.size);
+        for (const Pack& pack : packs)
+            demuxer.InputData(pack.data, pack.size);
         best = std::min(best, Seconds(start));
         framesOut = callback.frames;
         if (callback.check == 0xFFFFFFFFFFFFFFFFull) std::printf("!");  // keeps the work observable
@@ -145,8 +147,8 @@ double DemuxRate(const Bytes& stream, uint64_t& framesOut, uint64_t& singlePesPa
 }
 
 double FfmpegRate(const std::string& path, size_t size) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -f mpeg -i '" + path +
-                            "' -c copy -f null - > /dev/null";
+    const std::string cmd =
+        "ffmpeg -nostdin -hide_banner -loglevel error -f mpeg -i '" + path + "' -c copy -f null - > /dev/null";
     double best = 1e30;
     for (int pass = 0; pass < 3; ++pass) {
         const Clock::time_point start = Clock::now();

@@ -39,7 +39,8 @@ CommandRun RunQuietly(const std::vector<std::string>& argv) {
         SilenceOutput();
         std::vector<std::string> args = argv;
         std::vector<char*> pointers;
-        for (std::string& arg : args) pointers.push_back(&arg[0]);
+        for (std::string& arg : args)
+            pointers.push_back(&arg[0]);
         pointers.push_back(nullptr);
         execvp(pointers[0], pointers.data());
         _exit(127);

@@ -23,7 +23,7 @@
 
 #include "AccessUnits.h"
 #include "BenchProcess.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 
 namespace {
 
@@ -118,10 +118,11 @@ std::string Clip(const std::string& name, const std::string& encoder) {
     std::fflush(stdout);
     const std::string partial = path + ".part";
     // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-                            "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 " +
-                            encoder + " -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p -f " +
-                            (name.find(".hevc") != std::string::npos ? "hevc" : "h264") + " '" + partial + "'";
+    const std::string cmd =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 " +
+        encoder + " -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p -f " +
+        (name.find(".hevc") != std::string::npos ? "hevc" : "h264") + " '" + partial + "'";
     if (std::system(cmd.c_str()) != 0) return "";
     rename(partial.c_str(), path.c_str());
     return path;

@@ -31,7 +31,8 @@ protected:
         if (!object) return E_POINTER;
         *object = nullptr;
         bool known = riid == kIidUnknown;
-        for (const IID& iid : iids) known = known || riid == iid;
+        for (const IID& iid : iids)
+            known = known || riid == iid;
         if (!known) return E_NOINTERFACE;
         AddRef();
         *object = static_cast<Interface*>(this);

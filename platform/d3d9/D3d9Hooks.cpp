@@ -45,7 +45,8 @@ void D3d9Test_SetFailure(enD3d9Failure what, bool fail) {
 void D3d9Test_SetCooperativeLevel(HRESULT result) {
     D3d9Hooks& hooks = D3d9Hooks::Get();
     std::lock_guard<std::mutex> lock(hooks.m_lock);
-    for (d3d9::DeviceState* device : hooks.m_devices) device->SetCooperativeLevel(result);
+    for (d3d9::DeviceState* device : hooks.m_devices)
+        device->SetCooperativeLevel(result);
 }
 
 void D3d9Test_SetSurfacesBusy(bool busy) { D3d9Hooks::Get().SetSurfacesBusy(busy); }
@@ -60,7 +61,8 @@ long D3d9Test_LiveObjects() { return D3d9Hooks::Get().m_liveObjects.load(); }
 long D3d9Test_PresentCount() { return D3d9Hooks::Get().m_presents.load(); }
 
 void D3d9Test_ResetHooks() {
-    for (int i = 0; i < enD3d9FailCount; ++i) D3d9Test_SetFailure(static_cast<enD3d9Failure>(i), false);
+    for (int i = 0; i < enD3d9FailCount; ++i)
+        D3d9Test_SetFailure(static_cast<enD3d9Failure>(i), false);
     D3d9Test_SetCooperativeLevel(D3D_OK);
     D3d9Test_SetSurfacesBusy(false);
     D3d9Test_SetSurfacePitchAlignment(1);

@@ -4,9 +4,7 @@
 
 namespace d3d9 {
 
-DeviceState::DeviceState(bool multithreaded) : m_multithreaded(multithreaded) {
-    D3d9Hooks::Get().RegisterDevice(this);
-}
+DeviceState::DeviceState(bool multithreaded) : m_multithreaded(multithreaded) { D3d9Hooks::Get().RegisterDevice(this); }
 
 DeviceState::~DeviceState() { D3d9Hooks::Get().UnregisterDevice(this); }
 

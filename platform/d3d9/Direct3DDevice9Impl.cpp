@@ -56,10 +56,9 @@ Direct3DDevice9Impl* Direct3DDevice9Impl::Create(HWND window, bool multithreaded
                                                  const D3DPRESENT_PARAMETERS& parameters) {
     auto state = std::make_shared<DeviceState>(multithreaded);
     bool lockable = (parameters.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
-    Direct3DSurface9Impl* backBuffer =
-        Direct3DSurface9Impl::Create(state, Direct3DSurface9Impl::enBackBuffer, parameters.BackBufferWidth,
-                                     parameters.BackBufferHeight, parameters.BackBufferFormat, D3DPOOL_DEFAULT,
-                                     lockable);
+    Direct3DSurface9Impl* backBuffer = Direct3DSurface9Impl::Create(
+        state, Direct3DSurface9Impl::enBackBuffer, parameters.BackBufferWidth, parameters.BackBufferHeight,
+        parameters.BackBufferFormat, D3DPOOL_DEFAULT, lockable);
     if (!backBuffer) return nullptr;
     return new Direct3DDevice9Impl(std::move(state), window, parameters, backBuffer);
 }
@@ -109,8 +108,7 @@ HRESULT Direct3DDevice9Impl::CreateVertexBuffer(UINT Length, DWORD, DWORD, D3DPO
     DeviceState::CallGuard guard(*m_state);
     if (!ppVertexBuffer) return D3DERR_INVALIDCALL;
     *ppVertexBuffer = nullptr;
-    if (Length == 0 || Pool == D3DPOOL_SCRATCH || Pool > D3DPOOL_SCRATCH || pSharedHandle)
-        return D3DERR_INVALIDCALL;
+    if (Length == 0 || Pool == D3DPOOL_SCRATCH || Pool > D3DPOOL_SCRATCH || pSharedHandle) return D3DERR_INVALIDCALL;
     if (D3d9Hooks::Get().Fails(enD3d9FailCreateVertexBuffer)) return D3DERR_OUTOFVIDEOMEMORY;
     *ppVertexBuffer = new Direct3DVertexBuffer9Impl(m_state, Length);
     return D3D_OK;
@@ -141,15 +139,15 @@ HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, cons
     if (source->Locked() || destination->Locked()) return D3DERR_INVALIDCALL;
     int flags = 0;
     switch (Filter) {
-        case D3DTEXF_NONE:
-        case D3DTEXF_POINT:
-            flags = SWS_POINT;
-            break;
-        case D3DTEXF_LINEAR:
-            flags = SWS_BILINEAR;
-            break;
-        default:
-            return D3DERR_INVALIDCALL;
+    case D3DTEXF_NONE:
+    case D3DTEXF_POINT:
+        flags = SWS_POINT;
+        break;
+    case D3DTEXF_LINEAR:
+        flags = SWS_BILINEAR;
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
     }
     RECT from = pSourceRect ? *pSourceRect : WholeRect(*source);
     RECT to = pDestRect ? *pDestRect : WholeRect(*destination);
@@ -165,8 +163,7 @@ HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, cons
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9Impl::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float,
-                                   DWORD) {
+HRESULT Direct3DDevice9Impl::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float, DWORD) {
     DeviceState::CallGuard guard(*m_state);
     // There is no depth or stencil buffer to clear.
     if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) || (Count > 0 && !pRects)) return D3DERR_INVALIDCALL;
@@ -185,7 +182,8 @@ HRESULT Direct3DDevice9Impl::Clear(DWORD Count, const D3DRECT* pRects, DWORD Fla
         FillBackBuffer(0, 0, width, height, Color);
         return D3D_OK;
     }
-    for (DWORD i = 0; i < Count; ++i) FillBackBuffer(pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2, Color);
+    for (DWORD i = 0; i < Count; ++i)
+        FillBackBuffer(pRects[i].x1, pRects[i].y1, pRects[i].x2, pRects[i].y2, Color);
     return D3D_OK;
 }
 
@@ -226,8 +224,8 @@ HRESULT Direct3DDevice9Impl::EndScene() {
     return D3D_OK;
 }
 
-HRESULT Direct3DDevice9Impl::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
-                                             UINT OffsetInBytes, UINT Stride) {
+HRESULT Direct3DDevice9Impl::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
+                                             UINT Stride) {
     DeviceState::CallGuard guard(*m_state);
     // One vertex stream: a flexible vertex format reads stream 0 only.
     if (StreamNumber != 0) return D3DERR_INVALIDCALL;
@@ -255,7 +253,8 @@ HRESULT Direct3DDevice9Impl::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT 
     UINT vertexBytes = kPositionBytes + ((m_fvf & D3DFVF_DIFFUSE) ? 4 : 0);
     if (m_streamStride < vertexBytes) return D3DERR_INVALIDCALL;
     if (PrimitiveCount == 0) return D3D_OK;
-    uint64_t vertexCount = PrimitiveType == D3DPT_LINESTRIP ? uint64_t(PrimitiveCount) + 1 : 2 * uint64_t(PrimitiveCount);
+    uint64_t vertexCount =
+        PrimitiveType == D3DPT_LINESTRIP ? uint64_t(PrimitiveCount) + 1 : 2 * uint64_t(PrimitiveCount);
     uint64_t end = m_streamOffset + (StartVertex + vertexCount - 1) * m_streamStride + vertexBytes;
     if (end > m_stream->Length()) return D3DERR_INVALIDCALL;
 
@@ -272,7 +271,8 @@ HRESULT Direct3DDevice9Impl::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT 
     LineRasterizer target(m_backBuffer->Bits(), static_cast<int>(m_backBuffer->Width()),
                           static_cast<int>(m_backBuffer->Height()), m_backBuffer->Pitch());
     uint64_t step = PrimitiveType == D3DPT_LINESTRIP ? 1 : 2;
-    for (uint64_t i = 0; i + 1 < vertexCount; i += step) target.DrawSegment(vertexAt(i), vertexAt(i + 1));
+    for (uint64_t i = 0; i + 1 < vertexCount; i += step)
+        target.DrawSegment(vertexAt(i), vertexAt(i + 1));
     return D3D_OK;
 }
 

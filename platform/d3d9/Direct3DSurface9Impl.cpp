@@ -17,31 +17,30 @@ UINT AlignUp(UINT value, UINT alignment) { return (value + alignment - 1) & ~(al
 
 void Direct3DSurface9Impl::FreeBits::operator()(BYTE* bits) const { av_free(bits); }
 
-Direct3DSurface9Impl* Direct3DSurface9Impl::Create(std::shared_ptr<DeviceState> device, enSurfaceKind kind,
-                                                   UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                                   bool lockable) {
+Direct3DSurface9Impl* Direct3DSurface9Impl::Create(std::shared_ptr<DeviceState> device, enSurfaceKind kind, UINT width,
+                                                   UINT height, D3DFORMAT format, D3DPOOL pool, bool lockable) {
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     UINT alignment = kind == enOffscreenPlain ? D3d9Hooks::Get().PitchAlignment() : 1;
     INT pitch = 0;
     size_t bytes = 0;
     switch (format) {
-        case D3DFMT_YV12:
-            // Planar 4:2:0 needs whole chroma samples; the pitch stays even so
-            // that each chroma plane has exactly half of it.
-            if (width % 2 != 0 || height % 2 != 0 || kind != enOffscreenPlain) return nullptr;
-            pitch = static_cast<INT>(AlignUp(width, alignment < 2 ? 2 : alignment));
-            bytes = static_cast<size_t>(pitch) * height + 2 * static_cast<size_t>(pitch / 2) * (height / 2);
-            break;
-        case D3DFMT_X8R8G8B8:
-        case D3DFMT_A8R8G8B8:
-            pitch = static_cast<INT>(AlignUp(width * 4, alignment < 4 ? 4 : alignment));
-            bytes = static_cast<size_t>(pitch) * height;
-            break;
-        default:
-            return nullptr;
+    case D3DFMT_YV12:
+        // Planar 4:2:0 needs whole chroma samples; the pitch stays even so
+        // that each chroma plane has exactly half of it.
+        if (width % 2 != 0 || height % 2 != 0 || kind != enOffscreenPlain) return nullptr;
+        pitch = static_cast<INT>(AlignUp(width, alignment < 2 ? 2 : alignment));
+        bytes = static_cast<size_t>(pitch) * height + 2 * static_cast<size_t>(pitch / 2) * (height / 2);
+        break;
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8R8G8B8:
+        pitch = static_cast<INT>(AlignUp(width * 4, alignment < 4 ? 4 : alignment));
+        bytes = static_cast<size_t>(pitch) * height;
+        break;
+    default:
+        return nullptr;
     }
-    auto* surface = new Direct3DSurface9Impl(std::move(device), kind, width, height, format, pool, pitch, bytes,
-                                             lockable);
+    auto* surface =
+        new Direct3DSurface9Impl(std::move(device), kind, width, height, format, pool, pitch, bytes, lockable);
     if (!surface->Bits()) {
         surface->Release();
         return nullptr;
@@ -73,7 +72,8 @@ void Direct3DSurface9Impl::FillBlack(size_t bytes) {
         std::memset(m_bits.get(), 0, bytes);
         for (UINT y = 0; y < m_height; ++y) {
             auto* row = reinterpret_cast<DWORD*>(m_bits.get() + static_cast<size_t>(y) * m_pitch);
-            for (UINT x = 0; x < m_width; ++x) row[x] = 0xFF000000u;
+            for (UINT x = 0; x < m_width; ++x)
+                row[x] = 0xFF000000u;
         }
     }
 }

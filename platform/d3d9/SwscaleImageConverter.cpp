@@ -16,8 +16,8 @@ bool SwscaleImageConverter::Convert(const ImageView& source, const ImageView& de
                 swsFlags == m_flags;
     if (!same) {
         sws_freeContext(m_context);
-        m_context = sws_getContext(source.width, source.height, source.format, destination.width,
-                                   destination.height, destination.format, swsFlags, nullptr, nullptr, nullptr);
+        m_context = sws_getContext(source.width, source.height, source.format, destination.width, destination.height,
+                                   destination.format, swsFlags, nullptr, nullptr, nullptr);
         if (!m_context) return false;
         auto isRgb = [](AVPixelFormat format) {
             const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
@@ -35,8 +35,8 @@ bool SwscaleImageConverter::Convert(const ImageView& source, const ImageView& de
         m_destinationHeight = destination.height;
         m_flags = swsFlags;
     }
-    int rows = sws_scale(m_context, source.planes, source.strides, 0, source.height, destination.planes,
-                         destination.strides);
+    int rows =
+        sws_scale(m_context, source.planes, source.strides, 0, source.height, destination.planes, destination.strides);
     return rows == destination.height;
 }
 

@@ -25,8 +25,7 @@ HRESULT WindowPresenter::Present(HWND window, const Direct3DSurface9Impl& backBu
 
     const BYTE* pixels = backBuffer.Bits() + static_cast<size_t>(source.top) * backBuffer.Pitch() + source.left * 4;
     int pitch = backBuffer.Pitch();
-    if (width != source.right - source.left || height != source.bottom - source.top ||
-        pitch != width * 4) {
+    if (width != source.right - source.left || height != source.bottom - source.top || pitch != width * 4) {
         ImageView from;
         from.format = AV_PIX_FMT_BGRA;
         from.width = source.right - source.left;

@@ -12,8 +12,7 @@ namespace d3d9 {
 class WindowPresenter {
 public:
     // `destination` null means the whole client area.
-    HRESULT Present(HWND window, const Direct3DSurface9Impl& backBuffer, const RECT& source,
-                    const RECT* destination);
+    HRESULT Present(HWND window, const Direct3DSurface9Impl& backBuffer, const RECT& source, const RECT* destination);
 
 private:
     SwscaleImageConverter m_scaler;

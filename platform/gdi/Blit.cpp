@@ -27,7 +27,8 @@ DestArea MapDest(const DcObject& dc, int x, int y, int width, int height) {
 
 void FillSurface(Surface& surface, const RECT& rect, uint32_t pixel) {
     std::vector<uint32_t> row(rect.right - rect.left, pixel);
-    for (int y = rect.top; y < rect.bottom; ++y) surface.WriteRow(y, rect.left, rect.right - rect.left, row.data());
+    for (int y = rect.top; y < rect.bottom; ++y)
+        surface.WriteRow(y, rect.left, rect.right - rect.left, row.data());
 }
 
 // Copies a same-size block. The caller has clipped dest to the destination
@@ -37,7 +38,8 @@ void CopyBlock(Surface& dest, const RECT& rect, const Surface& src, int srcX, in
     bool sameBits = dest.bits == src.bits;
     if (dest.bpp == 32 && src.bpp == 32 && !sameBits) {
         for (int y = rect.top; y < rect.bottom; ++y)
-            std::memcpy(dest.Row(y) + rect.left * 4, src.Row(srcY + y - rect.top) + srcX * 4, static_cast<size_t>(width) * 4);
+            std::memcpy(dest.Row(y) + rect.left * 4, src.Row(srcY + y - rect.top) + srcX * 4,
+                        static_cast<size_t>(width) * 4);
         return;
     }
     // Through 32-bit rows; overlapping copies inside one surface go in the
@@ -57,8 +59,14 @@ void ClippedCopy(DcObject& dc, const DestArea& area, const Surface& src, int src
     RECT visible = area.visible;
     // Source position of visible.left/top.
     int sx = srcX + (visible.left - area.full.left), sy = srcY + (visible.top - area.full.top);
-    if (sx < 0) { visible.left -= sx; sx = 0; }
-    if (sy < 0) { visible.top -= sy; sy = 0; }
+    if (sx < 0) {
+        visible.left -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        visible.top -= sy;
+        sy = 0;
+    }
     visible.right = std::min<LONG>(visible.right, visible.left + (src.width - sx));
     visible.bottom = std::min<LONG>(visible.bottom, visible.top + (src.height - sy));
     if (IsEmpty(visible)) return;
@@ -68,24 +76,35 @@ void ClippedCopy(DcObject& dc, const DestArea& area, const Surface& src, int src
 
 // The general stretch: dest rectangle (x, y, width, height) in DC
 // coordinates, source rectangle in source surface coordinates.
-void Stretch(DcObject& dc, int x, int y, int width, int height, const Surface& src, int srcX, int srcY,
-             int srcWidth, int srcHeight) {
-    if (width < 0) { x += width; width = -width; srcX += srcWidth; srcWidth = -srcWidth; }
-    if (height < 0) { y += height; height = -height; srcY += srcHeight; srcHeight = -srcHeight; }
+void Stretch(DcObject& dc, int x, int y, int width, int height, const Surface& src, int srcX, int srcY, int srcWidth,
+             int srcHeight) {
+    if (width < 0) {
+        x += width;
+        width = -width;
+        srcX += srcWidth;
+        srcWidth = -srcWidth;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+        srcY += srcHeight;
+        srcHeight = -srcHeight;
+    }
     DestArea area = MapDest(dc, x, y, width, height);
     if (IsEmpty(area.visible) || srcWidth == 0 || srcHeight == 0) return;
     if (srcWidth == width && srcHeight == height) {
         ClippedCopy(dc, area, src, srcX, srcY);
         return;
     }
-    RECT part{area.visible.left - area.full.left, area.visible.top - area.full.top,
-              area.visible.right - area.full.left, area.visible.bottom - area.full.top};
+    RECT part{area.visible.left - area.full.left, area.visible.top - area.full.top, area.visible.right - area.full.left,
+              area.visible.bottom - area.full.top};
     std::vector<uint32_t> pixels;
     StretchToBuffer(StretchSource{&src, srcX, srcY, srcWidth, srcHeight}, width, height, part,
                     dc.m_stretchMode == HALFTONE, pixels);
     int w = part.right - part.left;
     for (int r = 0; r < part.bottom - part.top; ++r)
-        dc.m_bitmap->m_surface.WriteRow(area.visible.top + r, area.visible.left, w, pixels.data() + static_cast<size_t>(r) * w);
+        dc.m_bitmap->m_surface.WriteRow(area.visible.top + r, area.visible.left, w,
+                                        pixels.data() + static_cast<size_t>(r) * w);
     dc.Touch(area.visible);
 }
 
@@ -142,8 +161,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int s
     return TRUE;
 }
 
-BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                       int srcWidth, int srcHeight, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                       int srcHeight, DWORD rop) {
     GdiGuard guard(GdiLock());
     std::shared_ptr<DcObject> dc = LookupDc(dest);
     std::shared_ptr<DcObject> source;
@@ -163,8 +182,8 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
     return TRUE;
 }
 
-BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                       int srcWidth, int srcHeight, BLENDFUNCTION blend) {
+BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                       int srcHeight, BLENDFUNCTION blend) {
     GdiGuard guard(GdiLock());
     std::shared_ptr<DcObject> dc = LookupDc(dest);
     std::shared_ptr<DcObject> source;
@@ -178,8 +197,8 @@ BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, i
     if (perPixel && from.bpp != 32) return FALSE;
     DestArea area = MapDest(*dc, x, y, width, height);
     if (IsEmpty(area.visible) || srcWidth == 0 || srcHeight == 0) return TRUE;
-    RECT part{area.visible.left - area.full.left, area.visible.top - area.full.top,
-              area.visible.right - area.full.left, area.visible.bottom - area.full.top};
+    RECT part{area.visible.left - area.full.left, area.visible.top - area.full.top, area.visible.right - area.full.left,
+              area.visible.bottom - area.full.top};
     std::vector<uint32_t> pixels;
     StretchToBuffer(StretchSource{&from, sx, sy, srcWidth, srcHeight}, width, height, part,
                     dc->m_stretchMode == HALFTONE, pixels);
@@ -210,8 +229,8 @@ BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, i
     return TRUE;
 }
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX, int srcY,
-                             UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT startScan,
+                             UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     Surface view;
     if (!DibView(info, bits, usage, view) || lines == 0) return 0;
     GdiGuard guard(GdiLock());
@@ -228,7 +247,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, i
     int sourceTop = view.topDown ? srcY : fullHeight - srcY - static_cast<int>(height);
     DestArea area = MapDest(*dc, x, y, static_cast<int>(width), static_cast<int>(height));
     // Rows of the band only.
-    int top = std::max(sourceTop, bandTop), bottom = std::min(sourceTop + static_cast<int>(height), bandTop + view.height);
+    int top = std::max(sourceTop, bandTop),
+        bottom = std::min(sourceTop + static_cast<int>(height), bandTop + view.height);
     area.visible = Intersect(area.visible, RECT{area.full.left, area.full.top + (top - sourceTop), area.full.right,
                                                 area.full.top + (bottom - sourceTop)});
     // View row of the destination's first row.
@@ -236,8 +256,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, i
     return static_cast<int>(lines);
 }
 
-int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                         int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                         const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     Surface view;
     if (!DibView(info, bits, usage, view) || rop != SRCCOPY) return 0;
     GdiGuard guard(GdiLock());

@@ -15,9 +15,7 @@ bool Touches(const RECT& a, const RECT& b) {
 constexpr size_t kMaxDamageRects = 8;
 }  // namespace
 
-Compositor::Compositor(int width, int height, uint32_t background) : m_background(background) {
-    Resize(width, height);
-}
+Compositor::Compositor(int width, int height, uint32_t background) : m_background(background) { Resize(width, height); }
 
 void Compositor::Resize(int width, int height) {
     width = std::max(width, 1);
@@ -50,7 +48,8 @@ void Compositor::Damage(const RECT& rect) {
     m_damage.push_back(add);
     if (m_damage.size() > kMaxDamageRects) {
         RECT all = m_damage.front();
-        for (const RECT& r : m_damage) all = Union(all, r);
+        for (const RECT& r : m_damage)
+            all = Union(all, r);
         m_damage.assign(1, all);
     }
 }
@@ -61,13 +60,13 @@ RECT Compositor::Compose(const std::vector<ComposeLayer>& layers) {
     for (size_t i = 0; i < layers.size(); ++i) {
         const ComposeLayer& layer = layers[i];
         RECT visible = Intersect(Intersect(layer.screenRect, layer.clipRect), Screen().Bounds());
-        current.push_back(LayerState{layer.key, visible, layer.surface.get(),
-                                     layer.surface ? layer.surface->ShapeVersion() : 0, i});
+        current.push_back(
+            LayerState{layer.key, visible, layer.surface.get(), layer.surface ? layer.surface->ShapeVersion() : 0, i});
     }
     // Windows that appeared, changed or went away.
     for (const LayerState& now : current) {
-        auto before = std::find_if(m_previous.begin(), m_previous.end(),
-                                   [&](const LayerState& s) { return s.key == now.key; });
+        auto before =
+            std::find_if(m_previous.begin(), m_previous.end(), [&](const LayerState& s) { return s.key == now.key; });
         if (before == m_previous.end()) {
             Damage(now.visible);
         } else if (!SameRect(before->visible, now.visible) || before->surface != now.surface ||
@@ -77,7 +76,8 @@ RECT Compositor::Compose(const std::vector<ComposeLayer>& layers) {
         }
     }
     for (const LayerState& before : m_previous) {
-        bool gone = std::none_of(current.begin(), current.end(), [&](const LayerState& s) { return s.key == before.key; });
+        bool gone =
+            std::none_of(current.begin(), current.end(), [&](const LayerState& s) { return s.key == before.key; });
         if (gone) Damage(before.visible);
     }
     // What was drawn into the surfaces.
@@ -130,22 +130,25 @@ void Compositor::Recompose(const RECT& area, const std::vector<ComposeLayer>& la
         if (!layer.surface || layer.surface->Width() == 0) continue;
         const Surface& pixels = layer.surface->Bitmap()->m_surface;
         int ox = layer.screenRect.left, oy = layer.screenRect.top;
-        RECT part = Intersect(Intersect(m_previous[i].visible, area),
-                              RECT{ox, oy, ox + pixels.width, oy + pixels.height});
+        RECT part =
+            Intersect(Intersect(m_previous[i].visible, area), RECT{ox, oy, ox + pixels.width, oy + pixels.height});
         if (IsEmpty(part)) continue;
         const std::optional<Region>& shape = layer.surface->Shape();
         for (int y = part.top; y < part.bottom; ++y) {
             uint8_t* to = m_screen->m_surface.Row(y);
             const uint8_t* from = pixels.Row(y - oy);
             if (!shape) {
-                std::memcpy(to + part.left * 4, from + (part.left - ox) * 4, static_cast<size_t>(part.right - part.left) * 4);
+                std::memcpy(to + part.left * 4, from + (part.left - ox) * 4,
+                            static_cast<size_t>(part.right - part.left) * 4);
                 continue;
             }
             spans.clear();
             shape->RowSpans(y - oy, spans);
             for (const auto& span : spans) {
-                int left = std::max<int>(span.first + ox, part.left), right = std::min<int>(span.second + ox, part.right);
-                if (right > left) std::memcpy(to + left * 4, from + (left - ox) * 4, static_cast<size_t>(right - left) * 4);
+                int left = std::max<int>(span.first + ox, part.left),
+                    right = std::min<int>(span.second + ox, part.right);
+                if (right > left)
+                    std::memcpy(to + left * 4, from + (left - ox) * 4, static_cast<size_t>(right - left) * 4);
             }
         }
     }

@@ -51,8 +51,10 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
         // Selecting a region sets the clip region; we keep its bounding box.
         auto region = std::static_pointer_cast<RegionObject>(object);
         RECT box = region->m_region.Box();
-        box.left += dc->m_origin.x; box.right += dc->m_origin.x;
-        box.top += dc->m_origin.y; box.bottom += dc->m_origin.y;
+        box.left += dc->m_origin.x;
+        box.right += dc->m_origin.x;
+        box.top += dc->m_origin.y;
+        box.bottom += dc->m_origin.y;
         dc->m_clip = dc->m_fixedClip ? Intersect(dc->m_clip, box) : box;
         dc->m_fixedClip = true;
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(region->m_region.Complexity()));
@@ -87,10 +89,14 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type) {
     std::shared_ptr<DcObject> dc = LookupDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-    case OBJ_BITMAP: return dc->m_bitmapHandle;
-    case OBJ_BRUSH: return dc->m_brushHandle;
-    case OBJ_FONT: return dc->m_fontHandle;
-    default: return nullptr;
+    case OBJ_BITMAP:
+        return dc->m_bitmapHandle;
+    case OBJ_BRUSH:
+        return dc->m_brushHandle;
+    case OBJ_FONT:
+        return dc->m_fontHandle;
+    default:
+        return nullptr;
     }
 }
 
@@ -127,8 +133,7 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC, int width, int height) {
     return static_cast<HBITMAP>(Register(bitmap));
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD) {
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
     if (bits) *bits = nullptr;
     if (!info || section || usage != DIB_RGB_COLORS) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
@@ -174,26 +179,30 @@ T Read(HDC hdc, T failed, Get member) {
 
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
-    return Exchange(hdc, 0, [](DcObject& dc) -> int& { return dc.m_stretchMode; }, mode);
+    return Exchange(
+        hdc, 0, [](DcObject& dc) -> int& { return dc.m_stretchMode; }, mode);
 }
 int WINAPI GetStretchBltMode(HDC hdc) {
     return Read(hdc, 0, [](DcObject& dc) { return dc.m_stretchMode; });
 }
 int WINAPI SetBkMode(HDC hdc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-    return Exchange(hdc, 0, [](DcObject& dc) -> int& { return dc.m_bkMode; }, mode);
+    return Exchange(
+        hdc, 0, [](DcObject& dc) -> int& { return dc.m_bkMode; }, mode);
 }
 int WINAPI GetBkMode(HDC hdc) {
     return Read(hdc, 0, [](DcObject& dc) { return dc.m_bkMode; });
 }
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
-    return Exchange(hdc, CLR_INVALID, [](DcObject& dc) -> COLORREF& { return dc.m_bkColor; }, color & 0xFFFFFF);
+    return Exchange(
+        hdc, CLR_INVALID, [](DcObject& dc) -> COLORREF& { return dc.m_bkColor; }, color & 0xFFFFFF);
 }
 COLORREF WINAPI GetBkColor(HDC hdc) {
     return Read(hdc, CLR_INVALID, [](DcObject& dc) { return dc.m_bkColor; });
 }
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
-    return Exchange(hdc, CLR_INVALID, [](DcObject& dc) -> COLORREF& { return dc.m_textColor; }, color & 0xFFFFFF);
+    return Exchange(
+        hdc, CLR_INVALID, [](DcObject& dc) -> COLORREF& { return dc.m_textColor; }, color & 0xFFFFFF);
 }
 COLORREF WINAPI GetTextColor(HDC hdc) {
     return Read(hdc, CLR_INVALID, [](DcObject& dc) { return dc.m_textColor; });

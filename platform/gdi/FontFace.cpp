@@ -27,8 +27,8 @@ FT_Library Library() {
 
 // The Song/Ming typeface names Windows programs ask for.
 bool IsSongName(const std::u16string& name) {
-    return name == u"\u5B8B\u4F53" /* 宋体 */ || name == u"\u65B0\u5B8B\u4F53" /* 新宋体 */ ||
-           name == u"SimSun" || name == u"NSimSun";
+    return name == u"\u5B8B\u4F53" /* 宋体 */ || name == u"\u65B0\u5B8B\u4F53" /* 新宋体 */ || name == u"SimSun" ||
+           name == u"NSimSun";
 }
 
 struct MatchedFile {
@@ -38,8 +38,8 @@ struct MatchedFile {
 };
 
 // Matches a fontconfig pattern; with requiredChar set the match must cover it.
-bool MatchPattern(const std::string& family, const char* lang, int weight, bool italic,
-                  FcChar32 requiredChar, MatchedFile& out) {
+bool MatchPattern(const std::string& family, const char* lang, int weight, bool italic, FcChar32 requiredChar,
+                  MatchedFile& out) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
@@ -55,9 +55,8 @@ bool MatchPattern(const std::string& family, const char* lang, int weight, bool 
     FcChar8* file = nullptr;
     FcCharSet* charset = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        ok = requiredChar == 0 ||
-             (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch &&
-              FcCharSetHasChar(charset, requiredChar));
+        ok = requiredChar == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch &&
+                                   FcCharSetHasChar(charset, requiredChar));
         if (ok) {
             out.path = reinterpret_cast<const char*>(file);
             FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
@@ -91,8 +90,7 @@ struct FontFace::FaceImpl {
 
 FontFace::~FontFace() = default;
 
-std::shared_ptr<FontFace> FontFace::Find(const std::u16string& faceName, int height, int weight,
-                                         bool italic) {
+std::shared_ptr<FontFace> FontFace::Find(const std::u16string& faceName, int height, int weight, bool italic) {
     struct Key {
         std::u16string name;
         int height, weight;
@@ -149,7 +147,8 @@ const Glyph* FontFace::GetGlyph(char32_t code, bool antialiased) {
     FT_UInt index = FT_Get_Char_Index(face, code);
     if (FT_Load_Glyph(face, index, flags) != 0) return nullptr;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
         return nullptr;
     Glyph glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
@@ -163,9 +162,12 @@ const Glyph* FontFace::GetGlyph(char32_t code, bool antialiased) {
         const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
         for (int x = 0; x < glyph.width; ++x) {
             uint8_t value;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) value = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) value = row[x];
-            else value = 0;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+                value = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
+                value = row[x];
+            else
+                value = 0;
             glyph.coverage[static_cast<size_t>(y) * glyph.width + x] = value;
         }
     }

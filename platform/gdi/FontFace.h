@@ -24,8 +24,7 @@ class FontFace {
 public:
     // height as CreateFontW takes it (> 0 cell height, < 0 em height, 0 default).
     // Null when fontconfig finds no usable font at all.
-    static std::shared_ptr<FontFace> Find(const std::u16string& faceName, int height, int weight,
-                                          bool italic);
+    static std::shared_ptr<FontFace> Find(const std::u16string& faceName, int height, int weight, bool italic);
     ~FontFace();
 
     int CellHeight() const { return m_cellHeight; }

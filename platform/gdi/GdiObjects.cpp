@@ -119,15 +119,32 @@ HGDIOBJ StockObject(int index) {
     if (it != stock.end()) return it->second;
     HGDIOBJ handle = nullptr;
     switch (index) {
-    case WHITE_BRUSH: handle = MakeStockBrush(RGB(255, 255, 255), false); break;
-    case LTGRAY_BRUSH: handle = MakeStockBrush(RGB(192, 192, 192), false); break;
-    case GRAY_BRUSH: handle = MakeStockBrush(RGB(128, 128, 128), false); break;
-    case DKGRAY_BRUSH: handle = MakeStockBrush(RGB(64, 64, 64), false); break;
-    case BLACK_BRUSH: handle = MakeStockBrush(RGB(0, 0, 0), false); break;
-    case NULL_BRUSH: handle = MakeStockBrush(0, true); break;
-    case SYSTEM_FONT: handle = MakeStockFont(16, u"sans-serif"); break;
-    case DEFAULT_GUI_FONT: handle = MakeStockFont(-11, u"sans-serif"); break;
-    default: return nullptr;
+    case WHITE_BRUSH:
+        handle = MakeStockBrush(RGB(255, 255, 255), false);
+        break;
+    case LTGRAY_BRUSH:
+        handle = MakeStockBrush(RGB(192, 192, 192), false);
+        break;
+    case GRAY_BRUSH:
+        handle = MakeStockBrush(RGB(128, 128, 128), false);
+        break;
+    case DKGRAY_BRUSH:
+        handle = MakeStockBrush(RGB(64, 64, 64), false);
+        break;
+    case BLACK_BRUSH:
+        handle = MakeStockBrush(RGB(0, 0, 0), false);
+        break;
+    case NULL_BRUSH:
+        handle = MakeStockBrush(0, true);
+        break;
+    case SYSTEM_FONT:
+        handle = MakeStockFont(16, u"sans-serif");
+        break;
+    case DEFAULT_GUI_FONT:
+        handle = MakeStockFont(-11, u"sans-serif");
+        break;
+    default:
+        return nullptr;
     }
     stock[index] = handle;
     return handle;

@@ -13,20 +13,21 @@ void Region::AppendBand(int top, int bottom, const std::vector<std::pair<int, in
     if (spans.empty() || bottom <= top) return;
     // The previous band is the trailing run of rectangles with the same top.
     size_t start = m_rects.size();
-    while (start > 0 && m_rects[start - 1].top == m_rects.back().top) --start;
-    bool mergeable = !m_rects.empty() && m_rects.back().bottom == top &&
-                     m_rects.size() - start == spans.size();
+    while (start > 0 && m_rects[start - 1].top == m_rects.back().top)
+        --start;
+    bool mergeable = !m_rects.empty() && m_rects.back().bottom == top && m_rects.size() - start == spans.size();
     for (size_t i = 0; mergeable && i < spans.size(); ++i)
         mergeable = m_rects[start + i].left == spans[i].first && m_rects[start + i].right == spans[i].second;
     if (mergeable) {
-        for (size_t i = start; i < m_rects.size(); ++i) m_rects[i].bottom = bottom;
+        for (size_t i = start; i < m_rects.size(); ++i)
+            m_rects[i].bottom = bottom;
         return;
     }
-    for (const auto& span : spans) m_rects.push_back(RECT{span.first, top, span.second, bottom});
+    for (const auto& span : spans)
+        m_rects.push_back(RECT{span.first, top, span.second, bottom});
 }
 
-Region Region::RoundRect(int left, int top, int right, int bottom, int ellipseWidth,
-                         int ellipseHeight) {
+Region Region::RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     Region region;
@@ -39,8 +40,10 @@ Region Region::RoundRect(int left, int top, int right, int bottom, int ellipseWi
         // Distance of the pixel row's centre from the nearest corner ellipse's centre.
         double centre = row + 0.5;
         double dy = 0.0;
-        if (centre < ry) dy = ry - centre;
-        else if (centre > height - ry) dy = centre - (height - ry);
+        if (centre < ry)
+            dy = ry - centre;
+        else if (centre > height - ry)
+            dy = centre - (height - ry);
         int inset = 0;
         if (dy > 0.0 && ry > 0.0) {
             double t = dy / ry;
@@ -62,22 +65,32 @@ static void SpansInBand(const std::vector<RECT>& rects, int top, std::vector<std
 
 static bool Keep(bool inA, bool inB, int mode) {
     switch (mode) {
-    case RGN_AND: return inA && inB;
-    case RGN_OR: return inA || inB;
-    case RGN_XOR: return inA != inB;
-    case RGN_DIFF: return inA && !inB;
-    default: return inA;
+    case RGN_AND:
+        return inA && inB;
+    case RGN_OR:
+        return inA || inB;
+    case RGN_XOR:
+        return inA != inB;
+    case RGN_DIFF:
+        return inA && !inB;
+    default:
+        return inA;
     }
 }
 
 // Combines two sorted span lists of one band by sweeping over their edges.
-static void CombineSpans(const std::vector<std::pair<int, int>>& a,
-                         const std::vector<std::pair<int, int>>& b, int mode,
+static void CombineSpans(const std::vector<std::pair<int, int>>& a, const std::vector<std::pair<int, int>>& b, int mode,
                          std::vector<std::pair<int, int>>& out) {
     out.clear();
     std::vector<int> edges;
-    for (const auto& s : a) { edges.push_back(s.first); edges.push_back(s.second); }
-    for (const auto& s : b) { edges.push_back(s.first); edges.push_back(s.second); }
+    for (const auto& s : a) {
+        edges.push_back(s.first);
+        edges.push_back(s.second);
+    }
+    for (const auto& s : b) {
+        edges.push_back(s.first);
+        edges.push_back(s.second);
+    }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     auto inside = [](const std::vector<std::pair<int, int>>& spans, int x) {
@@ -88,15 +101,23 @@ static void CombineSpans(const std::vector<std::pair<int, int>>& a,
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         int x0 = edges[i], x1 = edges[i + 1];
         if (!Keep(inside(a, x0), inside(b, x0), mode)) continue;
-        if (!out.empty() && out.back().second == x0) out.back().second = x1;
-        else out.push_back({x0, x1});
+        if (!out.empty() && out.back().second == x0)
+            out.back().second = x1;
+        else
+            out.push_back({x0, x1});
     }
 }
 
 Region Region::Combine(const Region& a, const Region& b, int mode) {
     std::vector<int> ys;
-    for (const RECT& r : a.m_rects) { ys.push_back(r.top); ys.push_back(r.bottom); }
-    for (const RECT& r : b.m_rects) { ys.push_back(r.top); ys.push_back(r.bottom); }
+    for (const RECT& r : a.m_rects) {
+        ys.push_back(r.top);
+        ys.push_back(r.bottom);
+    }
+    for (const RECT& r : b.m_rects) {
+        ys.push_back(r.top);
+        ys.push_back(r.bottom);
+    }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     Region result;
@@ -118,8 +139,10 @@ bool Region::Contains(int x, int y) const {
 
 void Region::Offset(int dx, int dy) {
     for (RECT& r : m_rects) {
-        r.left += dx; r.right += dx;
-        r.top += dy; r.bottom += dy;
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
     }
 }
 

@@ -12,8 +12,7 @@ class Region {
 public:
     Region() = default;
     explicit Region(const RECT& rect);
-    static Region RoundRect(int left, int top, int right, int bottom, int ellipseWidth,
-                            int ellipseHeight);
+    static Region RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
     // One of RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF.
     static Region Combine(const Region& a, const Region& b, int mode);
 

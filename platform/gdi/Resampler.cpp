@@ -19,7 +19,8 @@ std::vector<int> NearestIndices(int start, int span, int destSize, int first, in
     std::vector<int> indices;
     indices.reserve(last - first);
     for (int i = first; i < last; ++i)
-        indices.push_back(ClampIndex(start + static_cast<int>(FloorDiv(int64_t(2 * i + 1) * span, int64_t(2) * destSize)), sourceSize));
+        indices.push_back(ClampIndex(
+            start + static_cast<int>(FloorDiv(int64_t(2 * i + 1) * span, int64_t(2) * destSize)), sourceSize));
     return indices;
 }
 
@@ -53,7 +54,8 @@ Taps SmoothTaps(int start, int span, int destSize, int first, int last, int sour
             raw.push_back({ClampIndex(j + 1, sourceSize), f});
         }
         double total = 0;
-        for (const auto& tap : raw) total += tap.second;
+        for (const auto& tap : raw)
+            total += tap.second;
         taps.begin.push_back(static_cast<int>(taps.index.size()));
         int sum = 0, largest = -1;
         for (const auto& tap : raw) {
@@ -85,7 +87,8 @@ void NearestStretch(const StretchSource& src, int destWidth, int destHeight, con
             lastRow = ys[r];
         }
         uint32_t* dest = out.data() + r * w;
-        for (size_t c = 0; c < w; ++c) dest[c] = row[xs[c] - minX];
+        for (size_t c = 0; c < w; ++c)
+            dest[c] = row[xs[c] - minX];
     }
 }
 
@@ -116,7 +119,8 @@ void SmoothStretch(const StretchSource& src, int destWidth, int destHeight, cons
                 acc[2] += ((p >> 16) & 0xFF) * wt;
                 acc[3] += (p >> 24) * wt;
             }
-            for (int k = 0; k < 4; ++k) dest[c * 4 + k] = static_cast<uint16_t>((acc[k] + (1 << (kWeightBits - 5))) >> (kWeightBits - 4));
+            for (int k = 0; k < 4; ++k)
+                dest[c * 4 + k] = static_cast<uint16_t>((acc[k] + (1 << (kWeightBits - 5))) >> (kWeightBits - 4));
         }
     }
     // Vertical pass.
@@ -126,25 +130,29 @@ void SmoothStretch(const StretchSource& src, int destWidth, int destHeight, cons
         for (int t = ty.begin[r]; t < ty.begin[r + 1]; ++t) {
             const uint16_t* source = rows.data() + static_cast<size_t>(ty.index[t] - minY) * w * 4;
             uint32_t wt = ty.weight[t];
-            for (int k = 0; k < w * 4; ++k) acc[k] += source[k] * wt;
+            for (int k = 0; k < w * 4; ++k)
+                acc[k] += source[k] * wt;
         }
         uint32_t* dest = out.data() + static_cast<size_t>(r) * w;
         constexpr int shift = kWeightBits + 4;
         for (int c = 0; c < w; ++c) {
             uint32_t channel[4];
-            for (int k = 0; k < 4; ++k) channel[k] = std::min<uint32_t>(255, (acc[c * 4 + k] + (1u << (shift - 1))) >> shift);
+            for (int k = 0; k < 4; ++k)
+                channel[k] = std::min<uint32_t>(255, (acc[c * 4 + k] + (1u << (shift - 1))) >> shift);
             dest[c] = channel[0] | (channel[1] << 8) | (channel[2] << 16) | (channel[3] << 24);
         }
     }
 }
 }  // namespace
 
-void StretchToBuffer(const StretchSource& source, int destWidth, int destHeight, const RECT& part,
-                     bool smooth, std::vector<uint32_t>& out) {
+void StretchToBuffer(const StretchSource& source, int destWidth, int destHeight, const RECT& part, bool smooth,
+                     std::vector<uint32_t>& out) {
     out.resize(static_cast<size_t>(part.right - part.left) * (part.bottom - part.top));
     if (out.empty() || source.width == 0 || source.height == 0) return;
-    if (smooth) SmoothStretch(source, destWidth, destHeight, part, out);
-    else NearestStretch(source, destWidth, destHeight, part, out);
+    if (smooth)
+        SmoothStretch(source, destWidth, destHeight, part, out);
+    else
+        NearestStretch(source, destWidth, destHeight, part, out);
 }
 
 }  // namespace gdi

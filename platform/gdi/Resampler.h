@@ -19,7 +19,7 @@ struct StretchSource {
 // Produces the pixels of part (a rectangle inside [0, destWidth) x [0,
 // destHeight)) of the stretched picture, row by row, into out. Source
 // coordinates outside the source picture are clamped to its edge.
-void StretchToBuffer(const StretchSource& source, int destWidth, int destHeight, const RECT& part,
-                     bool smooth, std::vector<uint32_t>& out);
+void StretchToBuffer(const StretchSource& source, int destWidth, int destHeight, const RECT& part, bool smooth,
+                     std::vector<uint32_t>& out);
 
 }  // namespace gdi

@@ -84,8 +84,7 @@ void Surface::WriteRow(int y, int x, int count, const uint32_t* in) {
 }
 
 RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (IsEmpty(r)) return RECT{0, 0, 0, 0};
     return r;
 }

@@ -7,8 +7,8 @@
 
 using namespace gdi;
 
-HFONT WINAPI CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD,
-                         DWORD, DWORD quality, DWORD, LPCWSTR faceName) {
+HFONT WINAPI CreateFontW(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD, DWORD,
+                         DWORD quality, DWORD, LPCWSTR faceName) {
     GdiGuard guard(GdiLock());
     auto font = std::make_shared<FontObject>();
     font->m_name = faceName ? std::u16string(faceName) : std::u16string();
@@ -51,7 +51,8 @@ BOOL Draw(HDC hdc, int x, int y, const std::u32string& text) {
     RECT drawn = Intersect(cell, clip);
     if (dc->m_bkMode == OPAQUE && !IsEmpty(drawn)) {
         std::vector<uint32_t> row(drawn.right - drawn.left, ColourToPixel(dc->m_bkColor));
-        for (int r = drawn.top; r < drawn.bottom; ++r) surface.WriteRow(r, drawn.left, drawn.right - drawn.left, row.data());
+        for (int r = drawn.top; r < drawn.bottom; ++r)
+            surface.WriteRow(r, drawn.left, drawn.right - drawn.left, row.data());
     }
     uint32_t ink = ColourToPixel(dc->m_textColor);
     int baseline = top + face.Ascent();
@@ -67,7 +68,8 @@ BOOL Draw(HDC hdc, int x, int y, const std::u32string& text) {
             if (w <= 0) break;
             std::vector<uint32_t> row(w);
             surface.ReadRow(r, visible.left, w, row.data());
-            const uint8_t* coverage = glyph->coverage.data() + static_cast<size_t>(r - box.top) * glyph->width + (visible.left - box.left);
+            const uint8_t* coverage =
+                glyph->coverage.data() + static_cast<size_t>(r - box.top) * glyph->width + (visible.left - box.left);
             for (int i = 0; i < w; ++i) {
                 uint32_t a = coverage[i];
                 if (a == 0) continue;

@@ -12,8 +12,10 @@ std::u32string DecodeUtf8(const char* text, size_t length) {
         char32_t code = c & (0x3F >> extra);
         bool valid = extra > 0 && i + extra < length;
         for (int k = 1; valid && k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) valid = false;
-            else code = (code << 6) | (p[i + k] & 0x3F);
+            if ((p[i + k] & 0xC0) != 0x80)
+                valid = false;
+            else
+                code = (code << 6) | (p[i + k] & 0x3F);
         }
         if (valid) {
             out += code;

@@ -52,7 +52,8 @@ bool ReadPixels(const RECT& area, std::vector<uint32_t>& pixels, int& width, int
         pixels.resize(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(screen.Row(part.top + y)) + part.left;
-            for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = row[x] & 0xFFFFFF;
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] = row[x] & 0xFFFFFF;
         }
     });
 }
@@ -64,9 +65,7 @@ COLORREF GetScreenPixel(int x, int y) {
     return gdi::PixelToColour(pixels[0]);
 }
 
-int SaveScreenshot(const char* path) {
-    return Save(RECT{0, 0, 32767, 32767}, path, "VirtualScreen::SaveScreenshot()");
-}
+int SaveScreenshot(const char* path) { return Save(RECT{0, 0, 32767, 32767}, path, "VirtualScreen::SaveScreenshot()"); }
 
 int SaveWindowScreenshot(HWND hwnd, const char* path) {
     win32::WindowInfo info;

@@ -27,7 +27,8 @@ struct WindowGraphics::Impl : win32::IPaintProvider, win32::IWindowObserver {
         holder = std::make_shared<WindowSurfaceHolder>();
         {
             GdiGuard guard(GdiLock());
-            holder->surface->Resize(info.screenRect.right - info.screenRect.left, info.screenRect.bottom - info.screenRect.top);
+            holder->surface->Resize(info.screenRect.right - info.screenRect.left,
+                                    info.screenRect.bottom - info.screenRect.top);
         }
         desktop.SetGraphicsData(hwnd, holder);
         // Another thread may have set one first; use whichever the record kept.
@@ -50,7 +51,8 @@ struct WindowGraphics::Impl : win32::IPaintProvider, win32::IWindowObserver {
         if (!surface) return nullptr;
         // The DC clips to the bounds of the area being painted.
         RECT bounds{0, 0, 0, 0};
-        for (const RECT& r : clip) bounds = Union(bounds, r);
+        for (const RECT& r : clip)
+            bounds = Union(bounds, r);
         return NewWindowDc(hwnd, surface, bounds);
     }
 

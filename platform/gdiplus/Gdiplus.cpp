@@ -96,9 +96,15 @@ Bitmap::Bitmap(const WCHAR* filename, BOOL) {
         return;
     }
     switch (m_data->picture.layout) {
-    case gdiplus::enPngLayout::Indexed8: m_data->format = PixelFormat8bppIndexed; break;
-    case gdiplus::enPngLayout::Bgr24: m_data->format = PixelFormat24bppRGB; break;
-    case gdiplus::enPngLayout::Bgra32: m_data->format = PixelFormat32bppARGB; break;
+    case gdiplus::enPngLayout::Indexed8:
+        m_data->format = PixelFormat8bppIndexed;
+        break;
+    case gdiplus::enPngLayout::Bgr24:
+        m_data->format = PixelFormat24bppRGB;
+        break;
+    case gdiplus::enPngLayout::Bgra32:
+        m_data->format = PixelFormat32bppARGB;
+        break;
     }
 }
 

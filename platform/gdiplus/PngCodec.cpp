@@ -41,7 +41,8 @@ bool Finish(png_image& image, PngPicture& out, std::string& error) {
     }
     out.palette.clear();
     for (size_t i = 0; i + 2 < colormap.size() && out.palette.size() < image.colormap_entries; i += 3)
-        out.palette.push_back(0xFF000000u | (uint32_t(colormap[i + 2]) << 16) | (uint32_t(colormap[i + 1]) << 8) | colormap[i]);
+        out.palette.push_back(0xFF000000u | (uint32_t(colormap[i + 2]) << 16) | (uint32_t(colormap[i + 1]) << 8) |
+                              colormap[i]);
     return true;
 }
 }  // namespace
@@ -83,7 +84,9 @@ bool WritePng(const std::string& path, const uint8_t* bgra, int width, int heigh
         // Drop alpha: GDI leaves it 0 in most pixels, which is no transparency.
         rows.resize(static_cast<size_t>(width) * 3 * height);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) std::memcpy(&rows[(static_cast<size_t>(y) * width + x) * 3], bgra + static_cast<size_t>(y) * stride + x * 4, 3);
+            for (int x = 0; x < width; ++x)
+                std::memcpy(&rows[(static_cast<size_t>(y) * width + x) * 3],
+                            bgra + static_cast<size_t>(y) * stride + x * 4, 3);
         source = rows.data();
         sourceStride = width * 3;
     }

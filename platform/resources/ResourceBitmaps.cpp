@@ -66,9 +66,12 @@ bool ViewPng(const unsigned char* data, size_t size, gdiplus::PngPicture& pictur
     view.height = picture.height;
     view.stride = picture.stride;
     view.topDown = true;
-    view.bpp = picture.layout == gdiplus::enPngLayout::Bgra32 ? 32 : picture.layout == gdiplus::enPngLayout::Bgr24 ? 24 : 8;
+    view.bpp = picture.layout == gdiplus::enPngLayout::Bgra32  ? 32
+               : picture.layout == gdiplus::enPngLayout::Bgr24 ? 24
+                                                               : 8;
     for (uint32_t argb : picture.palette)
-        view.palette.push_back(RGBQUAD{static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb >> 16), 0});
+        view.palette.push_back(
+            RGBQUAD{static_cast<BYTE>(argb), static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb >> 16), 0});
     return true;
 }
 
@@ -83,12 +86,14 @@ HBITMAP MakeBitmap(const Surface& view, bool dibSection, int width, int height) 
     Surface& out = bitmap->m_surface;
     if (dibSection) out.palette = view.palette;
     if (width == view.width && height == view.height && out.bpp == view.bpp) {
-        for (int y = 0; y < height; ++y) std::memcpy(out.Row(y), view.Row(y), static_cast<size_t>(out.stride));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out.Row(y), view.Row(y), static_cast<size_t>(out.stride));
     } else {
         std::vector<uint32_t> pixels;
         StretchToBuffer(StretchSource{&view, 0, 0, view.width, view.height}, width, height, RECT{0, 0, width, height},
                         false, pixels);
-        for (int y = 0; y < height; ++y) out.WriteRow(y, 0, width, pixels.data() + static_cast<size_t>(y) * width);
+        for (int y = 0; y < height; ++y)
+            out.WriteRow(y, 0, width, pixels.data() + static_cast<size_t>(y) * width);
     }
     return static_cast<HBITMAP>(Register(bitmap));
 }
@@ -114,9 +119,7 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name, bool dibSection, in
 
 }  // namespace
 
-HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
-    return LoadBitmapResource(instance, name, false, 0, 0);
-}
+HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) { return LoadBitmapResource(instance, name, false, 0, 0); }
 
 HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
     if (type != IMAGE_BITMAP) return nullptr;

@@ -82,7 +82,8 @@ bool ParseType(const Char* type, uint16_t& typeId, std::u16string& typeName) {
         return true;
     }
     typeId = 0;
-    for (const Char* p = type; *p; ++p) typeName += Upper(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(*p)));
+    for (const Char* p = type; *p; ++p)
+        typeName += Upper(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(*p)));
     return true;
 }
 
@@ -103,11 +104,13 @@ extern "C" void QuilletRegisterResources(const void* anchor, const QuilletResour
     for (size_t i = 0; i < count; ++i) {
         auto record = std::make_unique<Record>();
         record->typeId = entries[i].typeName ? 0 : entries[i].typeId;
-        for (const char* p = entries[i].typeName; p && *p; ++p) record->typeName += Upper(static_cast<char16_t>(*p));
+        for (const char* p = entries[i].typeName; p && *p; ++p)
+            record->typeName += Upper(static_cast<char16_t>(*p));
         record->id = entries[i].id;
         record->data = entries[i].data;
         record->size = entries[i].size;
-        if (record->typeId == 6) record->text = gdi::EncodeUtf16(gdi::DecodeUtf8(reinterpret_cast<const char*>(record->data), record->size));
+        if (record->typeId == 6)
+            record->text = gdi::EncodeUtf16(gdi::DecodeUtf8(reinterpret_cast<const char*>(record->data), record->size));
         module.records.push_back(std::move(record));
     }
     std::lock_guard<std::mutex> guard(g_lock);
@@ -164,7 +167,8 @@ int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
     }
     // The narrow form is the stored UTF-8 text, cut at a whole character.
     size_t copied = std::min(record->size, static_cast<size_t>(size - 1));
-    while (copied > 0 && copied < record->size && (record->data[copied] & 0xC0) == 0x80) --copied;
+    while (copied > 0 && copied < record->size && (record->data[copied] & 0xC0) == 0x80)
+        --copied;
     std::copy(record->data, record->data + copied, buffer);
     buffer[copied] = 0;
     return static_cast<int>(copied);

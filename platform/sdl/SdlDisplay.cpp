@@ -36,32 +36,58 @@ UINT VirtualKeyOf(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<UINT>('0' + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<UINT>(0x70 /* VK_F1 */ + (key - SDLK_F1));
     switch (key) {
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    default: return 0;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_RETURN:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    default:
+        return 0;
     }
 }
 
 bool ButtonOf(Uint8 sdlButton, HeadlessDesktop::enMouseButton& button) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: button = HeadlessDesktop::enMouseButtonLeft; return true;
-    case SDL_BUTTON_RIGHT: button = HeadlessDesktop::enMouseButtonRight; return true;
-    case SDL_BUTTON_MIDDLE: button = HeadlessDesktop::enMouseButtonMiddle; return true;
-    default: return false;
+    case SDL_BUTTON_LEFT:
+        button = HeadlessDesktop::enMouseButtonLeft;
+        return true;
+    case SDL_BUTTON_RIGHT:
+        button = HeadlessDesktop::enMouseButtonRight;
+        return true;
+    case SDL_BUTTON_MIDDLE:
+        button = HeadlessDesktop::enMouseButtonMiddle;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -145,8 +171,8 @@ void Run(const std::string& title, std::promise<int>* started) {
             if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
                 if (texture) SDL_DestroyTexture(texture);
                 // B,G,R,X: GDI leaves the fourth byte 0, which is no transparency.
-                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                            screen.width, screen.height);
+                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
+                                            screen.height);
                 if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
                 textureWidth = screen.width;
                 textureHeight = screen.height;

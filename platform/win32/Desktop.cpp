@@ -29,8 +29,7 @@ void Desktop::AddObserver(IWindowObserver* observer) {
 
 void Desktop::RemoveObserver(IWindowObserver* observer) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer),
-                      m_observers.end());
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }
 
 void Desktop::SetPaintProvider(IPaintProvider* provider) {
@@ -67,7 +66,8 @@ void Desktop::FillInfoLocked(const WindowRecord* w, WindowInfo& info) {
     }
     info.visible = IsVisibleLocked(w);
     const WindowRecord* root = w;
-    while (root->parent && root->parent != m_desktop) root = root->parent;
+    while (root->parent && root->parent != m_desktop)
+        root = root->parent;
     info.topmost = root->IsTopmost();
     info.updateLocked = IsUpdateLockedLocked(w);
     info.threadId = w->threadId;
@@ -163,7 +163,8 @@ WindowRecord* Desktop::AddLocked(std::unique_ptr<WindowRecord> record) {
 
 std::unique_ptr<WindowRecord> Desktop::RemoveLocked(WindowRecord* w) {
     UnlinkLocked(w);
-    for (WindowRecord* child : w->children) child->parent = nullptr;
+    for (WindowRecord* child : w->children)
+        child->parent = nullptr;
     for (auto& entry : m_windows)
         if (entry.second->owner == w->handle) entry.second->owner = nullptr;
     w->windowClass->windowCount--;
@@ -185,8 +186,7 @@ POINT Desktop::ClientOriginLocked(const WindowRecord* w) {
 RECT Desktop::ScreenRectLocked(const WindowRecord* w) {
     if (w == m_desktop) return w->rect;
     POINT origin = ClientOriginLocked(w);
-    return {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
-            origin.y + (w->rect.bottom - w->rect.top)};
+    return {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
 }
 
 bool Desktop::IsVisibleLocked(const WindowRecord* w) {
@@ -205,13 +205,15 @@ bool Desktop::IsUpdateLockedLocked(const WindowRecord* w) {
 }
 
 WindowRecord* Desktop::RootLocked(WindowRecord* w) {
-    while (w->parent && w->parent != m_desktop) w = w->parent;
+    while (w->parent && w->parent != m_desktop)
+        w = w->parent;
     return w;
 }
 
 size_t Desktop::TopmostCountLocked() const {
     size_t count = 0;
-    while (count < m_desktop->children.size() && m_desktop->children[count]->IsTopmost()) ++count;
+    while (count < m_desktop->children.size() && m_desktop->children[count]->IsTopmost())
+        ++count;
     return count;
 }
 
@@ -229,8 +231,8 @@ void Desktop::LinkLocked(WindowRecord* w, WindowRecord* parent, HWND insertAfter
     if (insertAfter == HWND_BOTTOM) {
         position = siblings.size();
     } else if (insertAfter != HWND_TOP) {
-        auto it = std::find_if(siblings.begin(), siblings.end(),
-                               [&](WindowRecord* s) { return s->handle == insertAfter; });
+        auto it =
+            std::find_if(siblings.begin(), siblings.end(), [&](WindowRecord* s) { return s->handle == insertAfter; });
         position = it == siblings.end() ? 0 : static_cast<size_t>(it - siblings.begin()) + 1;
     }
     if (parent == m_desktop) {
@@ -255,7 +257,8 @@ void Desktop::RaiseOwnedLocked(WindowRecord* owner) {
         auto ownerAt = std::find(siblings.begin(), siblings.end(), owner);
         siblings.insert(ownerAt, o);
     }
-    for (WindowRecord* o : owned) RaiseOwnedLocked(o);
+    for (WindowRecord* o : owned)
+        RaiseOwnedLocked(o);
 }
 
 void Desktop::InvalidateLocked(WindowRecord* w, const RECT* rect, bool erase, Effects& effects) {
@@ -274,11 +277,9 @@ HWND Desktop::FindPaintWindowLocked(DWORD threadId, HWND filter) {
     return found;
 }
 
-bool Desktop::FindPaintInLocked(const WindowRecord* w, DWORD threadId, HWND filter,
-                                HWND& found) {
+bool Desktop::FindPaintInLocked(const WindowRecord* w, DWORD threadId, HWND filter, HWND& found) {
     if (!(w->style & WS_VISIBLE) || w->handle == m_input.updateLocked) return false;
-    if (w != m_desktop && w->threadId == threadId && !w->invalid.IsEmpty() &&
-        (!filter || filter == w->handle)) {
+    if (w != m_desktop && w->threadId == threadId && !w->invalid.IsEmpty() && (!filter || filter == w->handle)) {
         found = w->handle;
         return true;
     }
@@ -324,7 +325,8 @@ void Desktop::Deliver(Effects& effects) {
             PostMessageW(notice.hwnd, notice.message, notice.wParam, notice.lParam);
         }
     }
-    for (const auto& queue : effects.wakes) queue->Wake();
+    for (const auto& queue : effects.wakes)
+        queue->Wake();
     effects = Effects();
 }
 
@@ -337,13 +339,14 @@ void Desktop::OnThreadEnded(DWORD threadId) {
             if (entry.second->threadId == threadId && entry.second.get() != m_desktop)
                 ended.push_back(entry.second.get());
         for (WindowRecord* w : ended) {
-            for (HWND* state : {&m_input.capture, &m_input.focus, &m_input.active,
-                                &m_input.foreground, &m_input.updateLocked})
+            for (HWND* state :
+                 {&m_input.capture, &m_input.focus, &m_input.active, &m_input.foreground, &m_input.updateLocked})
                 if (*state == w->handle) *state = nullptr;
             effects.changes.emplace_back(w->handle, enWindowDestroyed);
         }
         // Children first, so no record outlives the pointer to its parent.
-        for (WindowRecord* w : ended) UnlinkLocked(w);
+        for (WindowRecord* w : ended)
+            UnlinkLocked(w);
         for (WindowRecord* w : ended) {
             w->children.clear();
             effects.released.push_back(RemoveLocked(w));

@@ -80,8 +80,8 @@ struct WindowInfo {
     DWORD exStyle = 0;
     UINT classStyle = 0;
     HBRUSH classBackground = nullptr;
-    RECT screenRect{};  // window (= client) rectangle in screen coordinates
-    RECT clipRect{};    // screen area left by the ancestors' client areas
+    RECT screenRect{};          // window (= client) rectangle in screen coordinates
+    RECT clipRect{};            // screen area left by the ancestors' client areas
     bool visible = false;       // WS_VISIBLE on it and on all its ancestors
     bool topmost = false;       // in the topmost band (itself or its root)
     bool updateLocked = false;  // it or an ancestor is under LockWindowUpdate

@@ -18,29 +18,26 @@ WPARAM SizeType(const WindowRecord* w) {
 }
 
 // Moves and sizes w; a size change invalidates it all when redraw is set.
-void ApplyRectLocked(Desktop& desktop, WindowRecord* w, RECT rect, bool redraw,
-                     Effects& effects) {
+void ApplyRectLocked(Desktop& desktop, WindowRecord* w, RECT rect, bool redraw, Effects& effects) {
     rect.right = std::max(rect.right, rect.left);
     rect.bottom = std::max(rect.bottom, rect.top);
     RECT old = w->rect;
     w->rect = rect;
     if (!w->IsMaximized() && !w->IsMinimized()) w->normalRect = rect;
     bool moved = old.left != rect.left || old.top != rect.top;
-    bool sized = old.right - old.left != rect.right - rect.left ||
-                 old.bottom - old.top != rect.bottom - rect.top;
+    bool sized = old.right - old.left != rect.right - rect.left || old.bottom - old.top != rect.bottom - rect.top;
     if (!moved && !sized) return;
     effects.changes.emplace_back(w->handle, win32::enWindowMovedOrResized);
     if (moved) effects.notices.push_back({w->handle, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top)});
     if (sized) {
         w->invalid.IntersectWith(w->ClientRect());
         if (redraw) desktop.InvalidateLocked(w, nullptr, true, effects);
-        effects.notices.push_back({w->handle, WM_SIZE, SizeType(w),
-                                   MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top)});
+        effects.notices.push_back(
+            {w->handle, WM_SIZE, SizeType(w), MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top)});
     }
 }
 
-void SetVisibleLocked(Desktop& desktop, WindowRecord* w, bool visible, bool sendShowWindow,
-                      Effects& effects) {
+void SetVisibleLocked(Desktop& desktop, WindowRecord* w, bool visible, bool sendShowWindow, Effects& effects) {
     if (((w->style & WS_VISIBLE) != 0) == visible) return;
     if (sendShowWindow) effects.notices.push_back({w->handle, WM_SHOWWINDOW, visible, 0});
     if (visible) {
@@ -61,7 +58,8 @@ void SetTopmostLocked(Desktop& desktop, WindowRecord* w, bool topmost) {
     std::vector<WindowRecord*> owned;
     for (WindowRecord* s : desktop.DesktopLocked()->children)
         if (s->owner == w->handle) owned.push_back(s);
-    for (WindowRecord* o : owned) SetTopmostLocked(desktop, o, topmost);
+    for (WindowRecord* o : owned)
+        SetTopmostLocked(desktop, o, topmost);
 }
 
 // Re-stacks w as SetWindowPos's insertAfter asks.
@@ -77,15 +75,15 @@ void ReorderLocked(Desktop& desktop, WindowRecord* w, HWND insertAfter, Effects&
             std::vector<WindowRecord*> owned;
             for (WindowRecord* s : desktop.DesktopLocked()->children)
                 if (s->owner == w->handle) owned.push_back(s);
-            for (WindowRecord* o : owned) desktop.LinkLocked(o, w->parent, HWND_TOP);
+            for (WindowRecord* o : owned)
+                desktop.LinkLocked(o, w->parent, HWND_TOP);
             desktop.LinkLocked(w, w->parent, HWND_TOP);
         }
     } else {
         if (insertAfter == HWND_BOTTOM) SetTopmostLocked(desktop, w, false);
         desktop.LinkLocked(w, w->parent, insertAfter);
     }
-    if (before != w->parent->children)
-        effects.changes.emplace_back(w->handle, win32::enWindowZOrderChanged);
+    if (before != w->parent->children) effects.changes.emplace_back(w->handle, win32::enWindowZOrderChanged);
 }
 
 void ActivateLocked(Desktop& desktop, WindowRecord* w, Effects& effects) {
@@ -100,35 +98,35 @@ RECT MaximizedRectLocked(const WindowRecord* w) { return w->parent->ClientRect()
 // ShowWindow's state change, shared with SetWindowPlacement.
 void ShowLocked(Desktop& desktop, WindowRecord* w, int command, Effects& effects) {
     switch (command) {
-        case SW_HIDE:
-            SetVisibleLocked(desktop, w, false, true, effects);
-            return;
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-            SetVisibleLocked(desktop, w, true, true, effects);
-            w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            ApplyRectLocked(desktop, w, kMinimizedRect, true, effects);
-            return;
-        case SW_SHOWMAXIMIZED:
-            SetVisibleLocked(desktop, w, true, true, effects);
-            w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            ApplyRectLocked(desktop, w, MaximizedRectLocked(w), true, effects);
-            ActivateLocked(desktop, w, effects);
-            return;
-        case SW_SHOW:
-        case SW_SHOWNA:
-            SetVisibleLocked(desktop, w, true, true, effects);
-            if (command == SW_SHOW) ActivateLocked(desktop, w, effects);
-            return;
-        default:  // SW_SHOWNORMAL, SW_RESTORE, SW_SHOWNOACTIVATE, SW_SHOWDEFAULT
-            SetVisibleLocked(desktop, w, true, true, effects);
-            if (w->IsMaximized() || w->IsMinimized()) {
-                w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
-                ApplyRectLocked(desktop, w, w->normalRect, true, effects);
-            }
-            if (command != SW_SHOWNOACTIVATE) ActivateLocked(desktop, w, effects);
-            return;
+    case SW_HIDE:
+        SetVisibleLocked(desktop, w, false, true, effects);
+        return;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+        SetVisibleLocked(desktop, w, true, true, effects);
+        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        ApplyRectLocked(desktop, w, kMinimizedRect, true, effects);
+        return;
+    case SW_SHOWMAXIMIZED:
+        SetVisibleLocked(desktop, w, true, true, effects);
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        ApplyRectLocked(desktop, w, MaximizedRectLocked(w), true, effects);
+        ActivateLocked(desktop, w, effects);
+        return;
+    case SW_SHOW:
+    case SW_SHOWNA:
+        SetVisibleLocked(desktop, w, true, true, effects);
+        if (command == SW_SHOW) ActivateLocked(desktop, w, effects);
+        return;
+    default:  // SW_SHOWNORMAL, SW_RESTORE, SW_SHOWNOACTIVATE, SW_SHOWDEFAULT
+        SetVisibleLocked(desktop, w, true, true, effects);
+        if (w->IsMaximized() || w->IsMinimized()) {
+            w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+            ApplyRectLocked(desktop, w, w->normalRect, true, effects);
+        }
+        if (command != SW_SHOWNOACTIVATE) ActivateLocked(desktop, w, effects);
+        return;
     }
 }
 
@@ -188,9 +186,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL ShowWindow(HWND hwnd, int command) {
     return WithWindow(hwnd, [&](Desktop& desktop, WindowRecord* w, Effects& effects) {
@@ -201,9 +197,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-    return rect && ReadWindow(hwnd, [&](Desktop& desktop, const WindowRecord* w) {
-        *rect = desktop.ScreenRectLocked(w);
-    });
+    return rect &&
+           ReadWindow(hwnd, [&](Desktop& desktop, const WindowRecord* w) { *rect = desktop.ScreenRectLocked(w); });
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
@@ -212,18 +207,18 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
     return point && ReadWindow(hwnd, [&](Desktop& desktop, const WindowRecord* w) {
-        POINT origin = desktop.ClientOriginLocked(w);
-        point->x += origin.x;
-        point->y += origin.y;
-    });
+               POINT origin = desktop.ClientOriginLocked(w);
+               point->x += origin.x;
+               point->y += origin.y;
+           });
 }
 
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
     return point && ReadWindow(hwnd, [&](Desktop& desktop, const WindowRecord* w) {
-        POINT origin = desktop.ClientOriginLocked(w);
-        point->x -= origin.x;
-        point->y -= origin.y;
-    });
+               POINT origin = desktop.ClientOriginLocked(w);
+               point->x -= origin.x;
+               point->y -= origin.y;
+           });
 }
 
 int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
@@ -254,9 +249,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     if (!w || !placement) return FALSE;
     placement->length = sizeof(WINDOWPLACEMENT);
     placement->flags = 0;
-    placement->showCmd = w->IsMinimized()   ? SW_SHOWMINIMIZED
-                         : w->IsMaximized() ? SW_SHOWMAXIMIZED
-                                            : SW_SHOWNORMAL;
+    placement->showCmd = w->IsMinimized() ? SW_SHOWMINIMIZED : w->IsMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     placement->ptMinPosition = w->minPosition;
     placement->ptMaxPosition = w->maxPosition;
     placement->rcNormalPosition = w->normalRect;
@@ -272,12 +265,11 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
         int command = static_cast<int>(placement->showCmd);
         if (command == SW_HIDE) {
             SetVisibleLocked(desktop, w, false, true, effects);
-            if (!w->IsMaximized() && !w->IsMinimized())
-                ApplyRectLocked(desktop, w, w->normalRect, true, effects);
+            if (!w->IsMaximized() && !w->IsMinimized()) ApplyRectLocked(desktop, w, w->normalRect, true, effects);
             return TRUE;
         }
-        bool keepsState = command == SW_SHOWMINIMIZED || command == SW_MINIMIZE ||
-                          command == SW_SHOWMINNOACTIVE || command == SW_SHOWMAXIMIZED;
+        bool keepsState = command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE ||
+                          command == SW_SHOWMAXIMIZED;
         if (!keepsState) {
             // Restore to the normal rectangle even if the window is normal now.
             w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);

@@ -20,12 +20,12 @@ struct ButtonMessages {
 
 ButtonMessages Messages(enMouseButton button) {
     switch (button) {
-        case enMouseButtonRight:
-            return {VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON};
-        case enMouseButtonMiddle:
-            return {VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON};
-        default:
-            return {VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON};
+    case enMouseButtonRight:
+        return {VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON};
+    case enMouseButtonMiddle:
+        return {VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON};
+    default:
+        return {VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON};
     }
 }
 
@@ -54,9 +54,9 @@ void PostTo(const std::shared_ptr<win32::ThreadQueue>& queue, const MSG& msg) {
 MSG MouseMessageLocked(Desktop& desktop, WindowRecord* target, UINT message) {
     win32::InputState& input = desktop.InputLocked();
     POINT origin = desktop.ClientOriginLocked(target);
-    MSG msg{target->handle, message, KeyFlagsLocked(input),
-            MAKELPARAM(input.cursor.x - origin.x, input.cursor.y - origin.y),
-            GetTickCount(), input.cursor};
+    MSG msg{target->handle,        message,
+            KeyFlagsLocked(input), MAKELPARAM(input.cursor.x - origin.x, input.cursor.y - origin.y),
+            GetTickCount(),        input.cursor};
     return msg;
 }
 
@@ -89,8 +89,8 @@ void PostKey(UINT virtualKey, bool down) {
         WindowRecord* target = desktop.FindLocked(input.focus);
         if (!target) return;
         LPARAM flags = 1 | (wasDown ? (1L << 30) : 0) | (down ? 0 : (1L << 31));
-        msg = MSG{target->handle, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), virtualKey,
-                  flags, GetTickCount(), input.cursor};
+        msg = MSG{target->handle, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), virtualKey, flags, GetTickCount(),
+                  input.cursor};
         queue = target->queue;
     }
     PostTo(queue, msg);
@@ -120,13 +120,10 @@ void MouseDown(enMouseButton button) {
     }
     PostMouse([&](win32::InputState& input, WindowRecord* target) -> UINT {
         ULONGLONG now = GetTickCount64();
-        bool isDouble = input.lastClickWindow == target->handle &&
-                        input.lastClickMessage == m.down &&
+        bool isDouble = input.lastClickWindow == target->handle && input.lastClickMessage == m.down &&
                         now - input.lastClickTick <= input.doubleClickTime &&
-                        std::abs(input.cursor.x - input.lastClickPoint.x) <=
-                            win32::kDoubleClickSize / 2 &&
-                        std::abs(input.cursor.y - input.lastClickPoint.y) <=
-                            win32::kDoubleClickSize / 2 &&
+                        std::abs(input.cursor.x - input.lastClickPoint.x) <= win32::kDoubleClickSize / 2 &&
+                        std::abs(input.cursor.y - input.lastClickPoint.y) <= win32::kDoubleClickSize / 2 &&
                         (target->windowClass->style & CS_DBLCLKS);
         if (isDouble) {
             input.lastClickWindow = nullptr;
@@ -208,8 +205,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return done();
         // Short slices: done() may turn true without any message.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE,
-                                  static_cast<DWORD>(std::min<long long>(left.count(), 10)),
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 10)),
                                   QS_ALLINPUT);
     }
 }

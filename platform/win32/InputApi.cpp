@@ -30,8 +30,7 @@ HWND SetCapture(HWND hwnd) {
         InputState& input = desktop.InputLocked();
         old = input.capture;
         input.capture = hwnd;
-        if (old && old != hwnd)
-            effects.notices.push_back({old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd)});
+        if (old && old != hwnd) effects.notices.push_back({old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd)});
     }
     desktop.Deliver(effects);
     return old;
@@ -141,34 +140,50 @@ int GetSystemMetrics(int index) {
     if (index == SM_CXDOUBLECLK || index == SM_CYDOUBLECLK) return win32::kDoubleClickSize;
     SIZE screen = Desktop::Instance().ScreenSize();
     switch (index) {
-        case SM_CXSCREEN:
-        case SM_CXFULLSCREEN:
-        case SM_CXVIRTUALSCREEN: return screen.cx;
-        case SM_CYSCREEN:
-        case SM_CYFULLSCREEN:
-        case SM_CYVIRTUALSCREEN: return screen.cy;
-        case SM_CMOUSEBUTTONS: return 3;
-        case SM_CMONITORS: return 1;
-        default: return 0;  // SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN and the unknown
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXVIRTUALSCREEN:
+        return screen.cx;
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CYVIRTUALSCREEN:
+        return screen.cy;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    case SM_CMONITORS:
+        return 1;
+    default:
+        return 0;  // SM_XVIRTUALSCREEN, SM_YVIRTUALSCREEN and the unknown
     }
 }
 
 // The classic light scheme; COLOR_WINDOW is white.
 DWORD GetSysColor(int index) {
     switch (index) {
-        case COLOR_WINDOW:
-        case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
-        case COLOR_SCROLLBAR: return RGB(200, 200, 200);
-        case COLOR_ACTIVECAPTION: return RGB(153, 180, 209);
-        case COLOR_INACTIVECAPTION: return RGB(191, 205, 219);
-        case COLOR_MENU:
-        case COLOR_BTNFACE: return RGB(240, 240, 240);
-        case COLOR_WINDOWFRAME: return RGB(100, 100, 100);
-        case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
-        case COLOR_BTNSHADOW: return RGB(160, 160, 160);
-        case COLOR_GRAYTEXT: return RGB(109, 109, 109);
-        case COLOR_INFOBK: return RGB(255, 255, 225);
-        default: return RGB(0, 0, 0);  // background, texts
+    case COLOR_WINDOW:
+    case COLOR_HIGHLIGHTTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_SCROLLBAR:
+        return RGB(200, 200, 200);
+    case COLOR_ACTIVECAPTION:
+        return RGB(153, 180, 209);
+    case COLOR_INACTIVECAPTION:
+        return RGB(191, 205, 219);
+    case COLOR_MENU:
+    case COLOR_BTNFACE:
+        return RGB(240, 240, 240);
+    case COLOR_WINDOWFRAME:
+        return RGB(100, 100, 100);
+    case COLOR_HIGHLIGHT:
+        return RGB(0, 120, 215);
+    case COLOR_BTNSHADOW:
+        return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT:
+        return RGB(109, 109, 109);
+    case COLOR_INFOBK:
+        return RGB(255, 255, 225);
+    default:
+        return RGB(0, 0, 0);  // background, texts
     }
 }
 }

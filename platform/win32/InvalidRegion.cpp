@@ -59,7 +59,8 @@ void InvalidRegion::IntersectWith(const RECT& rect) {
 
 RECT InvalidRegion::Bounds() const {
     RECT bounds{0, 0, 0, 0};
-    for (const RECT& r : m_rects) UnionRect(&bounds, &bounds, &r);
+    for (const RECT& r : m_rects)
+        UnionRect(&bounds, &bounds, &r);
     return bounds;
 }
 

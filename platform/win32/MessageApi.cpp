@@ -16,8 +16,7 @@ void StampMessage(MSG& msg) {
 }
 
 // One look at the calling thread's sources, in GetMessageW's order.
-bool TakeMessage(ThreadQueue& queue, MSG& msg, HWND filter, UINT filterMin, UINT filterMax,
-                 bool remove) {
+bool TakeMessage(ThreadQueue& queue, MSG& msg, HWND filter, UINT filterMin, UINT filterMax, bool remove) {
     if (queue.TakePosted(filter, filterMin, filterMax, remove, msg)) {
         if (remove) queue.SetLastMessageTime(msg.time);
         return true;
@@ -93,8 +92,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
-    return TakeMessage(*ThreadQueue::Current(), *msg, hwnd, filterMin, filterMax,
-                       (removeFlags & PM_REMOVE) != 0);
+    return TakeMessage(*ThreadQueue::Current(), *msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -102,8 +100,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     std::shared_ptr<ThreadQueue> queue = ThreadQueue::Current();
     for (;;) {
         queue->BeginScan();
-        if (TakeMessage(*queue, *msg, hwnd, filterMin, filterMax, true))
-            return msg->message != WM_QUIT;
+        if (TakeMessage(*queue, *msg, hwnd, filterMin, filterMax, true)) return msg->message != WM_QUIT;
         queue->Wait(ThreadQueue::Clock::now() + std::chrono::hours(1));
     }
 }
@@ -129,9 +126,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
     }
 }
 
-BOOL WaitMessage() {
-    return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0;
-}
+BOOL WaitMessage() { return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0; }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
@@ -172,37 +167,37 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        win32::IPaintProvider* provider = Desktop::Instance().PaintProvider();
+        auto background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
+        if (!provider || !background || !wParam) return 0;
+        return provider->EraseBackground(hwnd, reinterpret_cast<HDC>(wParam), background);
+    }
+    case WM_MOUSEACTIVATE: {
+        HWND parent = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
+        if (parent && parent != GetDesktopWindow()) {
+            LRESULT result = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (result) return result;
         }
-        case WM_ERASEBKGND: {
-            win32::IPaintProvider* provider = Desktop::Instance().PaintProvider();
-            auto background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND));
-            if (!provider || !background || !wParam) return 0;
-            return provider->EraseBackground(hwnd, reinterpret_cast<HDC>(wParam), background);
-        }
-        case WM_MOUSEACTIVATE: {
-            HWND parent = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : nullptr;
-            if (parent && parent != GetDesktopWindow()) {
-                LRESULT result = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam);
-                if (result) return result;
-            }
-            return MA_ACTIVATE;
-        }
-        case WM_SETTEXT:
-            return SetWindowTextW(hwnd, reinterpret_cast<LPCWSTR>(lParam));
-        case WM_GETTEXT:
-            return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
-        default:
-            return 0;
+        return MA_ACTIVATE;
+    }
+    case WM_SETTEXT:
+        return SetWindowTextW(hwnd, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+        return GetWindowTextW(hwnd, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam));
+    default:
+        return 0;
     }
 }
 }

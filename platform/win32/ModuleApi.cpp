@@ -57,15 +57,13 @@ std::string BaseName(const std::string& path) {
 bool SameNameIgnoreCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
 bool EndsWithIgnoreCase(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           SameNameIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() && SameNameIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // "X.dll" (or "X" without an extension) also names "libX.so".

@@ -62,8 +62,8 @@ BOOL UpdateWindow(HWND hwnd) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        needsPaint = win32::IsOwnerThread(w) && !w->invalid.IsEmpty() &&
-                     desktop.IsVisibleLocked(w) && !desktop.IsUpdateLockedLocked(w);
+        needsPaint = win32::IsOwnerThread(w) && !w->invalid.IsEmpty() && desktop.IsVisibleLocked(w) &&
+                     !desktop.IsUpdateLockedLocked(w);
     }
     if (needsPaint) SendMessageW(hwnd, WM_PAINT, 0, 0);
     return TRUE;
@@ -76,8 +76,7 @@ BOOL LockWindowUpdate(HWND hwnd) {
         auto lock = desktop.Lock();
         win32::InputState& input = desktop.InputLocked();
         if (hwnd) {
-            if ((input.updateLocked && input.updateLocked != hwnd) || !desktop.FindLocked(hwnd))
-                return FALSE;
+            if ((input.updateLocked && input.updateLocked != hwnd) || !desktop.FindLocked(hwnd)) return FALSE;
             input.updateLocked = hwnd;
         } else {
             WindowRecord* w = desktop.FindLocked(input.updateLocked);
@@ -108,8 +107,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     win32::IPaintProvider* provider = Desktop::Instance().PaintProvider();
     paint->hdc = provider ? provider->BeginPaintDC(hwnd, rects) : nullptr;
     bool erased = false;
-    if (erase && paint->hdc)
-        erased = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) != 0;
+    if (erase && paint->hdc) erased = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) != 0;
     paint->fErase = erase && !erased;
     return paint->hdc;
 }

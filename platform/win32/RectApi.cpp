@@ -19,13 +19,10 @@ BOOL CopyRect(LPRECT to, const RECT* from) {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rect) {
-    return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL PtInRect(const RECT* rect, POINT point) {
-    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
-           point.y < rect->bottom;
+    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
 BOOL OffsetRect(LPRECT rect, int dx, int dy) {
@@ -69,14 +66,13 @@ BOOL UnionRect(LPRECT result, const RECT* a, const RECT* b) {
     } else if (IsRectEmpty(b)) {
         *result = *a;
     } else {
-        *result = {std::min(a->left, b->left), std::min(a->top, b->top),
-                   std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *result = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                   std::max(a->bottom, b->bottom)};
     }
     return TRUE;
 }
 
 BOOL EqualRect(const RECT* a, const RECT* b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 }

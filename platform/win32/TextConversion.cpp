@@ -12,7 +12,8 @@ namespace win32 {
 size_t WideLength(LPCWSTR text) {
     size_t n = 0;
     if (text)
-        while (text[n]) ++n;
+        while (text[n])
+            ++n;
     return n;
 }
 
@@ -81,8 +82,7 @@ bool Utf16ToUtf8(const char16_t* text, size_t length, bool strict, std::string& 
     out.clear();
     for (size_t i = 0; i < length; ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -120,8 +120,8 @@ std::string AnsiCharset() {
 }
 
 // One iconv pass; each unconvertible input unit becomes replacement.
-bool IconvConvert(const std::string& to, const std::string& from, const char* in, size_t inBytes,
-                  size_t unit, bool strict, const std::string& replacement, std::string& out) {
+bool IconvConvert(const std::string& to, const std::string& from, const char* in, size_t inBytes, size_t unit,
+                  bool strict, const std::string& replacement, std::string& out) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out.clear();
@@ -155,9 +155,7 @@ bool AnsiToUtf16(const char* text, size_t length, bool strict, std::u16string& o
     if (charset.empty()) return Utf8ToUtf16(text, length, strict, out);
     std::string bytes;
     const char replacement[2] = {'\xFD', '\xFF'};  // U+FFFD, little-endian
-    if (!IconvConvert("UTF-16LE", charset, text, length, 1, strict, std::string(replacement, 2),
-                      bytes))
-        return false;
+    if (!IconvConvert("UTF-16LE", charset, text, length, 1, strict, std::string(replacement, 2), bytes)) return false;
     out.assign(bytes.size() / 2, 0);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

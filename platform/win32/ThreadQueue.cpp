@@ -38,8 +38,8 @@ bool ThreadQueue::Post(const MSG& msg) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_ended) return false;
-        if (msg.message == WM_MOUSEMOVE && !m_posted.empty() &&
-            m_posted.back().message == WM_MOUSEMOVE && m_posted.back().hwnd == msg.hwnd) {
+        if (msg.message == WM_MOUSEMOVE && !m_posted.empty() && m_posted.back().message == WM_MOUSEMOVE &&
+            m_posted.back().hwnd == msg.hwnd) {
             m_posted.back() = msg;
         } else {
             m_posted.push_back(msg);
@@ -97,19 +97,19 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
     elapse = std::clamp<UINT>(elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     std::lock_guard<std::mutex> lock(m_lock);
     if (!hwnd) {
-        auto existing = std::find_if(m_timers.begin(), m_timers.end(),
-                                     [&](const Timer& t) { return !t.hwnd && t.id == id; });
+        auto existing =
+            std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; });
         if (id == 0 || existing == m_timers.end()) {
             do {
                 id = ++m_nextThreadTimerId;
-            } while (std::any_of(m_timers.begin(), m_timers.end(),
-                                 [&](const Timer& t) { return !t.hwnd && t.id == id; }));
+            } while (
+                std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return !t.hwnd && t.id == id; }));
         }
     }
     std::chrono::milliseconds period(elapse);
     Timer timer{hwnd, id, period, proc, Clock::now() + period};
-    auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it != m_timers.end()) {
         *it = timer;
     } else {
@@ -122,8 +122,8 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
 
 bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id) {
     std::lock_guard<std::mutex> lock(m_lock);
-    auto it = std::find_if(m_timers.begin(), m_timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == m_timers.end()) return false;
     m_timers.erase(it);
     return true;
@@ -131,13 +131,11 @@ bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id) {
 
 void ThreadQueue::KillTimers(HWND hwnd) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hwnd; }),
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                    m_timers.end());
 }
 
-bool ThreadQueue::TakeDueTimer(HWND filter, UINT filterMin, UINT filterMax, bool remove,
-                               MSG& msg) {
+bool ThreadQueue::TakeDueTimer(HWND filter, UINT filterMin, UINT filterMax, bool remove, MSG& msg) {
     std::lock_guard<std::mutex> lock(m_lock);
     Clock::time_point now = Clock::now();
     for (Timer& timer : m_timers) {
@@ -162,7 +160,8 @@ void ThreadQueue::BeginScan() {
 
 void ThreadQueue::Wait(Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(m_lock);
-    for (const Timer& timer : m_timers) deadline = std::min(deadline, timer.due);
+    for (const Timer& timer : m_timers)
+        deadline = std::min(deadline, timer.due);
     m_wakeUp.wait_until(lock, deadline, [&] { return m_woken; });
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 void CollectSubtreeLocked(WindowRecord* w, std::vector<HWND>& out) {
     out.push_back(w->handle);
-    for (WindowRecord* child : w->children) CollectSubtreeLocked(child, out);
+    for (WindowRecord* child : w->children)
+        CollectSubtreeLocked(child, out);
 }
 
 bool Contains(const std::vector<HWND>& handles, HWND hwnd) {
@@ -46,9 +47,8 @@ void FinishDestroy(HWND hwnd) {
 
 extern "C" {
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     std::shared_ptr<win32::WindowClass> windowClass = win32::FindWindowClass(className);
     if (!windowClass) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
@@ -100,8 +100,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
     desktop.Deliver(effects);
 
-    CREATESTRUCTW cs{param, instance, menu,  parent,          height,    width,
-                     y,     x,        static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW cs{param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                     windowName, className, exStyle};
     if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         FinishDestroy(hwnd);
         return nullptr;
@@ -139,7 +139,8 @@ BOOL DestroyWindow(HWND hwnd) {
         for (WindowRecord* top : desktop.DesktopLocked()->children)
             if (top->owner == hwnd && win32::IsOwnerThread(top)) owned.push_back(top->handle);
     }
-    for (HWND o : owned) DestroyWindow(o);
+    for (HWND o : owned)
+        DestroyWindow(o);
 
     std::vector<HWND> subtree;
     Effects effects;
@@ -148,7 +149,8 @@ BOOL DestroyWindow(HWND hwnd) {
         WindowRecord* w = desktop.FindLocked(hwnd);
         if (!w) return TRUE;
         CollectSubtreeLocked(w, subtree);
-        for (HWND h : subtree) desktop.FindLocked(h)->destroying = true;
+        for (HWND h : subtree)
+            desktop.FindLocked(h)->destroying = true;
         if (w->style & WS_VISIBLE) {
             w->style &= ~WS_VISIBLE;
             effects.changes.emplace_back(hwnd, win32::enWindowShownOrHidden);
@@ -168,7 +170,8 @@ BOOL DestroyWindow(HWND hwnd) {
     desktop.Deliver(effects);
     for (HWND h : subtree)
         if (IsWindow(h)) SendMessageW(h, WM_DESTROY, 0, 0);
-    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) FinishDestroy(*it);
+    for (auto it = subtree.rbegin(); it != subtree.rend(); ++it)
+        FinishDestroy(*it);
     return TRUE;
 }
 
@@ -252,14 +255,18 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     WindowRecord* w = desktop.FindLocked(hwnd);
     if (!w || desktop.IsDesktop(w) || !w->parent) return nullptr;
     switch (flags) {
-        case GA_PARENT: return w->parent->handle;
-        case GA_ROOT: return desktop.RootLocked(w)->handle;
-        case GA_ROOTOWNER: {
-            WindowRecord* root = desktop.RootLocked(w);
-            while (WindowRecord* owner = desktop.FindLocked(root->owner)) root = owner;
-            return root->handle;
-        }
-        default: return nullptr;
+    case GA_PARENT:
+        return w->parent->handle;
+    case GA_ROOT:
+        return desktop.RootLocked(w)->handle;
+    case GA_ROOTOWNER: {
+        WindowRecord* root = desktop.RootLocked(w);
+        while (WindowRecord* owner = desktop.FindLocked(root->owner))
+            root = owner;
+        return root->handle;
+    }
+    default:
+        return nullptr;
     }
 }
 
@@ -277,11 +284,16 @@ HWND GetWindow(HWND hwnd, UINT command) {
     const auto& siblings = w->parent->children;
     auto at = std::find(siblings.begin(), siblings.end(), w);
     switch (command) {
-        case GW_HWNDFIRST: return siblings.front()->handle;
-        case GW_HWNDLAST: return siblings.back()->handle;
-        case GW_HWNDNEXT: return at + 1 == siblings.end() ? nullptr : (*(at + 1))->handle;
-        case GW_HWNDPREV: return at == siblings.begin() ? nullptr : (*(at - 1))->handle;
-        default: return nullptr;
+    case GW_HWNDFIRST:
+        return siblings.front()->handle;
+    case GW_HWNDLAST:
+        return siblings.back()->handle;
+    case GW_HWNDNEXT:
+        return at + 1 == siblings.end() ? nullptr : (*(at + 1))->handle;
+    case GW_HWNDPREV:
+        return at == siblings.begin() ? nullptr : (*(at - 1))->handle;
+    default:
+        return nullptr;
     }
 }
 
@@ -315,13 +327,20 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
         return 0;
     }
     switch (index) {
-        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->owner);
-        case GWLP_ID: return w->id;
-        case GWL_STYLE: return static_cast<LONG>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-        case GWLP_USERDATA: return w->userData;
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(w->owner);
+    case GWLP_ID:
+        return w->id;
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA:
+        return w->userData;
     }
     if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
         SetLastError(ERROR_INVALID_INDEX);
@@ -345,48 +364,46 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         }
         SetLastError(ERROR_SUCCESS);
         switch (index) {
-            case GWLP_WNDPROC:
-                old = reinterpret_cast<LONG_PTR>(w->proc);
-                w->proc = reinterpret_cast<WNDPROC>(value);
-                break;
-            case GWLP_HINSTANCE:
-                old = reinterpret_cast<LONG_PTR>(w->instance);
-                w->instance = reinterpret_cast<HINSTANCE>(value);
-                break;
-            case GWLP_ID:
-                old = w->id;
-                w->id = value;
-                break;
-            case GWL_STYLE:
-                old = static_cast<LONG>(w->style);
-                if ((w->style ^ static_cast<DWORD>(value)) & WS_VISIBLE)
-                    effects.changes.emplace_back(hwnd, win32::enWindowShownOrHidden);
-                w->style = static_cast<DWORD>(value);
-                break;
-            case GWL_EXSTYLE:
-                old = static_cast<LONG>(w->exStyle);
-                w->exStyle = static_cast<DWORD>(value);
-                break;
-            case GWLP_USERDATA:
-                old = w->userData;
-                w->userData = value;
-                break;
-            default:
-                if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
-                    SetLastError(ERROR_INVALID_INDEX);
-                    return 0;
-                }
-                std::memcpy(&old, w->extra.data() + index, sizeof(old));
-                std::memcpy(w->extra.data() + index, &value, sizeof(value));
+        case GWLP_WNDPROC:
+            old = reinterpret_cast<LONG_PTR>(w->proc);
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWLP_HINSTANCE:
+            old = reinterpret_cast<LONG_PTR>(w->instance);
+            w->instance = reinterpret_cast<HINSTANCE>(value);
+            break;
+        case GWLP_ID:
+            old = w->id;
+            w->id = value;
+            break;
+        case GWL_STYLE:
+            old = static_cast<LONG>(w->style);
+            if ((w->style ^ static_cast<DWORD>(value)) & WS_VISIBLE)
+                effects.changes.emplace_back(hwnd, win32::enWindowShownOrHidden);
+            w->style = static_cast<DWORD>(value);
+            break;
+        case GWL_EXSTYLE:
+            old = static_cast<LONG>(w->exStyle);
+            w->exStyle = static_cast<DWORD>(value);
+            break;
+        case GWLP_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
+        default:
+            if (index < 0 || static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+                SetLastError(ERROR_INVALID_INDEX);
+                return 0;
+            }
+            std::memcpy(&old, w->extra.data() + index, sizeof(old));
+            std::memcpy(w->extra.data() + index, &value, sizeof(value));
         }
     }
     desktop.Deliver(effects);
     return old;
 }
 
-LONG GetWindowLongW(HWND hwnd, int index) {
-    return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
-}
+LONG GetWindowLongW(HWND hwnd, int index) { return static_cast<LONG>(GetWindowLongPtrW(hwnd, index)); }
 
 LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));

@@ -22,8 +22,8 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name) {
 }
 
 ATOM Register(const WNDCLASSEXW& wc) {
-    if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !wc.lpfnWndProc ||
-        wc.cbWndExtra < 0 || wc.cbClsExtra < 0) {
+    if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !wc.lpfnWndProc || wc.cbWndExtra < 0 ||
+        wc.cbClsExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -73,9 +73,9 @@ ATOM RegisterClassW(const WNDCLASSW* windowClass) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXW wc{sizeof(WNDCLASSEXW), windowClass->style, windowClass->lpfnWndProc,
-                   windowClass->cbClsExtra, windowClass->cbWndExtra, windowClass->hInstance,
-                   windowClass->hIcon, windowClass->hCursor, windowClass->hbrBackground,
+    WNDCLASSEXW wc{sizeof(WNDCLASSEXW),       windowClass->style,         windowClass->lpfnWndProc,
+                   windowClass->cbClsExtra,   windowClass->cbWndExtra,    windowClass->hInstance,
+                   windowClass->hIcon,        windowClass->hCursor,       windowClass->hbrBackground,
                    windowClass->lpszMenuName, windowClass->lpszClassName, nullptr};
     return Register(wc);
 }
@@ -105,9 +105,9 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* windowClass) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *windowClass = WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style, c->proc, c->classExtra,
-                               c->windowExtra, c->instance, c->icon, c->cursor, c->background,
-                               nullptr, className, c->smallIcon};
+    *windowClass =
+        WNDCLASSEXW{sizeof(WNDCLASSEXW), c->style,      c->proc, c->classExtra, c->windowExtra, c->instance, c->icon,
+                    c->cursor,           c->background, nullptr, className,     c->smallIcon};
     return c->atom;
 }
 
@@ -132,12 +132,19 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     }
     const WindowClass& c = *w->windowClass;
     switch (index) {
-        case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
-        case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
-        case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
-        case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
-        case GCL_STYLE: return c.style;
-        default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE:
+        return c.style;
+    default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
     }
 }
 

@@ -198,7 +198,8 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
     const int32_t vh = m_adapter->GetVideoHeight();
     PointList scaled;
     scaled.reserve(points.size());
-    for (const POINT& p : points) scaled.push_back(POINT{(p.x * vw) / cw, (p.y * vh) / ch});
+    for (const POINT& p : points)
+        scaled.push_back(POINT{(p.x * vw) / cw, (p.y * vh) / ch});
     if (finished != 1) {
         m_adapter->SetDrawingLine(scaled);
         return 0;
@@ -289,8 +290,9 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     }
 
     const bool playback = mode == MODE_PLAYBACK;
-    const char* startError = mode == MODE_REALPLAY ? kRealPlayError : mode == MODE_PLAYBACK ? kPlayBackError
-                                                                                             : kParameterError;
+    const char* startError = mode == MODE_REALPLAY   ? kRealPlayError
+                             : mode == MODE_PLAYBACK ? kPlayBackError
+                                                     : kParameterError;
     // An adapter kind that is not available is reported as a failed start.
     if (m_adapter && m_adapter->CheckParameters(playback) != 0) {
         ResetAndNotify(NOTIFY_PARAMETER_ERROR);

@@ -25,7 +25,9 @@
 
 class CQuilletCtrl : public CProxy_IQuilletCtrlEvents {
 public:
-    explicit CQuilletCtrl(std::unique_ptr<IControlFactory> factory = IControlFactory::CreateDefault());
+    // factory makes the adapters and the video window (IControlFactory::CreateDefault
+    // for the real ones).
+    explicit CQuilletCtrl(std::unique_ptr<IControlFactory> factory);
     ~CQuilletCtrl() override;
     CQuilletCtrl(const CQuilletCtrl&) = delete;
     CQuilletCtrl& operator=(const CQuilletCtrl&) = delete;
@@ -78,7 +80,7 @@ private:
     HRESULT VideoSize(LONG* out, bool width);
     HRESULT SetDrawModeGated(int drawMode);
 
-    int m_playMode = MODE_NONE;               // the last kind of run; never reset
+    int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY
     std::unique_ptr<IAdapter> m_adapter;       // the current run's source; null when none
     CritSec m_lock;                            // serialises the IQuilletCtrl methods

@@ -22,14 +22,12 @@ PointList ParseSegment(const std::string& segment) {
     if (items.size() < 4) return points;
     for (std::string item : items) {
         if (item.empty()) continue;
-        item.erase(std::remove_if(item.begin(), item.end(), [](char c) { return c == '[' || c == ']'; }),
-                   item.end());
+        item.erase(std::remove_if(item.begin(), item.end(), [](char c) { return c == '[' || c == ']'; }), item.end());
         if (!item.empty() && item[0] == ',') item.erase(0, 1);
         size_t comma = item.find(',');
         if (comma == std::string::npos) continue;
         int32_t x = 0, y = 0;
-        if (Parameter::ToInt(item.substr(0, comma), x) != 0 || Parameter::ToInt(item.substr(comma + 1), y) != 0)
-            break;
+        if (Parameter::ToInt(item.substr(0, comma), x) != 0 || Parameter::ToInt(item.substr(comma + 1), y) != 0) break;
         points.push_back(POINT{x, y});
     }
     return points;
@@ -38,7 +36,8 @@ PointList ParseSegment(const std::string& segment) {
 
 std::string FormatShapeText(const PointList& points) {
     std::string text = "[";
-    for (const POINT& p : points) text += "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "],";
+    for (const POINT& p : points)
+        text += "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "],";
     if (!points.empty()) text.pop_back();
     return text + "]";
 }

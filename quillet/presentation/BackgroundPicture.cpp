@@ -36,10 +36,10 @@ bool BackgroundPicture::Load(LPCWSTR path) {
     const Gdiplus::PixelFormat source = picture.GetPixelFormat();
     const bool alpha = Gdiplus::IsAlphaPixelFormat(source);
     const bool indexed = Gdiplus::IsIndexedPixelFormat(source);
-    Gdiplus::PixelFormat format = alpha ? PixelFormat32bppPARGB
-                                  : indexed ? source
+    Gdiplus::PixelFormat format = alpha                                       ? PixelFormat32bppPARGB
+                                  : indexed                                   ? source
                                   : Gdiplus::GetPixelFormatSize(source) == 24 ? PixelFormat24bppRGB
-                                                                               : PixelFormat32bppRGB;
+                                                                              : PixelFormat32bppRGB;
     const int bits = static_cast<int>(Gdiplus::GetPixelFormatSize(format));
 
     // The header and up to 256 palette entries, top-down rows.
@@ -60,7 +60,8 @@ bool BackgroundPicture::Load(LPCWSTR path) {
         info->bmiHeader.biClrUsed = palette->Count;
         for (UINT i = 0; i < palette->Count; ++i) {
             const Gdiplus::ARGB c = palette->Entries[i];
-            info->bmiColors[i] = RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+            info->bmiColors[i] =
+                RGBQUAD{static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
         }
     }
 

@@ -171,7 +171,8 @@ void BarProgressSlider::OnCreate() {
     m_tooltip.Create(m_hWnd, RECT{0, 0, 10, 10}, u"", WS_POPUP | WS_VISIBLE);
     m_tooltip.ShowWindow(SW_HIDE);
     m_tooltip.MoveWindow(0, 0, m_tooltip.TextWidth(), 20, TRUE);
-    if (m_tooltipTimer < 0) m_tooltipTimer = static_cast<int>(SetTimer(m_hWnd, kTooltipTimerId, kTooltipPeriodMs, nullptr));
+    if (m_tooltipTimer < 0)
+        m_tooltipTimer = static_cast<int>(SetTimer(m_hWnd, kTooltipTimerId, kTooltipPeriodMs, nullptr));
 }
 
 void BarProgressSlider::OnDestroy() {

@@ -111,9 +111,9 @@ int Direct3d9Render::CreateSurface(D3DFORMAT format) {
     if (!m_device || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
     RebuildVertexBuffers();
     SafeRelease(m_surface);
-    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth),
-                                                      static_cast<UINT>(m_videoHeight), format, D3DPOOL_DEFAULT,
-                                                      &m_surface, nullptr);
+    HRESULT hr =
+        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight), format,
+                                              D3DPOOL_DEFAULT, &m_surface, nullptr);
     return SUCCEEDED(hr) && m_surface ? 0 : -1;
 }
 
@@ -146,8 +146,8 @@ int Direct3d9Render::EnsureSurface(int width, int height) {
     }
     SafeRelease(m_surface);
     RebuildVertexBuffers();
-    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                      m_format, D3DPOOL_DEFAULT, &m_surface, nullptr);
+    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height), m_format,
+                                                       D3DPOOL_DEFAULT, &m_surface, nullptr);
     if (FAILED(hr) || !m_surface) {
         m_videoWidth = 0;
         m_videoHeight = 0;
@@ -192,8 +192,7 @@ int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsig
         std::memcpy(destination + n + n / 4, u, n / 4);
     } else {
         for (int row = 0; row < height; ++row)
-            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch,
-                        width);
+            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch, width);
         unsigned char* vPlane = destination + static_cast<size_t>(pitch) * height;
         unsigned char* uPlane = vPlane + static_cast<size_t>(pitch / 2) * chromaHeight;
         for (int row = 0; row < chromaHeight; ++row) {
@@ -224,7 +223,8 @@ void Direct3d9Render::DrawAndPresent() {
     m_device->StretchRect(m_surface, &source, backBuffer, &destination, D3DTEXF_LINEAR);
 
     if (m_lineBuffer) DrawStrip(m_lineBuffer);
-    for (IDirect3DVertexBuffer9* buffer : m_shapeBuffers) DrawStrip(buffer);
+    for (IDirect3DVertexBuffer9* buffer : m_shapeBuffers)
+        DrawStrip(buffer);
 
     m_device->EndScene();
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -274,8 +274,8 @@ IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& poin
     }
     const UINT count = static_cast<UINT>(vertices.size());
     IDirect3DVertexBuffer9* buffer = nullptr;
-    if (FAILED(m_device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer,
-                                            nullptr)) ||
+    if (FAILED(
+            m_device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer, nullptr)) ||
         !buffer)
         return nullptr;
     void* bytes = nullptr;
@@ -292,7 +292,8 @@ IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& poin
 void Direct3d9Render::ReleaseLineBuffer() { SafeRelease(m_lineBuffer); }
 
 void Direct3d9Render::ReleaseShapeBuffers() {
-    for (IDirect3DVertexBuffer9*& buffer : m_shapeBuffers) SafeRelease(buffer);
+    for (IDirect3DVertexBuffer9*& buffer : m_shapeBuffers)
+        SafeRelease(buffer);
     m_shapeBuffers.clear();
 }
 
@@ -340,8 +341,8 @@ int Direct3d9Render::Redraw() {
     RenderLock lock(m_lock);
     if (!m_device || !m_surface) return -1;
     RECT client;
-    if (!GetClientRect(m_hwnd, &client) || (client.right - client.left == m_clientWidth &&
-                                            client.bottom - client.top == m_clientHeight)) {
+    if (!GetClientRect(m_hwnd, &client) ||
+        (client.right - client.left == m_clientWidth && client.bottom - client.top == m_clientHeight)) {
         DrawAndPresent();
         return 0;
     }

@@ -45,6 +45,6 @@ public:
 
 private:
     bool m_isFullScreen = false;
-    HWND m_savedParent = nullptr;         // the parent before entering
+    HWND m_savedParent = nullptr;        // the parent before entering
     WINDOWPLACEMENT m_savedPlacement{};  // the placement before entering
 };

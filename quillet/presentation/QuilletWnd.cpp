@@ -40,9 +40,7 @@ void ShowTopmost(std::initializer_list<HWND> windows) {
 
 QuilletWnd::~QuilletWnd() = default;
 
-HWND QuilletWnd::CreateChild(HWND parent) {
-    return Create(parent, RECT{0, 0, 0, 0}, u"", WS_CHILD | WS_VISIBLE);
-}
+HWND QuilletWnd::CreateChild(HWND parent) { return Create(parent, RECT{0, 0, 0, 0}, u"", WS_CHILD | WS_VISIBLE); }
 
 // ---- operations of the control ---------------------------------------------
 

@@ -29,9 +29,8 @@ public:
         if (m_hWnd) return nullptr;
         const std::u16string& className = ClassName();
         if (className.empty()) return nullptr;
-        return ::CreateWindowExW(exStyle, className.c_str(), title, style, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
-                                 ::GetModuleHandleW(nullptr), this);
+        return ::CreateWindowExW(exStyle, className.c_str(), title, style, rect.left, rect.top, rect.right - rect.left,
+                                 rect.bottom - rect.top, parent, nullptr, ::GetModuleHandleW(nullptr), this);
     }
     BOOL DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
     BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
@@ -43,8 +42,7 @@ public:
     BOOL Invalidate(BOOL erase = TRUE) { return m_hWnd ? ::InvalidateRect(m_hWnd, nullptr, erase) : FALSE; }
 
     // The message map: true when the message was handled, with its result.
-    virtual BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                      LRESULT& result) = 0;
+    virtual BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
 
     HWND m_hWnd = nullptr;  // null before creation and after WM_NCDESTROY
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "PsMuxer.h"
-#include "PsUnitWriter.h"
+#include "psformat/PsMuxer.h"
+#include "psformat/PsUnitWriter.h"
 
 namespace {
 

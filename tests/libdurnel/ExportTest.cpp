@@ -39,7 +39,8 @@ TEST(SharedLibrary, CreatePlaysPushedBytesAndDestroyReleases) {
     ASSERT_NE(library, nullptr) << ::dlerror();
     using CreateFn = IStreamClient* (*)(enDataModule, enFrameRateCtrl);
     using DestroyFn = void (*)(IStreamClient**);
-    auto create = reinterpret_cast<CreateFn>(::dlsym(library, "_ZN13IStreamClient6CreateE12enDataModule15enFrameRateCtrl"));
+    auto create =
+        reinterpret_cast<CreateFn>(::dlsym(library, "_ZN13IStreamClient6CreateE12enDataModule15enFrameRateCtrl"));
     auto destroy = reinterpret_cast<DestroyFn>(::dlsym(library, "_ZN13IStreamClient7DestroyEPPS_"));
     ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);

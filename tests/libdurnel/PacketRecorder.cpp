@@ -52,7 +52,8 @@ bool PacketRecorder::WaitForEvents(size_t count, int timeoutMs) {
 std::vector<int> PacketRecorder::EventCodes() {
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<int> codes;
-    for (const RecordedEvent& e : m_events) codes.push_back(e.event);
+    for (const RecordedEvent& e : m_events)
+        codes.push_back(e.event);
     return codes;
 }
 

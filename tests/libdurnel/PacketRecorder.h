@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "IStreamClient.h"
+#include "durnel/IStreamClient.h"
 
 struct RecordedPacket {
     int64_t timestamp = 0;
     int frameType = 0;
     int codecFmt = 0;
     int size = 0;
-    bool annexB = false;          // begins with a 3- or 4-byte start code
+    bool annexB = false;           // begins with a 3- or 4-byte start code
     bool hasParameterSet = false;  // carries an SPS (H.264) or VPS (H.265) NAL
 };
 

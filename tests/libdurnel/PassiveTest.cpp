@@ -104,7 +104,8 @@ TEST_P(Passive, EveryPushedPacketArrivesUnpacedAndTheBufferDrains) {
         EXPECT_TRUE(packets[i].annexB);
         EXPECT_EQ(packets[i].frameType, i % static_cast<size_t>(c.clip.fps) == 0 ? 1 : 2);
         if (c.hasTimestamps) {
-            EXPECT_NEAR(static_cast<double>(packets[i].timestamp - packets[0].timestamp), i * 90000.0 / c.clip.fps, 1.0);
+            EXPECT_NEAR(static_cast<double>(packets[i].timestamp - packets[0].timestamp), i * 90000.0 / c.clip.fps,
+                        1.0);
         }
     }
     // Stopping while the reader waits for more bytes reports nothing.
@@ -150,7 +151,8 @@ TEST(PassiveProbe, GarbageBeforeTheStreamIsSkippedByRetriedProbes) {
     // probe finds the raw H.264 stream behind the rest. The clip repeats its
     // parameter sets at each key frame, so any copy of it can be joined.
     std::vector<unsigned char> bytes(kMiB + kMiB / 4, 0);
-    while (bytes.size() < static_cast<size_t>(3 * kMiB)) bytes.insert(bytes.end(), stream.begin(), stream.end());
+    while (bytes.size() < static_cast<size_t>(3 * kMiB))
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
     PacketRecorder recorder;
     ClientHolder client(PassiveReceived, FrameRateCtrlOff);
     ASSERT_EQ(client->Start("", false, &recorder), 0);
@@ -192,7 +194,8 @@ TEST(PassiveBuffer, APushLargerThanTheBufferGoesInPiecesInOrder) {
     PacketRecorder recorder;
     ASSERT_EQ(source.Start("", false, &recorder, &stop), 0);
     std::vector<unsigned char> pushed(3 * kMiB + 12345);
-    for (size_t i = 0; i < pushed.size(); ++i) pushed[i] = static_cast<unsigned char>(i % 251);
+    for (size_t i = 0; i < pushed.size(); ++i)
+        pushed[i] = static_cast<unsigned char>(i % 251);
 
     std::atomic<int> result{1};
     std::thread pusher([&] { result = source.PushData(pushed.data(), static_cast<int>(pushed.size())); });

@@ -147,9 +147,8 @@ class PullFileStartFails : public testing::TestWithParam<StartFailure> {};
 
 TEST_P(PullFileStartFails, WithItsMessage) {
     const StartFailure& c = GetParam();
-    std::string path = std::string(c.clip.name).empty()
-                           ? std::string("/nonexistent/quillet/clip.mp4")
-                           : testsupport::CachedClip(c.clip.name, c.clip.extraArgs);
+    std::string path = std::string(c.clip.name).empty() ? std::string("/nonexistent/quillet/clip.mp4")
+                                                        : testsupport::CachedClip(c.clip.name, c.clip.extraArgs);
     PacketRecorder recorder;
     ClientHolder client(ActivePull);
     testing::internal::CaptureStderr();

@@ -24,8 +24,8 @@ protected:
         std::string clip = MakeClip({"pull-h264-30.flv", 1, 30, 2});
         ASSERT_TRUE(m_server.WaitReady());
         m_publisher = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip,
-                                     "-c", "copy", "-f", "flv", m_server.Url("cam")},
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
+                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
             m_dir.File("publisher.log"));
         SetDurnelTuningForTesting(tuning);
         // The stream exists once the publisher has connected.
@@ -83,7 +83,8 @@ TEST_P(PullRtmpLoss, ServerIsLostThenAborted) {
     ASSERT_TRUE(m_recorder.WaitForEvents(2, 60000));
     Client()->Stop();
     EXPECT_EQ(m_recorder.EventCodes(), (std::vector<int>{StreamEventLost, StreamEventAbort}));
-    for (const RecordedEvent& e : m_recorder.Events()) EXPECT_EQ(e.url, m_server.Url("cam"));
+    for (const RecordedEvent& e : m_recorder.Events())
+        EXPECT_EQ(e.url, m_server.Url("cam"));
     if (freeze) m_server.Process().Signal(SIGCONT);
 }
 

@@ -51,7 +51,11 @@ TEST(StreamClient, CreateWritesTheVersionMessage) {
 }
 
 TEST(StreamClient, SecondStartKeepsTheFirstRunAndStopReleasesTheSource) {
-    ScopedTuning unpaced([] { DurnelTuning t; t.pacePull = false; return t; }());
+    ScopedTuning unpaced([] {
+        DurnelTuning t;
+        t.pacePull = false;
+        return t;
+    }());
     std::string h264 = MakeClip({"pull-h264-25.mp4", 1, 25, 2, ""});
     PacketRecorder recorder;
     PacketRecorder other;

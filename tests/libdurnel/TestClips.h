@@ -6,8 +6,8 @@
 #include "DurnelTuning.h"
 
 struct TestClip {
-    const char* name;       // file name in the clip cache, with extension
-    int codecFmt;           // 1 H.264, 2 H.265
+    const char* name;  // file name in the clip cache, with extension
+    int codecFmt;      // 1 H.264, 2 H.265
     int fps;
     int seconds;
     const char* extraArgs = "";   // output options after the encoder settings

@@ -15,5 +15,6 @@ TEST(UrlRedaction, HidesOnlyThePassword) {
         {"/data/clip.mp4", "/data/clip.mp4"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(RedactUrlPassword(c.url), c.logged) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(RedactUrlPassword(c.url), c.logged) << c.url;
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "AccessUnits.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "PictureRecorder.h"
 #include "TestSupport.h"
 
@@ -57,7 +57,7 @@ struct ExactCase {
 std::ostream& operator<<(std::ostream& out, const ExactCase& c) { return out << c.name; }
 
 #define H264_176 "-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 40 -c:v libx264 -g 20 -pix_fmt yuv420p"
-#define H265_176 \
+#define H265_176                                                                                                  \
     "-f lavfi -i testsrc2=size=176x144:rate=25 -frames:v 40 -c:v libx265 -x265-params log-level=error:keyint=20 " \
     "-pix_fmt yuv420p"
 
@@ -77,7 +77,8 @@ const ExactCase kCases[] = {
     // Other chroma layouts are converted the way the command line converts them.
     {"h264_444_odd_size", "-f lavfi -i testsrc=size=99x57:rate=25 -frames:v 20 -c:v libx264 -pix_fmt yuv444p",
      CODEC_FMT_H264, DECODE_USE_SOFTWARE},
-    {"h265_422", "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 20 -c:v libx265 -x265-params log-level=error -pix_fmt yuv422p",
+    {"h265_422",
+     "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 20 -c:v libx265 -x265-params log-level=error -pix_fmt yuv422p",
      CODEC_FMT_H265, DECODE_USE_SOFTWARE},
     {"h264_size_change", nullptr, CODEC_FMT_H264, DECODE_USE_SOFTWARE},
 };
@@ -102,10 +103,11 @@ std::vector<unsigned char> ExpectedPicture(const unsigned char* ref, int w, int 
 
 TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     const ExactCase& c = GetParam();
-    const std::string clip = c.encodeArgs
-                                 ? testsupport::CachedClip(std::string("voram-") + c.name + (c.codecFmt == CODEC_FMT_H265 ? ".hevc" : ".h264"),
-                                                           c.encodeArgs)
-                                 : SizeChangeClip();
+    const std::string clip =
+        c.encodeArgs
+            ? testsupport::CachedClip(
+                  std::string("voram-") + c.name + (c.codecFmt == CODEC_FMT_H265 ? ".hevc" : ".h264"), c.encodeArgs)
+            : SizeChangeClip();
     const std::string reference = testsupport::CachedClip(
         std::string("voram-") + c.name + ".yuv",
         "-threads 1 -i '" + clip + "' -f rawvideo -pix_fmt yuv420p -fps_mode passthrough -autoscale 0");

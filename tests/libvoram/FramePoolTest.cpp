@@ -34,19 +34,24 @@ TEST(CirCularBuffer, PopsInPushOrderAcrossManyWrapArounds) {
     // Uneven push/pop runs (never more than the capacity queued) move both
     // positions around the end of the storage many times.
     for (int round = 0; round < 12; ++round) {
-        for (int i = 0; i < 1 + round % 3; ++i) ring.Push(new Counted(next++, &deleted));
-        while (ring.Size() > static_cast<size_t>(round % 3)) popped.push_back(PopId(ring));
+        for (int i = 0; i < 1 + round % 3; ++i)
+            ring.Push(new Counted(next++, &deleted));
+        while (ring.Size() > static_cast<size_t>(round % 3))
+            popped.push_back(PopId(ring));
     }
-    while (ring.Size() > 0) popped.push_back(PopId(ring));
+    while (ring.Size() > 0)
+        popped.push_back(PopId(ring));
     ASSERT_EQ(static_cast<int>(popped.size()), next);
-    for (int i = 0; i < next; ++i) EXPECT_EQ(popped[i], i);
+    for (int i = 0; i < next; ++i)
+        EXPECT_EQ(popped[i], i);
     EXPECT_EQ(static_cast<int>(deleted.size()), next);  // each popped item deleted by its wrapper, once
 }
 
 TEST(CirCularBuffer, PushOnFullRingReplacesTheOldest) {
     std::vector<int> deleted;
     Ring ring(3);
-    for (int id = 1; id <= 4; ++id) ring.Push(new Counted(id, &deleted));
+    for (int id = 1; id <= 4; ++id)
+        ring.Push(new Counted(id, &deleted));
     EXPECT_EQ(deleted, std::vector<int>({1}));
     EXPECT_EQ(ring.Size(), 3u);
     EXPECT_EQ(PopId(ring), 2);
@@ -78,7 +83,8 @@ TEST(CirCularBuffer, DestroyingDeletesEveryQueuedItemExactlyOnce) {
     std::vector<int> deleted;
     {
         Ring ring(4);
-        for (int id = 0; id < 6; ++id) ring.Push(new Counted(id, &deleted));  // 0 and 1 replaced
+        for (int id = 0; id < 6; ++id)
+            ring.Push(new Counted(id, &deleted));  // 0 and 1 replaced
         EXPECT_EQ(PopId(ring), 2);
     }
     std::sort(deleted.begin(), deleted.end());
@@ -132,7 +138,8 @@ TEST(FrameEx, CopiesTheBytesOrStaysEmpty) {
 TEST(FramePool, HoldsAHundredFramesInOrder) {
     FramePool pool(100);
     const unsigned char byte = 0;
-    for (uint64_t seq = 0; seq < 100; ++seq) pool.Push(new FrameEx(&byte, 1, 0, seq));
+    for (uint64_t seq = 0; seq < 100; ++seq)
+        pool.Push(new FrameEx(&byte, 1, 0, seq));
     EXPECT_EQ(pool.Size(), 100u);
     for (uint64_t seq = 0; seq < 100; ++seq) {
         FramePool::PtrWrapper out;

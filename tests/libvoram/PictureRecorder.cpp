@@ -66,7 +66,8 @@ std::vector<Picture> PictureRecorder::Pictures() {
 std::vector<uint64_t> PictureRecorder::Seqs() {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint64_t> seqs;
-    for (const Picture& p : m_pictures) seqs.push_back(p.seq);
+    for (const Picture& p : m_pictures)
+        seqs.push_back(p.seq);
     return seqs;
 }
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 
 namespace voramtest {
 

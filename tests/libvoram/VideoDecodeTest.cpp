@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "AccessUnits.h"
-#include "IVideoDecode.h"
+#include "voram/IVideoDecode.h"
 #include "PictureRecorder.h"
 #include "TestSupport.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -34,7 +35,8 @@ class VideoDecodeTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(Units().size(), 200u);
-        for (size_t key : {0, 50, 100, 150}) ASSERT_TRUE(Units()[key].key);
+        for (size_t key : {0, 50, 100, 150})
+            ASSERT_TRUE(Units()[key].key);
     }
     void TearDown() override { IVideoDecode::Destroy(&m_decoder); }
 
@@ -136,7 +138,8 @@ TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Feed(101), -1);  // pool full
     EXPECT_EQ(Feed(150), -1);  // a key frame meeting a full pool is dropped too
-    for (size_t unit = 102; unit < 110; ++unit) EXPECT_EQ(Feed(unit), -1);
+    for (size_t unit = 102; unit < 110; ++unit)
+        EXPECT_EQ(Feed(unit), -1);
     std::string err = testing::internal::GetCapturedStderr();
     // While the pool stays full every refusal is a pool-full one.
     EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 1 poolSize(100) drop a frame"), 10u) << err;
@@ -146,7 +149,8 @@ TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
     ASSERT_TRUE(pictures.WaitForSeq(100));
     // The pool is empty again, but the run lasts until a key frame.
     testing::internal::CaptureStderr();
-    for (size_t unit = 110; unit < 150; ++unit) EXPECT_EQ(Feed(unit), -1);
+    for (size_t unit = 110; unit < 150; ++unit)
+        EXPECT_EQ(Feed(unit), -1);
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 2 poolSize(0) drop a frame"), 40u) << err;
     FeedAccepted(150, 159);
@@ -154,7 +158,8 @@ TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
 
     // Sequence numbers skip exactly the refused frames; pts stay paired.
     EXPECT_EQ(pictures.Seqs(), m_accepted);
-    for (const voramtest::Picture& p : pictures.Pictures()) EXPECT_EQ(p.pts, static_cast<int64_t>(p.seq) * 3600);
+    for (const voramtest::Picture& p : pictures.Pictures())
+        EXPECT_EQ(p.pts, static_cast<int64_t>(p.seq) * 3600);
 }
 
 TEST_F(VideoDecodeTest, SecondStartIsIgnoredAndKeepsTheFirstCallback) {
@@ -204,10 +209,10 @@ TEST_F(VideoDecodeTest, CorruptPacketIsLoggedAndTheDecoderGoesOn) {
     ASSERT_TRUE(pictures.WaitForSeq(9));
 
     std::vector<unsigned char> garbage(4000);
-    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 37 + 11);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<unsigned char>(i * 37 + 11);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(m_decoder->IncomingFrame(garbage.data(), static_cast<uint32_t>(garbage.size()), 0, 2, CODEC_FMT_H264),
-              0);
+    ASSERT_EQ(m_decoder->IncomingFrame(garbage.data(), static_cast<uint32_t>(garbage.size()), 0, 2, CODEC_FMT_H264), 0);
     ++m_calls;
     FeedAccepted(50, 54);
     ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));

@@ -89,17 +89,15 @@ inline Rgb ToRgb(Yuv c) {
 }
 
 inline Rgb RgbOf(uint32_t argb) {
-    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
-            static_cast<int>(argb & 0xff)};
+    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff)};
 }
 
 inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 6) {
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b
-                                         << ") expected (" << expected.r << "," << expected.g << "," << expected.b
-                                         << ")";
+    return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b << ") expected ("
+                                         << expected.r << "," << expected.g << "," << expected.b << ")";
 }
 
 // A packed I420 picture: the left `split` columns in `left`, the rest in
@@ -114,7 +112,8 @@ struct Picture {
         u.assign(static_cast<size_t>(chromaPitch) * (h / 2), 0);
         v.assign(u.size(), 0);
         for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col) y[row * yPitch + col] = static_cast<unsigned char>(col < split ? left.y : right.y);
+            for (int col = 0; col < w; ++col)
+                y[row * yPitch + col] = static_cast<unsigned char>(col < split ? left.y : right.y);
         for (int row = 0; row < h / 2; ++row)
             for (int col = 0; col < w / 2; ++col) {
                 bool isLeft = col * 2 < split;

@@ -64,7 +64,8 @@ bool WaitForTcpPort(int port, int timeoutMs) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logFile) {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {

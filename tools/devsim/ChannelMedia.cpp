@@ -88,8 +88,7 @@ int ChannelMedia::Load(const std::string& path) {
         }
     };
     while (av_read_frame(input.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index && av_bsf_send_packet(bsf.get(), packet.get()) == 0)
-            drain();
+        if (packet->stream_index == index && av_bsf_send_packet(bsf.get(), packet.get()) == 0) drain();
         av_packet_unref(packet.get());
     }
     av_bsf_send_packet(bsf.get(), nullptr);

@@ -159,7 +159,8 @@ void DeviceSimulator::ServeSession(WireSocket& socket, const WireMessage& login)
     std::vector<uint8_t> token(kWireTokenSize);
     if (result == WIRE_OK) {
         std::random_device random;
-        for (uint8_t& b : token) b = static_cast<uint8_t>(random());
+        for (uint8_t& b : token)
+            b = static_cast<uint8_t>(random());
         std::lock_guard<std::mutex> lock(m_lock);
         m_tokens.insert(token);
         LogInfo("DeviceSimulator::ServeSession() login accepted for user ", user);
@@ -188,7 +189,8 @@ bool DeviceSimulator::Pace(int64_t& originMs, int64_t offsetMs, int fd) const {
         if (PeerGone(fd)) return false;
         if (m_stalled) {
             int64_t stallBegin = SteadyMs();
-            while (m_stalled && !PeerGone(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (m_stalled && !PeerGone(fd))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             originMs += SteadyMs() - stallBegin;
             continue;
         }

@@ -15,14 +15,16 @@ struct RecordedFrame {
 
 class RecordingCursor {
 public:
-    RecordingCursor(const ChannelMedia& media, int64_t recordStartMs) : m_media(media), m_recordStartMs(recordStartMs) {}
+    RecordingCursor(const ChannelMedia& media, int64_t recordStartMs)
+        : m_media(media), m_recordStartMs(recordStartMs) {}
 
     // Moves to the first key frame recorded at or after timeMs.
     void SeekToKeyFrame(int64_t timeMs) {
         int64_t loopMs = m_media.LoopDuration90k() / 90;
         m_pass = timeMs > m_recordStartMs && loopMs > 0 ? (timeMs - m_recordStartMs) / loopMs : 0;
         m_index = 0;
-        while (!(Current().frame->key && Current().timeMs >= timeMs)) Advance();
+        while (!(Current().frame->key && Current().timeMs >= timeMs))
+            Advance();
     }
     RecordedFrame Current() const {
         RecordedFrame r;

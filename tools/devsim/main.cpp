@@ -30,8 +30,8 @@ int Usage(const std::string& why) {
 int64_t ParseLocalTime(const std::string& text) {
     std::tm tm{};
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                    &tm.tm_min, &tm.tm_sec, &tail) != 6)
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                    &tm.tm_sec, &tail) != 6)
         return -1;
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;

@@ -39,7 +39,8 @@ public:
     }
     size_t Count(LONG type) const {
         size_t n = 0;
-        for (LONG t : types) n += t == type;
+        for (LONG t : types)
+            n += t == type;
         return n;
     }
     std::vector<LONG> types;
@@ -84,7 +85,8 @@ std::string SampleClip(const std::string& folder) {
     const std::string partial = clip + ".part.mp4";
     const std::string command =
         "ffmpeg -y -loglevel error -f lavfi -i testsrc2=size=640x360:rate=25 -t 8 -c:v libx264 -pix_fmt yuv420p "
-        "-g 25 '" + partial + "'";
+        "-g 25 '" +
+        partial + "'";
     if (std::system(command.c_str()) != 0 || std::rename(partial.c_str(), clip.c_str()) != 0) return std::string();
     return clip;
 }

@@ -23,8 +23,7 @@
 #endif
 
 typedef DWORD D3DCOLOR;
-#define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+#define D3DCOLOR_ARGB(a, r, g, b) ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 
 // Results. D3D_OK is S_OK; the errors carry Direct3D's facility.
@@ -134,10 +133,14 @@ inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 #endif
 
 inline constexpr IID IID_IDirect3D9 = {0xe24b85b7, 0x7e08, 0x4bfc, {0xa5, 0x3b, 0xa2, 0x7b, 0xf4, 0x46, 0xd7, 0xad}};
-inline constexpr IID IID_IDirect3DDevice9 = {0x1f3fe3a5, 0x516c, 0x4ff5, {0x80, 0x33, 0x70, 0x30, 0x9f, 0x65, 0x81, 0xcb}};
-inline constexpr IID IID_IDirect3DResource9 = {0x0270411a, 0x1aaa, 0x4713, {0x92, 0x9b, 0x62, 0x6a, 0xf2, 0x89, 0x6e, 0xed}};
-inline constexpr IID IID_IDirect3DSurface9 = {0xef1c3825, 0x9980, 0x471f, {0x85, 0xbc, 0xca, 0xca, 0xe6, 0x37, 0xd5, 0x71}};
-inline constexpr IID IID_IDirect3DVertexBuffer9 = {0x72b91c09, 0xa1d7, 0x47ec, {0x8a, 0x51, 0xde, 0xb9, 0x01, 0x78, 0x63, 0x77}};
+inline constexpr IID IID_IDirect3DDevice9 = {
+    0x1f3fe3a5, 0x516c, 0x4ff5, {0x80, 0x33, 0x70, 0x30, 0x9f, 0x65, 0x81, 0xcb}};
+inline constexpr IID IID_IDirect3DResource9 = {
+    0x0270411a, 0x1aaa, 0x4713, {0x92, 0x9b, 0x62, 0x6a, 0xf2, 0x89, 0x6e, 0xed}};
+inline constexpr IID IID_IDirect3DSurface9 = {
+    0xef1c3825, 0x9980, 0x471f, {0x85, 0xbc, 0xca, 0xca, 0xe6, 0x37, 0xd5, 0x71}};
+inline constexpr IID IID_IDirect3DVertexBuffer9 = {
+    0x72b91c09, 0xa1d7, 0x47ec, {0x8a, 0x51, 0xde, 0xb9, 0x01, 0x78, 0x63, 0x77}};
 
 struct IDirect3DDevice9;
 struct IDirect3DSurface9;
@@ -206,8 +209,8 @@ struct IDirect3DDevice9 : public IUnknown {
                                                     UINT PrimitiveCount) = 0;
     // Shows the back buffer in the window's client area (scaled when their
     // sizes differ).
-    virtual HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect,
-                                              HWND hDestWindowOverride, const RGNDATA* pDirtyRegion) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                                              const RGNDATA* pDirtyRegion) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;
@@ -218,8 +221,7 @@ struct IDirect3D9 : public IUnknown {
     // device window's client size, D3DFMT_UNKNOWN the display format
     // (X8R8G8B8). The parameters are updated with the values in use.
     virtual HRESULT STDMETHODCALLTYPE CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow,
-                                                   DWORD BehaviorFlags,
-                                                   D3DPRESENT_PARAMETERS* pPresentationParameters,
+                                                   DWORD BehaviorFlags, D3DPRESENT_PARAMETERS* pPresentationParameters,
                                                    IDirect3DDevice9** ppReturnedDeviceInterface) = 0;
 
 protected:

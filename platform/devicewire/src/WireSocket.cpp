@@ -32,8 +32,7 @@ int ConnectOnce(const sockaddr_in& addr, int timeoutMs) {
         pollfd p{fd, POLLOUT, 0};
         int err = 0;
         socklen_t len = sizeof(err);
-        if (::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
-            r = 0;
+        if (::poll(&p, 1, timeoutMs) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) r = 0;
     }
     if (r != 0) {
         ::close(fd);

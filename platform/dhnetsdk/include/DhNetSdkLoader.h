@@ -8,16 +8,16 @@
 #include "dhnetsdk.h"
 
 struct DhNetSdkFunctions {
-    DhInitFn Init = nullptr;                                // 1
-    DhCleanupFn Cleanup = nullptr;                          // 2
-    DhLogoutFn Logout = nullptr;                            // 6
-    DhStopPlayBackFn StopPlayBack = nullptr;                // 26
-    DhSetRealDataCallBackFn SetRealDataCallBack = nullptr;  // 81
-    DhRealPlayExFn CLIENT_RealPlayEx = nullptr;             // 88
-    DhStopRealPlayFn StopRealPlay = nullptr;                // 89
-    DhGetLastErrorFn GetLastError = nullptr;                // 90
-    DhPlayBackByTimeExFn CLIENT_PlayBackByTimeEx = nullptr; // 92
-    DhLoginFn Login = nullptr;                              // 1142
+    DhInitFn Init = nullptr;                                 // 1
+    DhCleanupFn Cleanup = nullptr;                           // 2
+    DhLogoutFn Logout = nullptr;                             // 6
+    DhStopPlayBackFn StopPlayBack = nullptr;                 // 26
+    DhSetRealDataCallBackFn SetRealDataCallBack = nullptr;   // 81
+    DhRealPlayExFn CLIENT_RealPlayEx = nullptr;              // 88
+    DhStopRealPlayFn StopRealPlay = nullptr;                 // 89
+    DhGetLastErrorFn GetLastError = nullptr;                 // 90
+    DhPlayBackByTimeExFn CLIENT_PlayBackByTimeEx = nullptr;  // 92
+    DhLoginFn Login = nullptr;                               // 1142
 };
 
 namespace dhnetsdk_detail {

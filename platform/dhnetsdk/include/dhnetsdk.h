@@ -80,16 +80,16 @@ struct NET_IN_LOGIN_INFO {
 };
 
 struct NET_OUT_LOGIN_INFO {
-    DWORD dwSize;              // 0: 240
-    char szSerialNumber[48];   // 4
-    int nChannelCount;         // 52
-    int nError;                // 56: the error number of a failed login
+    DWORD dwSize;             // 0: 240
+    char szSerialNumber[48];  // 4
+    int nChannelCount;        // 52
+    int nError;               // 56: the error number of a failed login
     BYTE byReserved[180];
 };
 
 struct NET_TIME {
-    DWORD dwYear;  // full year
-    DWORD dwMonth; // 1-12
+    DWORD dwYear;   // full year
+    DWORD dwMonth;  // 1-12
     DWORD dwDay;
     DWORD dwHour;
     DWORD dwMinute;
@@ -99,25 +99,23 @@ struct NET_TIME {
 typedef void(CALLBACK* fDisConnect)(LONG lLoginID, char* pchDVRIP, LONG nDVRPort, void* dwUser);
 typedef void(CALLBACK* fRealDataCallBackEx)(LONG lRealHandle, DWORD dwDataType, BYTE* pBuffer, DWORD dwBufSize,
                                             LONG param, void* dwUser);
-typedef void(CALLBACK* fDownLoadPosCallBack)(LONG lPlayHandle, DWORD dwTotalSize, DWORD dwDownLoadSize,
-                                             void* dwUser);
-typedef int(CALLBACK* fDataCallBack)(LONG lRealHandle, DWORD dwDataType, BYTE* pBuffer, DWORD dwBufSize,
-                                     void* dwUser);
+typedef void(CALLBACK* fDownLoadPosCallBack)(LONG lPlayHandle, DWORD dwTotalSize, DWORD dwDownLoadSize, void* dwUser);
+typedef int(CALLBACK* fDataCallBack)(LONG lRealHandle, DWORD dwDataType, BYTE* pBuffer, DWORD dwBufSize, void* dwUser);
 
 // The operations' types, by ordinal.
-typedef BOOL (*DhInitFn)(fDisConnect cbDisConnect, void* dwUser);                                        // 1
-typedef void (*DhCleanupFn)(void);                                                                        // 2
-typedef BOOL (*DhLogoutFn)(LONG lLoginID);                                                                // 6
-typedef BOOL (*DhStopPlayBackFn)(LONG lPlayHandle);                                                       // 26
+typedef BOOL (*DhInitFn)(fDisConnect cbDisConnect, void* dwUser);  // 1
+typedef void (*DhCleanupFn)(void);                                 // 2
+typedef BOOL (*DhLogoutFn)(LONG lLoginID);                         // 6
+typedef BOOL (*DhStopPlayBackFn)(LONG lPlayHandle);                // 26
 typedef BOOL (*DhSetRealDataCallBackFn)(LONG lRealHandle, fRealDataCallBackEx cbRealData, void* dwUser,
-                                        DWORD dwFlag);                                                    // 81
-typedef LONG (*DhRealPlayExFn)(LONG lLoginID, int nChannelID, HWND hWnd, int rType);                      // 88
-typedef BOOL (*DhStopRealPlayFn)(LONG lRealHandle);                                                       // 89
-typedef DWORD (*DhGetLastErrorFn)(void);                                                                  // 90
+                                        DWORD dwFlag);                                // 81
+typedef LONG (*DhRealPlayExFn)(LONG lLoginID, int nChannelID, HWND hWnd, int rType);  // 88
+typedef BOOL (*DhStopRealPlayFn)(LONG lRealHandle);                                   // 89
+typedef DWORD (*DhGetLastErrorFn)(void);                                              // 90
 typedef LONG (*DhPlayBackByTimeExFn)(LONG lLoginID, int nChannelID, NET_TIME* lpStartTime, NET_TIME* lpStopTime,
                                      HWND hWnd, fDownLoadPosCallBack cbDownLoadPos, void* dwPosUser,
-                                     fDataCallBack fDownLoadDataCallBack, void* dwDataUser);              // 92
-typedef LONG (*DhLoginFn)(NET_IN_LOGIN_INFO* pstInParam, NET_OUT_LOGIN_INFO* pstOutParam);                // 1142
+                                     fDataCallBack fDownLoadDataCallBack, void* dwDataUser);  // 92
+typedef LONG (*DhLoginFn)(NET_IN_LOGIN_INFO* pstInParam, NET_OUT_LOGIN_INFO* pstOutParam);    // 1142
 
 // The one export: the address of the operation with this ordinal, or null.
 DHNETSDK_API void* DhNetSdkProcByOrdinal(unsigned ordinal);

@@ -210,18 +210,27 @@ BOOL DhStopPlayBack(LONG playHandle) {
 
 DHNETSDK_API void* DhNetSdkProcByOrdinal(unsigned ordinal) {
     switch (ordinal) {
-    case DH_ORDINAL_INIT: return reinterpret_cast<void*>(static_cast<DhInitFn>(&DhInit));
-    case DH_ORDINAL_CLEANUP: return reinterpret_cast<void*>(static_cast<DhCleanupFn>(&DhCleanup));
-    case DH_ORDINAL_LOGOUT: return reinterpret_cast<void*>(static_cast<DhLogoutFn>(&DhLogout));
-    case DH_ORDINAL_STOP_PLAYBACK: return reinterpret_cast<void*>(static_cast<DhStopPlayBackFn>(&DhStopPlayBack));
+    case DH_ORDINAL_INIT:
+        return reinterpret_cast<void*>(static_cast<DhInitFn>(&DhInit));
+    case DH_ORDINAL_CLEANUP:
+        return reinterpret_cast<void*>(static_cast<DhCleanupFn>(&DhCleanup));
+    case DH_ORDINAL_LOGOUT:
+        return reinterpret_cast<void*>(static_cast<DhLogoutFn>(&DhLogout));
+    case DH_ORDINAL_STOP_PLAYBACK:
+        return reinterpret_cast<void*>(static_cast<DhStopPlayBackFn>(&DhStopPlayBack));
     case DH_ORDINAL_SET_REALDATA_CALLBACK:
         return reinterpret_cast<void*>(static_cast<DhSetRealDataCallBackFn>(&DhSetRealDataCallBack));
-    case DH_ORDINAL_REALPLAY_EX: return reinterpret_cast<void*>(static_cast<DhRealPlayExFn>(&DhRealPlayEx));
-    case DH_ORDINAL_STOP_REALPLAY: return reinterpret_cast<void*>(static_cast<DhStopRealPlayFn>(&DhStopRealPlay));
-    case DH_ORDINAL_LAST_ERROR: return reinterpret_cast<void*>(static_cast<DhGetLastErrorFn>(&DhGetLastError));
+    case DH_ORDINAL_REALPLAY_EX:
+        return reinterpret_cast<void*>(static_cast<DhRealPlayExFn>(&DhRealPlayEx));
+    case DH_ORDINAL_STOP_REALPLAY:
+        return reinterpret_cast<void*>(static_cast<DhStopRealPlayFn>(&DhStopRealPlay));
+    case DH_ORDINAL_LAST_ERROR:
+        return reinterpret_cast<void*>(static_cast<DhGetLastErrorFn>(&DhGetLastError));
     case DH_ORDINAL_PLAYBACK_BY_TIME_EX:
         return reinterpret_cast<void*>(static_cast<DhPlayBackByTimeExFn>(&DhPlayBackByTimeEx));
-    case DH_ORDINAL_LOGIN: return reinterpret_cast<void*>(static_cast<DhLoginFn>(&DhLogin));
-    default: return nullptr;
+    case DH_ORDINAL_LOGIN:
+        return reinterpret_cast<void*>(static_cast<DhLoginFn>(&DhLogin));
+    default:
+        return nullptr;
     }
 }

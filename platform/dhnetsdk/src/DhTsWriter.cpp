@@ -18,8 +18,8 @@ int DhTsWriter::Open(const devicewire::WireOpenReply& reply) {
     AVStream* stream = avformat_new_stream(m_context, nullptr);
     const int kBufferSize = 4096;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
-    m_context->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &DhTsWriter::OnWrite, nullptr)
-                           : nullptr;
+    m_context->pb =
+        buffer ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &DhTsWriter::OnWrite, nullptr) : nullptr;
     if (!stream || !m_context->pb) {
         if (!m_context->pb) av_free(buffer);
         Close();

@@ -183,29 +183,25 @@ BOOL WINAPI GdiFlush();
 // ------------------------------------------------------------------- bitmaps
 // Compatible bitmaps are 32 bpp top-down, whatever the DC.
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
-HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
-                                HANDLE section, DWORD offset);
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 
 // ---------------------------------------------------------------------- blits
-BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                   DWORD rop);
-BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                       int srcWidth, int srcHeight, DWORD rop);
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                       int srcHeight, DWORD rop);
 int WINAPI SetStretchBltMode(HDC hdc, int mode);
 int WINAPI GetStretchBltMode(HDC hdc);
 // Per-pixel alpha must be premultiplied. A stretched AlphaBlend resamples
 // smoothly when the destination DC's stretch mode is HALFTONE.
-BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                       int srcWidth, int srcHeight, BLENDFUNCTION blend);
+BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
+                       int srcHeight, BLENDFUNCTION blend);
 // Copies rows [startScan, startScan + lines) of a packed DIB; returns the
 // number of lines copied, 0 on failure.
-int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX, int srcY,
-                             UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
-                             UINT usage);
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int srcX, int srcY, UINT startScan,
+                             UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 // Returns the number of lines drawn, 0 on failure.
-int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY,
-                         int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                         UINT usage, DWORD rop);
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                         const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
 COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
 
@@ -216,10 +212,9 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 
 // ------------------------------------------------------------------------ text
 // height > 0: cell height in pixels; height < 0: character (em) height; 0: 16.
-HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                         DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
-                         DWORD outPrecision, DWORD clipPrecision, DWORD quality,
-                         DWORD pitchAndFamily, LPCWSTR faceName);
+HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                         DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                         DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName);
 int WINAPI SetBkMode(HDC hdc, int mode);
 int WINAPI GetBkMode(HDC hdc);
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
@@ -235,8 +230,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size
 
 // --------------------------------------------------------------------- regions
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom);
-HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth,
-                               int ellipseHeight);
+HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int WINAPI OffsetRgn(HRGN region, int dx, int dy);
 int WINAPI GetRgnBox(HRGN region, LPRECT box);

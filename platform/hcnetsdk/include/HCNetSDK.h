@@ -84,11 +84,11 @@
 struct NET_DVR_USER_LOGIN_INFO {
     char sDeviceAddress[NET_DVR_DEV_ADDRESS_LEN];  // 0: dotted IPv4 address, zero-terminated
     BYTE byRes1;
-    WORD wPort;                                    // 130
-    char sUserName[NET_DVR_LOGIN_USERNAME_LEN];    // 132
-    char sPassword[NET_DVR_LOGIN_PASSWD_LEN];      // 196
+    WORD wPort;                                  // 130
+    char sUserName[NET_DVR_LOGIN_USERNAME_LEN];  // 132
+    char sPassword[NET_DVR_LOGIN_PASSWD_LEN];    // 196
     BYTE byRes2[8];
-    BOOL bUseAsynLogin;                            // 268: must be 0 (logins are synchronous)
+    BOOL bUseAsynLogin;  // 268: must be 0 (logins are synchronous)
     BYTE byRes3[128];
 };
 typedef NET_DVR_USER_LOGIN_INFO* LPNET_DVR_USER_LOGIN_INFO;
@@ -98,7 +98,7 @@ struct NET_DVR_DEVICEINFO_V40 {
     BYTE byAnalogChanNum;                      // 48: always 0
     BYTE byDigitalChanNum;                     // 49: number of digital channels (at most 255)
     BYTE byRes1[16];
-    BYTE byStartDChan;                         // 66: first digital channel number
+    BYTE byStartDChan;  // 66: first digital channel number
     BYTE byRes2[277];
 };
 typedef NET_DVR_DEVICEINFO_V40* LPNET_DVR_DEVICEINFO_V40;
@@ -114,8 +114,8 @@ struct NET_DVR_PREVIEWINFO {
 typedef NET_DVR_PREVIEWINFO* LPNET_DVR_PREVIEWINFO;
 
 struct NET_DVR_TIME {
-    DWORD dwYear;  // full year
-    DWORD dwMonth; // 1-12
+    DWORD dwYear;   // full year
+    DWORD dwMonth;  // 1-12
     DWORD dwDay;
     DWORD dwHour;
     DWORD dwMinute;
@@ -123,9 +123,9 @@ struct NET_DVR_TIME {
 };
 
 struct NET_DVR_STREAM_INFO {
-    DWORD dwSize;    // 72
-    BYTE byID[32];   // unused, zero
-    DWORD dwChannel; // channel number
+    DWORD dwSize;     // 72
+    BYTE byID[32];    // unused, zero
+    DWORD dwChannel;  // channel number
     BYTE byRes[32];
 };
 
@@ -142,14 +142,14 @@ typedef NET_DVR_VOD_PARA* LPNET_DVR_VOD_PARA;
 // The stream description of a live view's NET_DVR_SYSHEAD and of a
 // playback's NET_DVR_PACKET_HEADER packet.
 struct NET_DVR_MEDIA_HEADER {
-    BYTE byTag[4];        // 0: 'Q' 'M' 'H' '1'
-    WORD wVersion;        // 4: 1
-    WORD wSystemFormat;   // 6: 1 elementary stream (playback), 2 program stream (live)
-    WORD wRes1;           // 8
-    WORD wVideoFormat;    // 10: NET_DVR_VIDEO_H264 or NET_DVR_VIDEO_H265
-    WORD wWidth;          // 12
-    WORD wHeight;         // 14
-    DWORD dwFrameRate;    // 16
+    BYTE byTag[4];       // 0: 'Q' 'M' 'H' '1'
+    WORD wVersion;       // 4: 1
+    WORD wSystemFormat;  // 6: 1 elementary stream (playback), 2 program stream (live)
+    WORD wRes1;          // 8
+    WORD wVideoFormat;   // 10: NET_DVR_VIDEO_H264 or NET_DVR_VIDEO_H265
+    WORD wWidth;         // 12
+    WORD wHeight;        // 14
+    DWORD dwFrameRate;   // 16
     BYTE byRes[20];
 };
 
@@ -165,12 +165,12 @@ struct NET_DVR_PACKET_INFO_EX {
     DWORD dwMinute;
     DWORD dwSecond;
     DWORD dwMillisecond;
-    DWORD dwFrameNum;       // counts the frames of the playback from 0
-    DWORD dwFrameRate;      // frames per second of the recording
-    DWORD dwFlag;           // bit 0: key frame
-    DWORD dwPacketType;     // NET_DVR_PACKET_*
+    DWORD dwFrameNum;    // counts the frames of the playback from 0
+    DWORD dwFrameRate;   // frames per second of the recording
+    DWORD dwFlag;        // bit 0: key frame
+    DWORD dwPacketType;  // NET_DVR_PACKET_*
     DWORD dwPacketSize;
-    BYTE* pPacketBuffer;    // valid during the callback only
+    BYTE* pPacketBuffer;  // valid during the callback only
     BYTE byRes[64];
 };
 
@@ -190,8 +190,8 @@ NET_DVR_API LONG NET_DVR_RealPlay_V40(LONG lUserID, LPNET_DVR_PREVIEWINFO lpPrev
 NET_DVR_API BOOL NET_DVR_StopRealPlay(LONG lRealHandle);
 NET_DVR_API LONG NET_DVR_PlayBackByTime_V40(LONG lUserID, const NET_DVR_VOD_PARA* pVodPara);
 NET_DVR_API BOOL NET_DVR_SetPlayBackESCallBack(LONG lPlayHandle, PLAYESCALLBACK fPlayESCallBack, void* pUser);
-NET_DVR_API BOOL NET_DVR_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCode, LPVOID lpInBuffer,
-                                             DWORD dwInLen, LPVOID lpOutBuffer, DWORD* lpOutLen);
+NET_DVR_API BOOL NET_DVR_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCode, LPVOID lpInBuffer, DWORD dwInLen,
+                                             LPVOID lpOutBuffer, DWORD* lpOutLen);
 NET_DVR_API BOOL NET_DVR_StopPlayBack(LONG lPlayHandle);
 
 #ifdef __cplusplus

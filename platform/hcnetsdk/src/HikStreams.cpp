@@ -33,15 +33,14 @@ void HikLiveView::OnFrame(const WireFrame& frame) {
         NET_DVR_MEDIA_HEADER header = MakeMediaHeader(m_stream.Reply(), 2);
         Deliver(NET_DVR_SYSHEAD, reinterpret_cast<const uint8_t*>(&header), sizeof(header));
         psmux::PsMuxerOptions options;
-        options.videoStreamType = m_stream.Reply().codec == WIRE_CODEC_H265 ? psmux::kStreamTypeH265
-                                                                            : psmux::kStreamTypeH264;
+        options.videoStreamType =
+            m_stream.Reply().codec == WIRE_CODEC_H265 ? psmux::kStreamTypeH265 : psmux::kStreamTypeH264;
         m_muxer = std::make_unique<psmux::PsMuxer>(options);
     }
     m_muxer->AppendVideo(frame.data, frame.size, static_cast<uint64_t>(frame.pts) & 0x1FFFFFFFFull, frame.key);
     std::vector<uint8_t> pack = m_muxer->TakeBytes();
-    m_cutter.Cut(pack.data(), pack.size(), [this](const uint8_t* data, size_t size) {
-        Deliver(NET_DVR_STREAMDATA, data, size);
-    });
+    m_cutter.Cut(pack.data(), pack.size(),
+                 [this](const uint8_t* data, size_t size) { Deliver(NET_DVR_STREAMDATA, data, size); });
 }
 
 void HikPlayback::SetCallback(PLAYESCALLBACK callback, void* user) {

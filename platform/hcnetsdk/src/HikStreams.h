@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HCNetSDK.h"
-#include "PsMuxer.h"
+#include "psformat/PsMuxer.h"
 #include "devicewire/ChunkCutter.h"
 #include "devicewire/MediaStream.h"
 

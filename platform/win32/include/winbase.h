@@ -65,8 +65,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 // converts up to and including the NUL. With an output size of 0 the needed
 // size is returned. Invalid input becomes U+FFFD / '?' unless
 // MB_ERR_INVALID_CHARS is given (then 0 and ERROR_NO_UNICODE_TRANSLATION).
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide,
-                        int wideSize);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int length, LPSTR text,
-                        int textSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideSize);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int length, LPSTR text, int textSize,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
 }

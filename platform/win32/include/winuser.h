@@ -114,8 +114,7 @@ struct WINDOWPLACEMENT {
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
 #define WS_TABSTOP 0x00010000L
-#define WS_OVERLAPPEDWINDOW \
-    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_EX_TOPMOST 0x00000008L
 #define WS_EX_TRANSPARENT 0x00000020L
 #define WS_EX_TOOLWINDOW 0x00000080L
@@ -350,9 +349,8 @@ HCURSOR SetCursor(HCURSOR cursor);
 // top-level ancestor of that window). New child windows go to the bottom of
 // their siblings, new top-level windows to the top of theirs (WS_EX_TOPMOST
 // windows above all others). Sends WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE.
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                     LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Owner thread only. Destroys the owned windows first, then sends WM_DESTROY
 // to the window and its descendants (parents first) and WM_NCDESTROY
 // (children first). A handle is never reused.
@@ -426,8 +424,7 @@ void PostQuitMessage(int exitCode);
 BOOL WaitMessage();
 // Only count 0 is supported: waits until the thread has a message to take
 // (WAIT_OBJECT_0) or the timeout passes (WAIT_TIMEOUT).
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
-                                DWORD milliseconds, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 LONG GetMessageTime();
 
 // Timers: owner thread only. With a window, returns the id given (1 for id

@@ -25,8 +25,7 @@ class CreateDeviceTest : public D3d9Fixture {};
 
 TEST_F(CreateDeviceTest, FillsInTheFormatAndCountItUses) {
     D3DPRESENT_PARAMETERS parameters = WindowedParameters(64, 48);
-    ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters,
-                                  &m_device),
+    ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters, &m_device),
               D3D_OK);
     EXPECT_EQ(parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
     EXPECT_EQ(parameters.BackBufferCount, 1u);
@@ -50,8 +49,8 @@ TEST_F(CreateDeviceTest, RefusesWhatItCannotDo) {
         HRESULT expected;
     };
     auto same = [](D3DPRESENT_PARAMETERS&) {};
-    HWND gone = CreateWindowExW(0, u"QuilletD3d9FocusWindow", u"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND gone =
+        CreateWindowExW(0, u"QuilletD3d9FocusWindow", u"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
     DestroyWindow(gone);
     const Case cases[] = {
         {"second adapter", 1, D3DDEVTYPE_HAL, m_focus, kBehaviour, same, D3DERR_INVALIDCALL},
@@ -61,8 +60,8 @@ TEST_F(CreateDeviceTest, RefusesWhatItCannotDo) {
         {"no window", 0, D3DDEVTYPE_HAL, nullptr, kBehaviour, same, D3DERR_INVALIDCALL},
         {"a window that is gone", 0, D3DDEVTYPE_HAL, gone, kBehaviour, same, D3DERR_INVALIDCALL},
         {"reference device", 0, D3DDEVTYPE_REF, m_focus, kBehaviour, same, D3DERR_NOTAVAILABLE},
-        {"full screen", 0, D3DDEVTYPE_HAL, m_focus, kBehaviour,
-         [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE; }, D3DERR_NOTAVAILABLE},
+        {"full screen", 0, D3DDEVTYPE_HAL, m_focus, kBehaviour, [](D3DPRESENT_PARAMETERS& p) { p.Windowed = FALSE; },
+         D3DERR_NOTAVAILABLE},
         {"depth buffer", 0, D3DDEVTYPE_HAL, m_focus, kBehaviour,
          [](D3DPRESENT_PARAMETERS& p) { p.EnableAutoDepthStencil = TRUE; }, D3DERR_NOTAVAILABLE},
         {"YV12 back buffer", 0, D3DDEVTYPE_HAL, m_focus, kBehaviour,
@@ -83,8 +82,7 @@ TEST_F(CreateDeviceTest, RefusesWhatItCannotDo) {
 TEST_F(CreateDeviceTest, FailureHookRefusesUntilCleared) {
     D3d9Test_SetFailure(enD3d9FailCreateDevice, true);
     D3DPRESENT_PARAMETERS parameters = WindowedParameters(32, 32);
-    EXPECT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters,
-                                  &m_device),
+    EXPECT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters, &m_device),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(m_device, nullptr);
     D3d9Test_SetFailure(enD3d9FailCreateDevice, false);

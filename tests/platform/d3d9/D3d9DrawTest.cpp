@@ -100,21 +100,21 @@ TEST_F(DrawTest, AClearShowsUnderWhatFollowsIt) {
         const RECT leftHalf = {0, 0, 8, 12};
         const D3DRECT square = {1, 1, 3, 3};
         switch (c.followUp) {
-            case enStretchLeftHalf:
-                EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, &leftHalf, D3DTEXF_LINEAR), D3D_OK);
-                break;
-            case enStretchWhole:
-                EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, nullptr, D3DTEXF_LINEAR), D3D_OK);
-                break;
-            case enPartialClear:
-                EXPECT_EQ(m_device->Clear(1, &square, D3DCLEAR_TARGET, white, 1.0f, 0), D3D_OK);
-                break;
-            case enLine:
-                Bind({At(0, 0, white), At(4, 0, white)});
-                EXPECT_EQ(m_device->BeginScene(), D3D_OK);
-                EXPECT_EQ(m_device->DrawPrimitive(D3DPT_LINESTRIP, 0, 1), D3D_OK);
-                EXPECT_EQ(m_device->EndScene(), D3D_OK);
-                break;
+        case enStretchLeftHalf:
+            EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, &leftHalf, D3DTEXF_LINEAR), D3D_OK);
+            break;
+        case enStretchWhole:
+            EXPECT_EQ(m_device->StretchRect(picture, nullptr, backBuffer, nullptr, D3DTEXF_LINEAR), D3D_OK);
+            break;
+        case enPartialClear:
+            EXPECT_EQ(m_device->Clear(1, &square, D3DCLEAR_TARGET, white, 1.0f, 0), D3D_OK);
+            break;
+        case enLine:
+            Bind({At(0, 0, white), At(4, 0, white)});
+            EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+            EXPECT_EQ(m_device->DrawPrimitive(D3DPT_LINESTRIP, 0, 1), D3D_OK);
+            EXPECT_EQ(m_device->EndScene(), D3D_OK);
+            break;
         }
         std::vector<uint32_t> pixels = BackBuffer();
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), red), c.redPixels) << c.what;
@@ -170,10 +170,14 @@ TEST_F(DrawTest, LineStripLandsOnTheExpectedPixels) {
     Bind({At(2, 2, red), At(8, 2, red), At(8, 6, red), At(4.4f, 9.6f, red)});
     std::vector<uint32_t> pixels = DrawStrip(3);
     std::vector<std::pair<int, int>> expected;
-    for (int x = 2; x <= 8; ++x) expected.push_back({x, 2});
-    for (int y = 3; y <= 6; ++y) expected.push_back({8, y});
-    for (int i = 1; i <= 3; ++i) expected.push_back({8 - i, 6 + i});  // the diagonal to (4, 10), end excluded
-    for (auto [x, y] : expected) EXPECT_EQ(pixels[y * 16 + x], red) << x << "," << y;
+    for (int x = 2; x <= 8; ++x)
+        expected.push_back({x, 2});
+    for (int y = 3; y <= 6; ++y)
+        expected.push_back({8, y});
+    for (int i = 1; i <= 3; ++i)
+        expected.push_back({8 - i, 6 + i});  // the diagonal to (4, 10), end excluded
+    for (auto [x, y] : expected)
+        EXPECT_EQ(pixels[y * 16 + x], red) << x << "," << y;
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), red), static_cast<long>(expected.size()));
     EXPECT_EQ(pixels[10 * 16 + 4], kBlack) << "the strip's last vertex is not drawn";
 }
@@ -197,7 +201,8 @@ TEST_F(DrawTest, LinesAreClippedToTheTarget) {
     const DWORD white = 0xFFFFFFFF;
     Bind({At(-1000, 3, white), At(1000, 3, white), At(1000, -50, white), At(-3e9f, 5e9f, white)});
     std::vector<uint32_t> pixels = DrawStrip(3);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(pixels[3 * 16 + x], white) << x;
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(pixels[3 * 16 + x], white) << x;
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), white), 16);
 }
 

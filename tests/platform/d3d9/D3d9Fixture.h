@@ -40,17 +40,15 @@ inline Rgb Bt601(int y, int u, int v) {
 }
 
 inline Rgb RgbOf(uint32_t argb) {
-    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
-            static_cast<int>(argb & 0xff)};
+    return {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff), static_cast<int>(argb & 0xff)};
 }
 
 inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance) {
     if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b
-                                         << ") expected (" << expected.r << "," << expected.g << ","
-                                         << expected.b << ")";
+    return ::testing::AssertionFailure() << "got (" << actual.r << "," << actual.g << "," << actual.b << ") expected ("
+                                         << expected.r << "," << expected.g << "," << expected.b << ")";
 }
 
 class D3d9Fixture : public ::testing::Test {
@@ -62,8 +60,8 @@ protected:
         windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.lpszClassName = u"QuilletD3d9FocusWindow";
         RegisterClassW(&windowClass);
-        m_focus = CreateWindowExW(0, u"QuilletD3d9FocusWindow", u"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
-                                  nullptr, nullptr);
+        m_focus = CreateWindowExW(0, u"QuilletD3d9FocusWindow", u"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, nullptr,
+                                  nullptr);
         ASSERT_NE(m_focus, nullptr);
         m_d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(m_d3d, nullptr);
@@ -81,16 +79,14 @@ protected:
     void MakeDevice(UINT width, UINT height, DWORD flags = 0) {
         D3DPRESENT_PARAMETERS parameters = WindowedParameters(width, height);
         parameters.Flags = flags;
-        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters,
-                                      &m_device),
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_focus, kBehaviour, &parameters, &m_device),
                   D3D_OK);
     }
 
     // A YV12 off-screen surface in the default pool.
     IDirect3DSurface9* MakeYv12(UINT width, UINT height) {
         IDirect3DSurface9* surface = nullptr;
-        EXPECT_EQ(m_device->CreateOffscreenPlainSurface(width, height, D3DFMT_YV12, D3DPOOL_DEFAULT, &surface,
-                                                        nullptr),
+        EXPECT_EQ(m_device->CreateOffscreenPlainSurface(width, height, D3DFMT_YV12, D3DPOOL_DEFAULT, &surface, nullptr),
                   D3D_OK);
         return surface;
     }
@@ -101,7 +97,8 @@ protected:
         int chromaPitch = locked.Pitch / 2;
         BYTE* vPlane = luma + static_cast<size_t>(locked.Pitch) * height;
         BYTE* uPlane = vPlane + static_cast<size_t>(chromaPitch) * (height / 2);
-        for (UINT row = 0; row < height; ++row) std::memset(luma + row * locked.Pitch + x0, y, x1 - x0);
+        for (UINT row = 0; row < height; ++row)
+            std::memset(luma + row * locked.Pitch + x0, y, x1 - x0);
         for (UINT row = 0; row < height / 2; ++row) {
             std::memset(vPlane + row * chromaPitch + x0 / 2, v, (x1 - x0) / 2);
             std::memset(uPlane + row * chromaPitch + x0 / 2, u, (x1 - x0) / 2);

@@ -217,10 +217,8 @@ TEST_F(SurfaceTest, StretchWritesNothingOutsideTheDestination) {
         UINT backWidth, backHeight;
         RECT destination;
     };
-    const Case cases[] = {{200, 120, {0, 0, 200, 120}},
-                          {96, 40, {8, 4, 69, 30}},
-                          {98, 34, {0, 0, 98, 34}},
-                          {80, 40, {3, 2, 80, 40}}};
+    const Case cases[] = {
+        {200, 120, {0, 0, 200, 120}}, {96, 40, {8, 4, 69, 30}}, {98, 34, {0, 0, 98, 34}}, {80, 40, {3, 2, 80, 40}}};
     for (const Case& c : cases) {
         MakeDevice(c.backWidth, c.backHeight);
         ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
@@ -235,10 +233,9 @@ TEST_F(SurfaceTest, StretchWritesNothingOutsideTheDestination) {
         std::vector<uint32_t> pixels = BackBuffer();
         for (UINT y = 0; y < c.backHeight; ++y) {
             for (UINT x = 0; x < c.backWidth; ++x) {
-                const bool inside = static_cast<LONG>(x) >= c.destination.left &&
-                                    static_cast<LONG>(x) < c.destination.right &&
-                                    static_cast<LONG>(y) >= c.destination.top &&
-                                    static_cast<LONG>(y) < c.destination.bottom;
+                const bool inside =
+                    static_cast<LONG>(x) >= c.destination.left && static_cast<LONG>(x) < c.destination.right &&
+                    static_cast<LONG>(y) >= c.destination.top && static_cast<LONG>(y) < c.destination.bottom;
                 const Rgb expected = inside ? Rgb{255, 255, 255} : Rgb{0, 255, 0};
                 ASSERT_TRUE(Near(RgbOf(pixels[y * c.backWidth + x]), expected, 3))
                     << "pixel " << x << "," << y << " of " << c.backWidth << "x" << c.backHeight;

@@ -21,9 +21,9 @@ protected:
             surface->UnlockRect();
         }
         IDirect3DVertexBuffer9* buffer = nullptr;
-        ASSERT_EQ(m_device->CreateVertexBuffer(40, 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer,
-                                               nullptr),
-                  D3D_OK);
+        ASSERT_EQ(
+            m_device->CreateVertexBuffer(40, 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &buffer, nullptr),
+            D3D_OK);
         float* vertices = nullptr;
         ASSERT_EQ(buffer->Lock(0, 0, reinterpret_cast<void**>(&vertices), 0), D3D_OK);
         float line[10] = {0, float(round % 36), 0.5f, 1, 0, 63, float(round % 36), 0.5f, 1, 0};
@@ -53,9 +53,11 @@ TEST_F(ThreadTest, TwoThreadsShareAMultithreadedDevice) {
     MakeDevice(64, 36);
     IDirect3DSurface9* surface = MakeYv12(32, 18);
     std::thread decoder([&] {
-        for (int i = 0; i < 200; ++i) DrawFrame(surface, i);
+        for (int i = 0; i < 200; ++i)
+            DrawFrame(surface, i);
     });
-    for (int i = 0; i < 200; ++i) DrawFrame(surface, i);
+    for (int i = 0; i < 200; ++i)
+        DrawFrame(surface, i);
     decoder.join();
     surface->Release();
 }

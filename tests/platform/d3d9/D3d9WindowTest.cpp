@@ -41,8 +41,7 @@ protected:
     // A device as the renderer makes it: the back buffer from the client size.
     void MakeWindowDevice() {
         D3DPRESENT_PARAMETERS parameters = WindowedParameters();
-        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, kBehaviour, &parameters,
-                                      &m_device),
+        ASSERT_EQ(m_d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_window, kBehaviour, &parameters, &m_device),
                   D3D_OK);
     }
 
@@ -56,7 +55,8 @@ protected:
         BYTE* vPlane = luma + locked.Pitch * 16;
         BYTE* uPlane = vPlane + chromaPitch * 8;
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 32; ++x) luma[y * locked.Pitch + x] = samples[(y / 8) * 2 + x / 16][0];
+            for (int x = 0; x < 32; ++x)
+                luma[y * locked.Pitch + x] = samples[(y / 8) * 2 + x / 16][0];
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x) {
                 uPlane[y * chromaPitch + x] = samples[(y / 4) * 2 + x / 8][1];
@@ -100,8 +100,8 @@ TEST_F(WindowTest, PresentShowsTheStretchedPictureAtTheWindowsPixels) {
     // The middle of each quadrant of the window, in screen coordinates.
     const int centres[4][2] = {{140, 80}, {220, 80}, {140, 140}, {220, 140}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(Near(Screen(centres[i][0], centres[i][1]),
-                         Bt601(kQuadrants[i][0], kQuadrants[i][1], kQuadrants[i][2]), 3))
+        EXPECT_TRUE(
+            Near(Screen(centres[i][0], centres[i][1]), Bt601(kQuadrants[i][0], kQuadrants[i][1], kQuadrants[i][2]), 3))
             << "quadrant " << i;
     EXPECT_TRUE(Near(Screen(100, 50), Bt601(81, 90, 240), 3)) << "the window's first pixel";
     EXPECT_TRUE(Near(Screen(259, 169), Bt601(180, 128, 128), 3)) << "the window's last pixel";

@@ -27,7 +27,8 @@ TEST_P(BitBltFormats, CopiesExactPixelsClippedToTheDestination) {
     DibCanvas src(4, 3, format.bpp, format.topDown, format.bpp == 8 ? kPalette : std::vector<RGBQUAD>{});
     auto expected = [&](int x, int y) { return format.bpp == 8 ? kPaletteRgb[(x + y) % 4] : Code(x, y); };
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) src.Set(x, y, format.bpp == 8 ? (x + y) % 4 : Code(x, y));
+        for (int x = 0; x < 4; ++x)
+            src.Set(x, y, format.bpp == 8 ? (x + y) % 4 : Code(x, y));
 
     DibCanvas dest(6, 4);
     dest.Fill(0xABCDEF);
@@ -66,8 +67,10 @@ TEST(GdiBlit, BlitsInto24And8BitDestinations) {
 
 TEST(GdiBlit, StretchBltNearestDoublesAndMirrors) {
     DibCanvas src(2, 2);
-    src.Set(0, 0, 0x111111); src.Set(1, 0, 0x222222);
-    src.Set(0, 1, 0x333333); src.Set(1, 1, 0x444444);
+    src.Set(0, 0, 0x111111);
+    src.Set(1, 0, 0x222222);
+    src.Set(0, 1, 0x333333);
+    src.Set(1, 1, 0x444444);
     DibCanvas dest(4, 4);
     ASSERT_TRUE(StretchBlt(dest.Dc(), 0, 0, 4, 4, src.Dc(), 0, 0, 2, 2, SRCCOPY));
     const uint32_t grown[4][4] = {{0x111111, 0x111111, 0x222222, 0x222222},
@@ -75,7 +78,8 @@ TEST(GdiBlit, StretchBltNearestDoublesAndMirrors) {
                                   {0x333333, 0x333333, 0x444444, 0x444444},
                                   {0x333333, 0x333333, 0x444444, 0x444444}};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(dest.At(x, y), grown[y][x]) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(dest.At(x, y), grown[y][x]) << x << "," << y;
     // A negative destination width mirrors left to right.
     ASSERT_TRUE(StretchBlt(dest.Dc(), 4, 0, -4, 2, src.Dc(), 0, 0, 2, 1, SRCCOPY));
     EXPECT_EQ(dest.At(0, 0), 0x222222u);
@@ -89,7 +93,8 @@ TEST(GdiBlit, StretchBltNearestDoublesAndMirrors) {
 TEST(GdiBlit, HalftoneStretchIsSmoothOnACheckerboard) {
     DibCanvas board(8, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) board.Set(x, y, ((x + y) & 1) ? 0xFFFFFF : 0x000000);
+        for (int x = 0; x < 8; ++x)
+            board.Set(x, y, ((x + y) & 1) ? 0xFFFFFF : 0x000000);
     DibCanvas shrunk(4, 4), coarse(4, 4);
     EXPECT_EQ(SetStretchBltMode(shrunk.Dc(), HALFTONE), BLACKONWHITE);
     EXPECT_EQ(GetStretchBltMode(shrunk.Dc()), HALFTONE);
@@ -171,7 +176,8 @@ struct PackedDib {
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels[(topDown ? y : height - 1 - y) * width + x] = Code(x, y);
+            for (int x = 0; x < width; ++x)
+                pixels[(topDown ? y : height - 1 - y) * width + x] = Code(x, y);
     }
 };
 
@@ -179,9 +185,11 @@ TEST(GdiBlit, SetDIBitsToDeviceDrawsTopDownAndBottomUpUpright) {
     for (bool topDown : {true, false}) {
         PackedDib dib(4, 3, topDown);
         DibCanvas dest(5, 4);
-        EXPECT_EQ(SetDIBitsToDevice(dest.Dc(), 1, 1, 4, 3, 0, 0, 0, 3, dib.pixels.data(), &dib.info, DIB_RGB_COLORS), 3);
+        EXPECT_EQ(SetDIBitsToDevice(dest.Dc(), 1, 1, 4, 3, 0, 0, 0, 3, dib.pixels.data(), &dib.info, DIB_RGB_COLORS),
+                  3);
         for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 4; ++x) EXPECT_EQ(dest.At(x + 1, y + 1), Code(x, y)) << topDown << " " << x << "," << y;
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(dest.At(x + 1, y + 1), Code(x, y)) << topDown << " " << x << "," << y;
         EXPECT_EQ(dest.At(0, 0), 0u);
     }
     // A band of scan lines: bottom-up lines 0..1 are the picture's two lowest rows.
@@ -203,7 +211,8 @@ TEST(GdiBlit, StretchDIBitsScalesFromABottomUpSourceRectangle) {
     PackedDib dib(4, 4, false);
     DibCanvas dest(4, 4);
     // Source rectangle (2, 0) 2 x 2 counted from the bottom: picture rows 2..3.
-    EXPECT_EQ(StretchDIBits(dest.Dc(), 0, 0, 4, 4, 2, 0, 2, 2, dib.pixels.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY), 4);
+    EXPECT_EQ(StretchDIBits(dest.Dc(), 0, 0, 4, 4, 2, 0, 2, 2, dib.pixels.data(), &dib.info, DIB_RGB_COLORS, SRCCOPY),
+              4);
     EXPECT_EQ(dest.At(0, 0), Code(2, 2));
     EXPECT_EQ(dest.At(3, 3), Code(3, 3));
 }

@@ -25,8 +25,7 @@ inline BITMAPINFO TopDownInfo32(int width, int height) {
 // A DIB section selected into its own memory DC; both released at the end.
 class DibCanvas {
 public:
-    DibCanvas(int width, int height, int bpp = 32, bool topDown = true,
-              const std::vector<RGBQUAD>& palette = {})
+    DibCanvas(int width, int height, int bpp = 32, bool topDown = true, const std::vector<RGBQUAD>& palette = {})
         : m_width(width), m_height(height), m_bpp(bpp), m_topDown(topDown) {
         std::vector<uint8_t> storage(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
         auto* info = reinterpret_cast<BITMAPINFO*>(storage.data());
@@ -65,7 +64,10 @@ public:
     uint32_t Alpha(int x, int y) const { return RowBits(y)[x * 4 + 3]; }
     void Set(int x, int y, uint32_t rgb, uint8_t alpha = 0) {
         uint8_t* p = RowBits(y) + x * (m_bpp / 8);
-        if (m_bpp == 8) { p[0] = static_cast<uint8_t>(rgb); return; }
+        if (m_bpp == 8) {
+            p[0] = static_cast<uint8_t>(rgb);
+            return;
+        }
         p[0] = rgb & 0xFF;
         p[1] = (rgb >> 8) & 0xFF;
         p[2] = (rgb >> 16) & 0xFF;
@@ -73,7 +75,8 @@ public:
     }
     void Fill(uint32_t rgb) {
         for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x) Set(x, y, rgb);
+            for (int x = 0; x < m_width; ++x)
+                Set(x, y, rgb);
     }
 
 private:

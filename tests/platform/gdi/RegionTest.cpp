@@ -11,8 +11,10 @@ TEST(GdiRegion, RoundRectCutsOnePixelCornersAtRadiusFour) {
     EXPECT_EQ(box.bottom, 20);
     const POINT outside[] = {{0, 0}, {23, 0}, {0, 19}, {23, 19}, {24, 5}, {5, 20}};
     const POINT inside[] = {{1, 0}, {0, 1}, {22, 0}, {23, 1}, {1, 19}, {22, 19}, {12, 10}, {0, 10}};
-    for (POINT p : outside) EXPECT_FALSE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
-    for (POINT p : inside) EXPECT_TRUE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
+    for (POINT p : outside)
+        EXPECT_FALSE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
+    for (POINT p : inside)
+        EXPECT_TRUE(PtInRegion(region, p.x, p.y)) << p.x << "," << p.y;
     DeleteObject(region);
 }
 

@@ -55,10 +55,14 @@ Census Count(const DibCanvas& canvas, int width, uint32_t ink) {
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t p = canvas.At(x, y);
-            if (p == ink) ++c.ink;
-            else if (p == 0xFFFFFF) ++c.white;
-            else if (p == 0x0000FF) ++c.blue;
-            else ++c.other;
+            if (p == ink)
+                ++c.ink;
+            else if (p == 0xFFFFFF)
+                ++c.white;
+            else if (p == 0x0000FF)
+                ++c.blue;
+            else
+                ++c.other;
         }
     return c;
 }

@@ -53,8 +53,8 @@ protected:
         HeadlessDesktop::PumpMessages();
     }
     HWND Make(DWORD style, int x, int y, int w, int h, COLORREF colour, HWND parent = nullptr, DWORD exStyle = 0) {
-        HWND hwnd = CreateWindowExW(exStyle, u"QuilletGdiTestWindow", u"", style, x, y, w, h, parent, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(exStyle, u"QuilletGdiTestWindow", u"", style, x, y, w, h, parent, nullptr, nullptr,
+                                    nullptr);
         EXPECT_NE(hwnd, nullptr);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -106,7 +106,8 @@ TEST_F(WindowComposition, RoundRectRegionCutsTheCorners) {
     EXPECT_NE(SetWindowRgn(button, region, TRUE), 0);
     EXPECT_FALSE(DeleteObject(region)) << "the window owns the region now";
     const POINT corners[] = {{100, 100}, {123, 100}, {100, 123}, {123, 123}};
-    for (POINT p : corners) EXPECT_EQ(At(p.x, p.y), RGB(10, 20, 30)) << p.x << "," << p.y;
+    for (POINT p : corners)
+        EXPECT_EQ(At(p.x, p.y), RGB(10, 20, 30)) << p.x << "," << p.y;
     EXPECT_EQ(At(101, 100), RGB(200, 100, 50));
     EXPECT_EQ(At(112, 112), RGB(200, 100, 50));
     SetWindowRgn(button, nullptr, TRUE);

@@ -80,7 +80,8 @@ TEST_P(GdiplusFormats, LoadsSizeFormatPaletteAndPixels) {
     EXPECT_EQ(bitmap.GetWidth(), 3u);
     EXPECT_EQ(bitmap.GetHeight(), 2u);
     EXPECT_EQ(bitmap.GetPixelFormat(), c.format);
-    EXPECT_EQ(IsAlphaPixelFormat(bitmap.GetPixelFormat()) != 0, c.kind == enKind::Rgba || c.kind == enKind::PaletteAlpha);
+    EXPECT_EQ(IsAlphaPixelFormat(bitmap.GetPixelFormat()) != 0,
+              c.kind == enKind::Rgba || c.kind == enKind::PaletteAlpha);
     if (c.palette) {
         INT size = bitmap.GetPaletteSize();
         ASSERT_GT(size, 0);
@@ -105,7 +106,8 @@ TEST_P(GdiplusFormats, LoadsSizeFormatPaletteAndPixels) {
     EXPECT_EQ(p[1], 102);
     EXPECT_EQ(p[0], 7);
     EXPECT_EQ(p[3], 255);
-    EXPECT_EQ(bitmap.LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), WrongState) << "one lock at a time";
+    EXPECT_EQ(bitmap.LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &data), WrongState)
+        << "one lock at a time";
     EXPECT_EQ(bitmap.UnlockBits(&data), Ok);
 }
 
@@ -136,7 +138,8 @@ TEST_F(GdiplusFixture, HalfTransparentPictureBlendsOverWhite) {
     gditest::DibCanvas window(6, 4);
     window.Fill(0xFFFFFF);
     SetStretchBltMode(window.Dc(), HALFTONE);
-    ASSERT_TRUE(AlphaBlend(window.Dc(), 0, 0, 3, 2, picture.Dc(), 0, 0, 3, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
+    ASSERT_TRUE(AlphaBlend(window.Dc(), 0, 0, 3, 2, picture.Dc(), 0, 0, 3, 2,
+                           BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}));
     // (0, 0): colour (1, 2, 7) at half opacity over white.
     uint32_t blended = window.At(0, 0);
     EXPECT_NEAR(gditest::Channel(blended, 16), 128, 2);

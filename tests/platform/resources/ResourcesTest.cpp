@@ -69,7 +69,8 @@ TEST_P(ResourceBitmaps, LoadAsCompatibleBitmapsAndDibSections) {
     EXPECT_EQ(info.bmWidth, c.width);
     EXPECT_EQ(info.bmHeight, c.height);
     EXPECT_EQ(info.bmBitsPixel, 32);
-    HBITMAP dib = static_cast<HBITMAP>(LoadImageW(nullptr, MAKEINTRESOURCEW(c.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    HBITMAP dib =
+        static_cast<HBITMAP>(LoadImageW(nullptr, MAKEINTRESOURCEW(c.id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     ASSERT_NE(dib, nullptr);
     GetObject(dib, sizeof info, &info);
     EXPECT_EQ(info.bmBitsPixel, c.dibBpp);
@@ -95,7 +96,8 @@ TEST(Resources, MissingAndStretchedBitmaps) {
     EXPECT_EQ(LoadBitmapW(ModuleOf(ResourceFixtureModuleAddress()), MAKEINTRESOURCEW(204)), nullptr)
         << "another module's table has no bitmap 204";
     EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(204), 1 /* IMAGE_ICON */, 0, 0, 0), nullptr);
-    HBITMAP big = static_cast<HBITMAP>(LoadImageW(nullptr, MAKEINTRESOURCEW(204), IMAGE_BITMAP, 6, 4, LR_CREATEDIBSECTION));
+    HBITMAP big =
+        static_cast<HBITMAP>(LoadImageW(nullptr, MAKEINTRESOURCEW(204), IMAGE_BITMAP, 6, 4, LR_CREATEDIBSECTION));
     ASSERT_NE(big, nullptr);
     BITMAP info{};
     GetObject(big, sizeof info, &info);

@@ -77,12 +77,16 @@ public:
         const char* old = std::getenv(name);
         m_had = old != nullptr;
         if (old) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
-        else unsetenv(m_name.c_str());
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
     }
 
 private:
@@ -111,8 +115,8 @@ TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
     RegisterClassExW(&wc);
     HWND behind = CreateWindowExW(0, u"QuilletSdlTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
                                   nullptr, nullptr, nullptr);
-    HWND target = CreateWindowExW(0, u"QuilletSdlTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND target = CreateWindowExW(0, u"QuilletSdlTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
     ASSERT_TRUE(behind && target);
     HeadlessDesktop::PumpMessages();
     HDC hdc = GetDC(target);

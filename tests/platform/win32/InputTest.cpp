@@ -10,8 +10,8 @@ using HeadlessDesktop::enMouseButtonLeft;
 using HeadlessDesktop::enMouseButtonRight;
 
 std::vector<UINT> ButtonMessages(HWND hwnd) {
-    return MessagesFor(hwnd, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                              WM_RBUTTONUP, WM_RBUTTONDBLCLK});
+    return MessagesFor(
+        hwnd, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK});
 }
 
 TEST_F(InputTest, MouseGoesToTheTopmostVisibleWindowInClientCoordinates) {
@@ -96,9 +96,8 @@ TEST_F(InputTest, ThirdClickStartsANewPairAndButtonsAreSeparate) {
     HeadlessDesktop::MouseUp(enMouseButtonRight);
     HeadlessDesktop::PumpMessages();
     EXPECT_EQ(ButtonMessages(hwnd),
-              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
-                                 WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
-                                 WM_RBUTTONDBLCLK, WM_RBUTTONUP}));
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN,
+                                 WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}));
     auto downs = MessageLog::Of(WM_LBUTTONDOWN, hwnd);
     EXPECT_TRUE(downs[0].wParam & MK_LBUTTON);
 }
@@ -151,8 +150,7 @@ TEST_F(InputTest, FocusMovesWithMessagesAndKeysGoToTheFocusWindow) {
     EXPECT_EQ(SetFocus(b), a);
     HeadlessDesktop::KeyDown(VK_HOME);
     HeadlessDesktop::PumpMessages();
-    EXPECT_EQ(MessagesFor(a, {WM_SETFOCUS, WM_KILLFOCUS}),
-              (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
+    EXPECT_EQ(MessagesFor(a, {WM_SETFOCUS, WM_KILLFOCUS}), (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
     EXPECT_EQ(MessageLog::Of(WM_KILLFOCUS, a)[0].wParam, reinterpret_cast<WPARAM>(b));
     auto keys = MessageLog::Of(WM_KEYDOWN);
     ASSERT_EQ(keys.size(), 1u);

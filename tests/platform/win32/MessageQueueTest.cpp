@@ -16,10 +16,10 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadWakeTheOwnerInOrder) {
     std::atomic<bool> sendCalledProc{true};
     std::thread worker([&] {
         Sleep(50);  // let the owner block in GetMessageW first
-        for (int i = 0; i < 100; ++i) ASSERT_TRUE(PostMessageW(hwnd, kNotify, i, -i));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(PostMessageW(hwnd, kNotify, i, -i));
         SetLastError(0);
-        sendCalledProc = SendMessageW(hwnd, kNotify, 999, 0) != 0 ||
-                         GetLastError() != ERROR_ACCESS_DENIED;
+        sendCalledProc = SendMessageW(hwnd, kNotify, 999, 0) != 0 || GetLastError() != ERROR_ACCESS_DENIED;
     });
     MSG msg;
     std::vector<WPARAM> seen;
@@ -34,10 +34,12 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadWakeTheOwnerInOrder) {
         seen.push_back(msg.wParam);
     }
     worker.join();
-    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], i);
     auto handled = MessageLog::Of(kNotify, hwnd);
     ASSERT_EQ(handled.size(), 100u);  // the cross-thread send reached no procedure
-    for (const auto& m : handled) EXPECT_EQ(m.threadId, owner);
+    for (const auto& m : handled)
+        EXPECT_EQ(m.threadId, owner);
     EXPECT_FALSE(sendCalledProc);
 }
 
@@ -102,8 +104,7 @@ TEST_F(MessageQueueTest, TimersTickOnTheOwnerThreadUntilKilled) {
     HWND hwnd = Create(WS_POPUP, 0, 0, 10, 10);
     EXPECT_EQ(SetTimer(hwnd, 1, 20, nullptr), 1u);
     EXPECT_EQ(SetTimer(hwnd, 2, 1000000, nullptr), 2u);
-    ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return MessageLog::Of(WM_TIMER).size() >= 3; },
-                                           kGenerous));
+    ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return MessageLog::Of(WM_TIMER).size() >= 3; }, kGenerous));
     for (const auto& m : MessageLog::Of(WM_TIMER)) {
         EXPECT_EQ(m.hwnd, hwnd);
         EXPECT_EQ(m.wParam, 1u);
@@ -144,8 +145,8 @@ TEST_F(MessageQueueTest, ThreadTimerCallsItsProcedure) {
 TEST_F(MessageQueueTest, WindowsOfAnEndedThreadAreGone) {
     HWND hwnd = nullptr;
     std::thread([&] {
-        hwnd = CreateWindowExW(0, kDblClkClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                               nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExW(0, kDblClkClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
     }).join();
     ASSERT_NE(hwnd, nullptr);
     EXPECT_FALSE(IsWindow(hwnd));

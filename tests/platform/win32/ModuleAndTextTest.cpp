@@ -12,21 +12,19 @@ std::string FileNameOf(HMODULE module) {
     WCHAR buffer[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
     char narrow[4 * MAX_PATH] = {};
-    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), narrow, sizeof(narrow), nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), narrow, sizeof(narrow), nullptr, nullptr);
     return narrow;
 }
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 TEST(ModuleTest, ModulesAreTheLoadedSharedObjects) {
     HMODULE platform = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(&CreateWindowExW), &platform));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&CreateWindowExW), &platform));
     std::string path = FileNameOf(platform);
     EXPECT_EQ(path.front(), '/');
     EXPECT_TRUE(EndsWith(path, "/libquillet_platform.so")) << path;
@@ -39,8 +37,8 @@ TEST(ModuleTest, ModulesAreTheLoadedSharedObjects) {
     std::string program = FileNameOf(nullptr);
     EXPECT_TRUE(EndsWith(program, "/platform_win32_tests")) << program;
     HMODULE main = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                   reinterpret_cast<LPCWSTR>(&FileNameOf), &main));
+    ASSERT_TRUE(
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&FileNameOf), &main));
     EXPECT_EQ(main, GetModuleHandleA(nullptr));
     EXPECT_EQ(FileNameOf(main), program);
 
@@ -95,7 +93,9 @@ TEST(AnsiConversionTest, RoundTripsUnicodeAndReplacesInvalidBytes) {
         delete[] back;
         SysFreeString(b);
     }
-    BSTR broken = _com_util::ConvertStringToBSTR("a\xFF" "b\xE4\xB8");
+    BSTR broken = _com_util::ConvertStringToBSTR(
+        "a\xFF"
+        "b\xE4\xB8");
     EXPECT_EQ(std::u16string(broken, SysStringLen(broken)), u"a\uFFFDb\uFFFD\uFFFD");
     SysFreeString(broken);
 

@@ -10,7 +10,8 @@ using PaintTest = Win32Test;
 
 long Area(const std::vector<RECT>& rects) {
     long area = 0;
-    for (const RECT& r : rects) area += (r.right - r.left) * (r.bottom - r.top);
+    for (const RECT& r : rects)
+        area += (r.right - r.left) * (r.bottom - r.top);
     return area;
 }
 
@@ -57,8 +58,8 @@ TEST_F(PaintTest, InvalidateRectGivesOneWmPaintAfterThePostedMessages) {
     PostMessageW(hwnd, WM_USER, 0, 0);
     EXPECT_EQ(HeadlessDesktop::PumpMessages(), 2);
     EXPECT_EQ(MessagesFor(hwnd, {WM_USER, WM_PAINT}), (std::vector<UINT>{WM_USER, WM_PAINT}));
-    EXPECT_NE(ps.hdc, nullptr);  // the graphics layer's window DC
-    EXPECT_FALSE(ps.fErase);     // DefWindowProcW erased with the class background
+    EXPECT_NE(ps.hdc, nullptr);      // the graphics layer's window DC
+    EXPECT_FALSE(ps.fErase);         // DefWindowProcW erased with the class background
     RECT expected{10, 10, 60, 100};  // clipped to the client area
     EXPECT_TRUE(EqualRect(&ps.rcPaint, &expected));
     EXPECT_FALSE(GetUpdateRect(hwnd, nullptr, FALSE));
@@ -138,8 +139,7 @@ TEST_F(PaintTest, ProviderMakesTheDcAndDefaultProcedureErasesWithTheClassBrush) 
     EXPECT_EQ(provider.m_clip.size(), 2u);  // the two rectangles, not their bounds
     EXPECT_EQ(Area(provider.m_clip), 200);
     EXPECT_TRUE(provider.m_ended);
-    EXPECT_EQ(MessageLog::Of(WM_ERASEBKGND, hwnd).back().wParam,
-              reinterpret_cast<WPARAM>(provider.m_dc));
+    EXPECT_EQ(MessageLog::Of(WM_ERASEBKGND, hwnd).back().wParam, reinterpret_cast<WPARAM>(provider.m_dc));
 }
 
 TEST_F(PaintTest, LockedWindowGetsNoPaintUntilUnlocked) {

@@ -63,8 +63,7 @@ void MessageLog::Clear() {
 std::vector<UINT> MessagesFor(HWND hwnd, std::initializer_list<UINT> kinds) {
     std::vector<UINT> out;
     for (const auto& m : MessageLog::All())
-        if (m.hwnd == hwnd && std::find(kinds.begin(), kinds.end(), m.message) != kinds.end())
-            out.push_back(m.message);
+        if (m.hwnd == hwnd && std::find(kinds.begin(), kinds.end(), m.message) != kinds.end()) out.push_back(m.message);
     return out;
 }
 
@@ -88,10 +87,9 @@ void Win32Test::TearDown() {
     MessageLog::Clear();
 }
 
-HWND Win32Test::Create(DWORD style, int x, int y, int w, int h, HWND parent,
-                       const WCHAR* className, DWORD exStyle, void* param) {
-    HWND hwnd = CreateWindowExW(exStyle, className, u"", style, x, y, w, h, parent, nullptr,
-                                nullptr, param);
+HWND Win32Test::Create(DWORD style, int x, int y, int w, int h, HWND parent, const WCHAR* className, DWORD exStyle,
+                       void* param) {
+    HWND hwnd = CreateWindowExW(exStyle, className, u"", style, x, y, w, h, parent, nullptr, nullptr, param);
     EXPECT_NE(hwnd, nullptr);
     m_windows.push_back(hwnd);
     return hwnd;

@@ -45,8 +45,8 @@ protected:
     void TearDown() override;
 
     // Creates a window on the calling thread and destroys it after the test.
-    HWND Create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr,
-                const WCHAR* className = kDblClkClass, DWORD exStyle = 0, void* param = nullptr);
+    HWND Create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr, const WCHAR* className = kDblClkClass,
+                DWORD exStyle = 0, void* param = nullptr);
     void SetHandler(TestHandler handler);
 
     std::vector<HWND> m_windows;

@@ -50,20 +50,16 @@ TEST_F(WindowTreeTest, FailedCreationLeavesNoWindow) {
         if (message == WM_CREATE) return -1;
         return std::nullopt;
     });
-    EXPECT_EQ(CreateWindowExW(0, kDblClkClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExW(0, kDblClkClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     ASSERT_EQ(MessageLog::Of(WM_NCDESTROY).size(), 1u);
     EXPECT_FALSE(IsWindow(MessageLog::Of(WM_NCDESTROY)[0].hwnd));
 
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
-    EXPECT_EQ(CreateWindowExW(0, kDblClkClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowExW(0, kDblClkClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_TLW_WITH_WSCHILD);
 }
 
@@ -79,15 +75,16 @@ TEST_F(WindowTreeTest, DestroyOrdersDestroyParentFirstAndNcDestroyChildFirst) {
     for (const auto& m : MessageLog::All())
         if (m.message == WM_DESTROY || m.message == WM_NCDESTROY) order.emplace_back(m.hwnd, m.message);
     std::vector<std::pair<HWND, UINT>> expected{
-        {owned, WM_DESTROY},       {owned, WM_NCDESTROY},      {host, WM_DESTROY},
-        {child, WM_DESTROY},       {grandChild, WM_DESTROY},   {grandChild, WM_NCDESTROY},
-        {child, WM_NCDESTROY},     {host, WM_NCDESTROY}};
+        {owned, WM_DESTROY},      {owned, WM_NCDESTROY},      {host, WM_DESTROY},    {child, WM_DESTROY},
+        {grandChild, WM_DESTROY}, {grandChild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {host, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
-    for (HWND h : {host, child, grandChild, owned}) EXPECT_FALSE(IsWindow(h));
+    for (HWND h : {host, child, grandChild, owned})
+        EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(DestroyWindow(host));
 
     HWND next = Create(WS_POPUP, 0, 0, 1, 1);
-    for (HWND h : {host, child, grandChild, owned}) EXPECT_NE(next, h);  // handles not reused
+    for (HWND h : {host, child, grandChild, owned})
+        EXPECT_NE(next, h);  // handles not reused
 }
 
 TEST_F(WindowTreeTest, PopupIsOwnedByTheTopLevelAncestorAndPlacedInScreenCoordinates) {

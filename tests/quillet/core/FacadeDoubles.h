@@ -124,7 +124,8 @@ private:
             HWND target = m_rec->notifyWnd;
             int code = m_rec->repeatPostCode;
             // A few at once, so leftovers are queued whatever the scheduling.
-            for (int i = 0; i < 3; ++i) PostMessageW(target, WM_PLAY_NOTIFY, code, 60000);
+            for (int i = 0; i < 3; ++i)
+                PostMessageW(target, WM_PLAY_NOTIFY, code, 60000);
             m_poster = std::thread([this, target, code] {
                 while (!m_stop) {
                     PostMessageW(target, WM_PLAY_NOTIFY, code, 60000);
@@ -156,7 +157,8 @@ struct WindowRecord {
 
     int Count(const std::string& name) const {
         int n = 0;
-        for (const std::string& c : calls) n += c == name;
+        for (const std::string& c : calls)
+            n += c == name;
         return n;
     }
 };
@@ -177,8 +179,8 @@ public:
             return RegisterClassExW(&wc) != 0;
         }();
         if (!registered) return nullptr;
-        m_rec->hwnd =
-            CreateWindowExW(0, u"FakeVideoWindow", u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr);
+        m_rec->hwnd = CreateWindowExW(0, u"FakeVideoWindow", u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr,
+                                      nullptr, nullptr);
         return m_rec->hwnd;
     }
     HWND GetHwnd() const override { return m_rec->hwnd; }
@@ -243,7 +245,8 @@ class RecordingSink : public QuilletCtrlEventsCallback {
 public:
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override {
         std::string desc;
-        for (UINT i = 0; i < SysStringLen(eventDesc); ++i) desc += static_cast<char>(eventDesc[i]);
+        for (UINT i = 0; i < SysStringLen(eventDesc); ++i)
+            desc += static_cast<char>(eventDesc[i]);
         events.push_back(Event{eventType, eventValue, desc});
         if (onEvent) onEvent(events.back());
         return result;

@@ -21,8 +21,8 @@ inline HWND CreateHostWindow(int width, int height) {
         return RegisterClassExW(&wc) != 0;
     }();
     if (!registered) return nullptr;
-    return CreateWindowExW(0, u"FacadeTestHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"FacadeTestHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 // PushParameter with texts (a null text becomes a null BSTR).
@@ -83,7 +83,9 @@ protected:
     // first picture has been reported.
     void StartPlaying(enPlayMode mode, LPARAM duration = 0) {
         Push(u"devtype", u"hik");
-        HRESULT hr = mode == MODE_REALPLAY ? ctrl->RealPlay() : mode == MODE_PLAYBACK ? ctrl->PlayBack() : ctrl->PlayVod();
+        HRESULT hr = mode == MODE_REALPLAY   ? ctrl->RealPlay()
+                     : mode == MODE_PLAYBACK ? ctrl->PlayBack()
+                                             : ctrl->PlayVod();
         ASSERT_EQ(S_OK, hr);
         Pump();
         ASSERT_EQ(VIEW_CONNECTING, View());

@@ -97,8 +97,10 @@ TEST_F(FacadeLeftoverTest, DroppingLeftoversKeepsTheHostsQuit) {
     MSG msg{};
     int quitCode = -1;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) quitCode = static_cast<int>(msg.wParam);
-        else DispatchMessageW(&msg);
+        if (msg.message == WM_QUIT)
+            quitCode = static_cast<int>(msg.wParam);
+        else
+            DispatchMessageW(&msg);
     }
     EXPECT_EQ(7, quitCode);
     EXPECT_EQ(VIEW_CONNECTING, View());

@@ -166,7 +166,8 @@ TEST_F(FacadeNotifyTest, LostStreamFailsWithoutEventAndKeepsTheAdapterUntilRetry
 }
 
 TEST_F(FacadeNotifyTest, PlayButtonBeforeAnyRunAndUnknownCodesDoNothing) {
-    for (int code : {static_cast<int>(NOTIFY_PLAY_PAUSE), 884, 887, 892, 900, 903, 0, -1}) Post(code, 5);
+    for (int code : {static_cast<int>(NOTIFY_PLAY_PAUSE), 884, 887, 892, 900, 903, 0, -1})
+        Post(code, 5);
     Post(NOTIFY_SEEK, 10);
     Post(NOTIFY_REDRAW);
     EXPECT_EQ(VIEW_IDLE, View());

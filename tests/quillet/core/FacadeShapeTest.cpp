@@ -16,7 +16,8 @@ protected:
     }
     BSTR Text(const char16_t* text) { return m_texts.emplace_back(SysAllocString(text)); }
     void TearDown() override {
-        for (BSTR t : m_texts) SysFreeString(t);
+        for (BSTR t : m_texts)
+            SysFreeString(t);
         FacadeFixture::TearDown();
     }
 
@@ -28,7 +29,8 @@ TEST_F(FacadeShapeTest, MethodsNeedAShownPicture) {
     using Method = HRESULT (CQuilletCtrl::*)();
     const Method methods[] = {&CQuilletCtrl::DrawRect1, &CQuilletCtrl::DrawRect, &CQuilletCtrl::DrawPolygon,
                               &CQuilletCtrl::StopDraw, &CQuilletCtrl::ClearShape};
-    for (Method m : methods) EXPECT_EQ(S_FALSE, (ctrl.get()->*m)());  // idle
+    for (Method m : methods)
+        EXPECT_EQ(S_FALSE, (ctrl.get()->*m)());  // idle
     EXPECT_EQ(S_FALSE, ctrl->PushMultiShape(Text(u"[[0,0],[9,0],[9,9],[0,9],[0,0]]")));
 
     StartPlaying(MODE_VOD);
@@ -44,7 +46,8 @@ TEST_F(FacadeShapeTest, MethodsNeedAShownPicture) {
     EXPECT_EQ(S_FALSE, ctrl->PushMultiShape(nullptr));
 
     Post(NOTIFY_END);
-    for (Method m : methods) EXPECT_EQ(S_FALSE, (ctrl.get()->*m)());  // ended
+    for (Method m : methods)
+        EXPECT_EQ(S_FALSE, (ctrl.get()->*m)());  // ended
 }
 
 TEST_F(FacadeShapeTest, FinishedShapeIsScaledToThePictureAddedAndReported) {
@@ -74,7 +77,8 @@ TEST_F(FacadeShapeTest, FinishedShapeIsScaledToThePictureAddedAndReported) {
 
     // The event's text handed back shows the same outline.
     BSTR back = SysAllocStringLen(nullptr, static_cast<UINT>(sink.events[0].desc.size()));
-    for (size_t i = 0; i < sink.events[0].desc.size(); ++i) back[i] = sink.events[0].desc[i];
+    for (size_t i = 0; i < sink.events[0].desc.size(); ++i)
+        back[i] = sink.events[0].desc[i];
     EXPECT_EQ(S_OK, ctrl->PushMultiShape(back));
     SysFreeString(back);
     ASSERT_EQ(2u, rec->shapes.size());
@@ -130,14 +134,15 @@ TEST(ShapeTextTest, ParseKeepsShapesOfAtLeastFivePoints) {
         {"[[0,0],[9,0],[9,9],[0,0]]", {}},  // a closed triangle
         {";[[0,0],[9,0],[9,9],[0,9],[0,0]];;[[-1,+2],[3,4],[5,6],[7,8],[-1,2]]",
          {quad, {{-1, 2}, {3, 4}, {5, 6}, {7, 8}, {-1, 2}}}},
-        {"[[1, 2],[9,0],[9,9],[0,9],[0,0]]", {}},    // a blank ends the segment at its first pair
-        {"[[0,0],[9,0],[a,5],[0,9],[0,0]]", {}},     // two good pairs, then a bad one
+        {"[[1, 2],[9,0],[9,9],[0,9],[0,0]]", {}},  // a blank ends the segment at its first pair
+        {"[[0,0],[9,0],[a,5],[0,9],[0,0]]", {}},   // two good pairs, then a bad one
         {"[[0,0],[9,0],[9,9],[0,9],[0,0],[a,5]]", {quad}},
         {"[[0,0],[9,0],[9,9],[0,9],[0,0],[7]]", {quad}},  // an item without comma is skipped
         {"[[0,0],[9,0],[9,9],[0,9],[2147483648,0]]", {}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.shapes, ParseMultiShape(c.text)) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shapes, ParseMultiShape(c.text)) << c.text;
 }
 
 TEST(ShapeTextTest, FormatWritesBracketedPairsWithoutBlanks) {

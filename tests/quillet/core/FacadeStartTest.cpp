@@ -50,7 +50,8 @@ TEST_F(FacadeStartTest, EachModeMakesItsAdapterChecksAndStartsIt) {
         EXPECT_TRUE(sink.events.empty());
     }
     // Each start replaced the adapter before it.
-    for (size_t i = 0; i + 1 < factory->adapters.size(); ++i) EXPECT_FALSE(factory->adapters[i]->alive);
+    for (size_t i = 0; i + 1 < factory->adapters.size(); ++i)
+        EXPECT_FALSE(factory->adapters[i]->alive);
 }
 
 TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
@@ -97,7 +98,8 @@ TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
         EXPECT_EQ(0, events.events[0].value);
         EXPECT_EQ(c.text, events.events[0].desc);
         EXPECT_EQ(c.adapterMade, !f->adapters.empty());
-        for (auto& rec : f->adapters) EXPECT_FALSE(rec->alive);
+        for (auto& rec : f->adapters)
+            EXPECT_FALSE(rec->alive);
         Pump();
         EXPECT_EQ(VIEW_FAILED, f->window->viewState);
         EXPECT_EQ(1u, events.events.size());

@@ -70,7 +70,8 @@ TEST_F(BarButtons, RetryButtonClickPostsRetry) {
     EXPECT_EQ(RGB(219, 81, 54), ScreenPixel(202, 116)) << "red-orange face";
     int white = 0;
     for (int y = 100; y < 132; ++y)
-        for (int x = 200; x < 232; ++x) white += ScreenPixel(x, y) == RGB(255, 255, 255);
+        for (int x = 200; x < 232; ++x)
+            white += ScreenPixel(x, y) == RGB(255, 255, 255);
     EXPECT_GT(white, 60) << "arrow and triangle";
 
     HeadlessDesktop::Click(216, 116);

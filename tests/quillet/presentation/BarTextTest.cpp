@@ -10,11 +10,11 @@ TEST(BarClockText, FormatsHoursMinutesSecondsWithoutWrapping) {
         int ms;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},          {999, "00:00:00"},          {1000, "00:00:01"},
-        {59999, "00:00:59"},      {3723000, "01:02:03"},      {90000, "00:01:30"},
-        {360000000, "100:00:00"}, {359999999, "99:59:59"},
+        {0, "00:00:00"},       {999, "00:00:00"},   {1000, "00:00:01"},       {59999, "00:00:59"},
+        {3723000, "01:02:03"}, {90000, "00:01:30"}, {360000000, "100:00:00"}, {359999999, "99:59:59"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.text, bar::ClockText(c.ms)) << c.ms;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, bar::ClockText(c.ms)) << c.ms;
 }
 
 TEST(BarPlayTimeText, TotalWithColonUntilTheFirstPositionThenTheTimeLeft) {

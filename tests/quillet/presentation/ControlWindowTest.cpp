@@ -27,7 +27,7 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     HWND host = CreateHost(100, 100, 640, 360);
     CountingSink sink;
     {
-        CQuilletCtrl ctrl;
+        CQuilletCtrl ctrl(IControlFactory::CreateDefault());
         ctrl.Advise(&sink);
         ASSERT_TRUE(ctrl.CreateControlWindow(host, RECT{0, 0, 640, 360}));
         HWND video = GetWindow(ctrl.GetHwnd(), GW_CHILD);
@@ -86,7 +86,8 @@ POINT Centre(HWND hwnd) {
 
 size_t CountEvents(const CountingSink& sink, LONG type) {
     size_t n = 0;
-    for (const auto& e : sink.events) n += e.first == type;
+    for (const auto& e : sink.events)
+        n += e.first == type;
     return n;
 }
 }  // namespace

@@ -97,8 +97,7 @@ TEST_F(RenderTest, RefusedPicturesChangeNothing) {
         {"zero chroma pitch", y, u, v, 64, 0, 64, 48},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(m_render.RenderFrame(c.y, c.yPitch, c.u, c.chromaPitch, c.v, c.chromaPitch, c.width, c.height),
-                  -1)
+        EXPECT_EQ(m_render.RenderFrame(c.y, c.yPitch, c.u, c.chromaPitch, c.v, c.chromaPitch, c.width, c.height), -1)
             << c.what;
         EXPECT_TRUE(Near(Presented().RgbAt(160, 120), ToRgb(kGreyYuv))) << c.what;
     }
@@ -259,7 +258,8 @@ TEST_F(RenderTest, FitAndFillModesKeepTheAspectRatio) {
     // Top 12 rows blue, the rest red: the crop of mode 2 shows red only.
     Picture picture(64, 48, kRedYuv);
     for (int row = 0; row < 12; ++row)
-        for (int col = 0; col < 64; ++col) picture.y[row * 64 + col] = kBlueYuv.y;
+        for (int col = 0; col < 64; ++col)
+            picture.y[row * 64 + col] = kBlueYuv.y;
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 32; ++col) {
             picture.u[row * 32 + col] = kBlueYuv.u;

@@ -33,7 +33,8 @@ bool LoadPicture(const std::u16string& path, std::vector<uint32_t>& pixels, int&
     pixels.clear();
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data.Scan0) + y * data.Stride);
-        for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(row[x] & 0xFFFFFF);
     }
     picture.UnlockBits(&data);
     return true;
@@ -77,7 +78,8 @@ protected:
         Pump();
         ASSERT_TRUE(VirtualScreen::ReadPixels(RECT{kX, kY, kX + kW, kY + rows}, shown, sw, sh));
         int differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i) differing += !Near(shown[i], expected[i], 2);
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += !Near(shown[i], expected[i], 2);
         EXPECT_EQ(0, differing) << Narrow(name);
     }
     int CountPixels(COLORREF colour, int rows) {
@@ -87,7 +89,8 @@ protected:
         EXPECT_TRUE(VirtualScreen::ReadPixels(RECT{kX, kY, kX + kW, kY + rows}, shown, sw, sh));
         const uint32_t rgb = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
         int n = 0;
-        for (uint32_t p : shown) n += p == rgb;
+        for (uint32_t p : shown)
+            n += p == rgb;
         return n;
     }
 
@@ -107,8 +110,8 @@ TEST_F(VideoWindow, PaintsTheBackgroundPictureOfEachViewState) {
         int state;
         const char16_t* picture;
     } cases[] = {
-        {VIEW_IDLE, u"res/bg_default.png"},     {VIEW_CONNECTING, u"res/bg_connecting.png"},
-        {VIEW_ENDED, u"res/bg_default.png"},    {VIEW_FAILED, u"res/bg_signal_lost.png"},
+        {VIEW_IDLE, u"res/bg_default.png"},  {VIEW_CONNECTING, u"res/bg_connecting.png"},
+        {VIEW_ENDED, u"res/bg_default.png"}, {VIEW_FAILED, u"res/bg_signal_lost.png"},
         {6, u"res/bg_signal_lost.png"},
     };
     for (const auto& c : cases) {

@@ -39,8 +39,8 @@ public:
             return RegisterClassExW(&wc) != 0;
         }();
         EXPECT_TRUE(registered);
-        m_hwnd = CreateWindowExW(0, u"WindowTestNoticeRecorder", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                 nullptr, this);
+        m_hwnd =
+            CreateWindowExW(0, u"WindowTestNoticeRecorder", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, this);
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~NoticeRecorder() {
@@ -51,7 +51,8 @@ public:
 
     size_t Count(WPARAM code) const {
         size_t n = 0;
-        for (const Notice& notice : notices) n += notice.code == code;
+        for (const Notice& notice : notices)
+            n += notice.code == code;
         return n;
     }
 
@@ -78,8 +79,8 @@ inline HWND CreateHost(int x, int y, int width, int height) {
         return RegisterClassExW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    return CreateWindowExW(0, u"WindowTestHost", u"host", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
-                           nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, u"WindowTestHost", u"host", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 inline void Pump() { HeadlessDesktop::PumpMessages(); }
@@ -117,7 +118,8 @@ inline int CountNear(const RECT& area, COLORREF colour, int tolerance) {
     int width = 0, height = 0;
     if (!VirtualScreen::ReadPixels(area, pixels, width, height)) return 0;
     int n = 0;
-    for (uint32_t p : pixels) n += Near(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), colour, tolerance);
+    for (uint32_t p : pixels)
+        n += Near(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF), colour, tolerance);
     return n;
 }
 

@@ -122,8 +122,10 @@ Demuxed DemuxBytes(const std::vector<uint8_t>& bytes) {
 // access unit and the reader's parser may keep the next start code's leading
 // zero: compare what the packet ends with, trailing zeros aside.
 bool EndsWith(std::vector<uint8_t> packet, std::vector<uint8_t> au) {
-    while (!packet.empty() && packet.back() == 0) packet.pop_back();
-    while (!au.empty() && au.back() == 0) au.pop_back();
+    while (!packet.empty() && packet.back() == 0)
+        packet.pop_back();
+    while (!au.empty() && au.back() == 0)
+        au.pop_back();
     return !au.empty() && packet.size() >= au.size() && std::equal(au.begin(), au.end(), packet.end() - au.size());
 }
 
@@ -239,14 +241,17 @@ TEST_F(DhSdkTest, PlaybackDeliversTheRangeAndEndsProgressWithMinusOne) {
     Demuxed demuxed = DemuxBytes(sink.bytes);
     EXPECT_EQ(demuxed.codec, AV_CODEC_ID_H264);
     ASSERT_EQ(demuxed.packets.size(), 25u);
-    for (size_t i = 0; i < 25; ++i) EXPECT_TRUE(EndsWith(demuxed.packets[i], reference[25 + i].data)) << i;
+    for (size_t i = 0; i < 25; ++i)
+        EXPECT_TRUE(EndsWith(demuxed.packets[i], reference[25 + i].data)) << i;
 
     uint64_t total = 0;
-    for (size_t i = 25; i < 50; ++i) total += reference[i].data.size();
+    for (size_t i = 25; i < 50; ++i)
+        total += reference[i].data.size();
     ASSERT_GE(sink.progress.size(), 2u);
     EXPECT_EQ(sink.progress.back().second, DH_DOWNLOAD_DONE);
     EXPECT_EQ(sink.progress[sink.progress.size() - 2].second, total);
-    for (const auto& p : sink.progress) EXPECT_EQ(p.first, total);
+    for (const auto& p : sink.progress)
+        EXPECT_EQ(p.first, total);
 
     EXPECT_EQ(StartPlayback(login, 0, 0, 0, sink), 0);
     EXPECT_EQ(sdk.GetLastError(), static_cast<DWORD>(DH_ERR_PARAMETER));

@@ -11,7 +11,7 @@
 
 #include "DevsimFixture.h"
 #include "HCNetSDK.h"
-#include "PsFrameDemuxer.h"
+#include "psformat/PsFrameDemuxer.h"
 
 using namespace devsimtest;
 
@@ -335,6 +335,7 @@ TEST_F(HikSdkTest, StalledDeviceHoldsTheStreamAndDroppedOneReconnects) {
     EXPECT_TRUE(WaitFor([&] { return live.FrameCount() >= framesBefore + 10; }, 15000));
     EXPECT_TRUE(NET_DVR_StopRealPlay(handle));
     int headers = 0;
-    for (DWORD type : live.types) headers += type == NET_DVR_SYSHEAD;
+    for (DWORD type : live.types)
+        headers += type == NET_DVR_SYSHEAD;
     EXPECT_EQ(headers, 2);
 }

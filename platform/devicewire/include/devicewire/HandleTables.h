@@ -60,9 +60,12 @@ struct HandleTables {
 
     // Outside any lock: stops every stream, then ends every login.
     void CloseAll() {
-        for (auto& live : m_lives) live.second->Stream().Stop();
-        for (auto& playback : m_playbacks) playback.second->Stream().Stop();
-        for (auto& login : m_logins) login.second->Logout();
+        for (auto& live : m_lives)
+            live.second->Stream().Stop();
+        for (auto& playback : m_playbacks)
+            playback.second->Stream().Stop();
+        for (auto& login : m_logins)
+            login.second->Logout();
     }
 };
 

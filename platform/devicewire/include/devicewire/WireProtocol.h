@@ -78,7 +78,10 @@ struct WireMessage {
 
 class WireWriter {
 public:
-    WireWriter& U8(uint8_t v) { m_bytes.push_back(v); return *this; }
+    WireWriter& U8(uint8_t v) {
+        m_bytes.push_back(v);
+        return *this;
+    }
     WireWriter& U16(uint16_t v) { return Big(v, 2); }
     WireWriter& U32(uint32_t v) { return Big(v, 4); }
     WireWriter& U64(uint64_t v) { return Big(v, 8); }
@@ -103,7 +106,8 @@ public:
 
 private:
     WireWriter& Big(uint64_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = n - 1; i >= 0; --i)
+            m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
         return *this;
     }
     std::vector<uint8_t> m_bytes;
@@ -149,7 +153,8 @@ private:
     uint64_t Big(int n) {
         if (!Have(static_cast<size_t>(n))) return 0;
         uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v = (v << 8) | m_data[m_pos++];
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | m_data[m_pos++];
         return v;
     }
     const uint8_t* m_data;

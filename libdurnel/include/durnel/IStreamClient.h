@@ -1,0 +1,56 @@
+#pragma once
+// The public surface of libdurnel: a stream client that opens a URL (pull) or
+// demuxes pushed bytes (passive), reads compressed video packets on its own
+// thread and hands them to a StreamClientCallback. The slot order of every
+// virtual function below is part of the contract with the control.
+#include <cstdint>
+
+// The library is built with hidden visibility; this mark is its whole
+// surface.
+#ifndef DURNEL_EXPORT
+#define DURNEL_EXPORT __attribute__((visibility("default")))
+#endif
+
+enum enDataModule { ActivePull = 0, PassiveReceived = 1 };
+
+enum enFrameRateCtrl { FrameRateCtrlOn = 0, FrameRateCtrlOff = 2 };
+
+// StreamEventEnd and StreamEventAbort end a run and come at most once, as its
+// last callback. StreamEventLost is not final: a read of a live network
+// stream failed (or the stream ended) and the client reconnects; packets that
+// follow come from the new connection, and the run may still end in an abort.
+enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1, StreamEventLost = 2 };
+
+// Implemented by the caller; called on the client's read-loop thread. The
+// library never deletes it. Packet bytes are valid only during the call.
+class StreamClientCallback {
+public:
+    virtual void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) = 0;
+    virtual int OnStreamEvent(int event, int reserved, const char* url) = 0;
+};
+
+class DURNEL_EXPORT IStreamClient {
+public:
+    static IStreamClient* Create(enDataModule module, enFrameRateCtrl frameRateCtrl);
+    static void Destroy(IStreamClient** client);
+
+    IStreamClient(const IStreamClient&) {}
+    IStreamClient& operator=(const IStreamClient&) { return *this; }
+
+protected:
+    IStreamClient() {}
+    virtual ~IStreamClient() {}
+
+public:
+    virtual int Start(const char* url, bool useTcp, StreamClientCallback* callback) = 0;
+    virtual int Stop() = 0;
+    virtual int Pause() = 0;
+    virtual int CheckPaused() = 0;
+    virtual int GetFrameRate() = 0;
+    virtual int64_t GetDuration() = 0;
+    virtual int Seek(int positionMs) = 0;
+    virtual int PushData(const unsigned char* data, int size) = 0;
+    virtual int GetBufferedSize() = 0;
+    virtual const char* GetLibVersion() = 0;
+    virtual const char* GetBuildTime() = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The public surface of libvoram: a decoder that queues compressed H.264/H.265
+// frames in a bounded pool and decodes them on its own thread, handing every
+// picture to a VideoDecodeCallback as one packed I420 buffer. The slot order
+// of every virtual function below is part of the contract with the control.
+#include <cstdint>
+
+// The library is built with hidden visibility; this mark is its whole
+// surface.
+#ifndef VORAM_EXPORT
+#define VORAM_EXPORT __attribute__((visibility("default")))
+#endif
+
+enum enDecodeUseType { DECODE_USE_SOFTWARE = 0, DECODE_USE_NONE = 1, DECODE_USE_QSV = 2 };
+
+enum { CODEC_FMT_H264 = 1, CODEC_FMT_H265 = 2 };
+enum { FRAME_TYPE_KEY = 1 };
+
+// Implemented by the caller; called on the decode thread. The library never
+// deletes it. The picture is valid only during the call.
+class VideoDecodeCallback {
+public:
+    virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                                int isSoftDecode) = 0;
+    virtual void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                               int isSoftDecode) = 0;
+};
+
+class VORAM_EXPORT IVideoDecode {
+public:
+    static IVideoDecode* Create(enDecodeUseType useType);
+    static void Destroy(IVideoDecode** decoder);
+
+    IVideoDecode(const IVideoDecode&) {}
+    IVideoDecode& operator=(const IVideoDecode&) { return *this; }
+
+protected:
+    IVideoDecode() {}
+    virtual ~IVideoDecode() {}
+
+public:
+    virtual int StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) = 0;
+    virtual int StopDecode() = 0;
+    virtual int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) = 0;
+    virtual const char* GetLibVersion() = 0;
+    virtual const char* GetBuildTime() = 0;
+};

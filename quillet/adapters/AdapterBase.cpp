@@ -1,0 +1,149 @@
+#include "AdapterBase.h"
+
+#include "Diagnostics.h"
+#include "DeviceParameterCheck.h"
+#include "PlayNotify.h"
+#include "windows.h"
+
+AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
+
+AdapterBase::~AdapterBase() { m_running.exchange(0); }
+
+void AdapterBase::PostNotify(int code, LPARAM value) const {
+    if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
+}
+
+LPARAM AdapterBase::DurationNotifyValue() const {
+    // The low 32 bits, read as the signed 32-bit value a notice carries.
+    return static_cast<int32_t>(static_cast<uint32_t>(m_duration.load()));
+}
+
+int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
+    if (!videoWnd) {
+        LogError("init d3d failed");
+        return -1;
+    }
+    m_render.SetTarget(videoWnd, D3DFMT_YV12);
+    m_render.ReleaseD3d();
+    if (m_render.InitD3d() != 0) {
+        LogError("init d3d failed");
+        return -1;
+    }
+    m_videoDecoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+    // Pictures may arrive on the decoder's thread from here on.
+    if (!m_videoDecoder || m_videoDecoder->StartDecode(true, 1, this) != 0) {
+        LogError("start decode failed");
+        return -1;
+    }
+    return 0;
+}
+
+int AdapterBase::Teardown() {
+    if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
+    m_render.Uninit();
+    m_firstFrameSeen = false;
+    m_channel = 0;
+    m_port = 0;
+    m_duration = 0;
+    m_firstTime = 0;
+    m_lastReportedTime = 0;
+    return 0;
+}
+
+void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t, int) {
+    // The size is kept also when not running, so queries see the latest picture.
+    if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
+    if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
+    if (m_running.load() <= 0) return;
+
+    OnFrameTime(pts);
+    const int lumaSize = width * height;
+    m_render.RenderFrame(picture, width, picture + lumaSize, width / 2, picture + lumaSize + lumaSize / 4, width / 2,
+                         width, height);
+}
+
+void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
+
+void AdapterBase::OnFrameTime(int64_t pts) {
+    const uint64_t t = static_cast<uint64_t>(pts) / 90;
+    if (!m_firstFrameSeen) {
+        PostNotify(NOTIFY_FIRST_FRAME, DurationNotifyValue());
+        m_firstTime = t;
+        m_lastReportedTime = t;
+        m_firstFrameSeen = true;
+    }
+    if (m_duration.load() == 0) return;
+    const uint64_t last = m_lastReportedTime.load();
+    if (t < last || t - last < 1000) return;  // at most one progress notice per second of stream time
+    PostNotify(NOTIFY_PROGRESS, static_cast<int32_t>(static_cast<uint32_t>(t - m_firstTime)));
+    m_lastReportedTime = t;
+}
+
+bool AdapterBase::SeekBeforeLastSecond(int positionMs) const {
+    // position + 1000 as a signed 32-bit sum, widened with its sign and
+    // compared unsigned: a negative position never lies before the end.
+    const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(positionMs) + 1000u);
+    return static_cast<uint64_t>(static_cast<int64_t>(sum)) < m_duration.load();
+}
+
+int AdapterBase::Seek(int positionMs) {
+    if (SeekBeforeLastSecond(positionMs)) {
+        m_lastReportedTime = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
+        return -1;  // nothing here can seek
+    }
+    PostNotify(NOTIFY_END, DurationNotifyValue());
+    return 0;
+}
+
+int AdapterBase::StartRealPlay(HWND) { return 0; }
+int AdapterBase::EndRealPlay() { return 0; }
+int AdapterBase::StartPlayBack(HWND) { return 0; }
+int AdapterBase::EndPlayBack() { return 0; }
+
+int AdapterBase::TogglePause() { return m_running.load() > 0 && m_streamClient ? m_streamClient->Pause() : -1; }
+
+int AdapterBase::CheckPaused() { return m_running.load() > 0 && m_streamClient ? m_streamClient->CheckPaused() : -1; }
+
+int AdapterBase::CheckParameters(bool playback) {
+    if (!m_params) return -1;
+    DeviceSettings settings;
+    int result = CheckDeviceParameters(*m_params, playback, settings);
+    m_channel = settings.channel;
+    m_port = settings.port;
+    m_beginTime = settings.beginTime;
+    m_endTime = settings.endTime;
+    return result;
+}
+
+int AdapterBase::GetVideoWidth() { return m_videoWidth.load(std::memory_order_relaxed); }
+int AdapterBase::GetVideoHeight() { return m_videoHeight.load(std::memory_order_relaxed); }
+
+int AdapterBase::SetDrawingLine(const PointList& points) { return m_render.SetDrawingLine(points); }
+
+int AdapterBase::AddShapes(const std::vector<PointList>& shapes) {
+    for (const PointList& shape : shapes)
+        m_render.AddShape(shape);
+    return 0;
+}
+
+int AdapterBase::AddShape(const PointList& points) { return m_render.AddShape(points); }
+
+int AdapterBase::ClearShapes() {
+    m_render.ClearShapes();
+    return 0;
+}
+
+int AdapterBase::Redraw() { return m_render.Redraw(); }
+
+void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+    if (m_running.load() > 0 && m_videoDecoder)
+        m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
+}
+
+int AdapterBase::OnStreamEvent(int event, int, const char*) {
+    if (event == StreamEventEnd)
+        PostNotify(NOTIFY_END, DurationNotifyValue());
+    else if (event == StreamEventAbort)
+        PostNotify(NOTIFY_START_FAILED, 0);
+    return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The behaviour every adapter shares: joins a source of compressed video to a
+// decoder and a renderer and reports the run's milestones by posting
+// WM_PLAY_NOTIFY to the control's window.
+//
+// Threads: the control's thread constructs, checks, starts, queries and
+// deletes it; OnDecodedFrame comes on the decoder's thread and the
+// StreamClientCallback functions on the stream client's read thread. The
+// running flag is the guard those threads test before they touch the decoder
+// or the renderer; a stop sets it to 0, then releases the source (joining its
+// thread), then the decoder (joining its thread), then the renderer.
+//
+// Ownership: the adapter owns its stream client (m_streamClient), its decoder
+// (m_videoDecoder) and its renderer (m_render, embedded). The parameter store
+// belongs to the control.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "Direct3d9Render.h"
+#include "IAdapter.h"
+#include "Parameter.h"
+
+class AdapterBase : public IAdapter {
+public:
+    // params: the control's store (not owned); notifyWnd: the control's
+    // window, target of every notice (null posts nothing).
+    explicit AdapterBase(Parameter* params = nullptr, HWND notifyWnd = nullptr);
+
+    // Decoded pictures, on the decoder's thread: timed, then drawn while running.
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override;
+    void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                       int isSoftDecode) override;
+
+    // Ends the run: stops the source, the decoder and the renderer.
+    ~AdapterBase() override;
+
+    // Start live view (device adapters) or the URL stream, rendering into
+    // videoWnd. 0 or -1.
+    int StartRealPlay(HWND videoWnd) override;
+    int EndRealPlay() override;
+    // Start playback of the recorded range (device adapters). 0 or -1.
+    int StartPlayBack(HWND videoWnd) override;
+    int EndPlayBack() override;
+    // Flips between paused and playing; -1 when nothing can be paused.
+    int TogglePause() override;
+    // 0 while paused, -1 otherwise (also when nothing runs).
+    int CheckPaused() override;
+    // Moves to positionMs from the first picture, or ends the run (889).
+    int Seek(int positionMs) override;
+    // Checks and converts the parameters the coming start needs. 0 or -1.
+    int CheckParameters(bool playback) override;
+    // Size of the latest decoded picture, 0 before the first.
+    int GetVideoWidth() override;
+    int GetVideoHeight() override;
+    // The open line being drawn; an empty list removes it.
+    int SetDrawingLine(const PointList& points) override;
+    int AddShapes(const std::vector<PointList>& shapes) override;
+    int AddShape(const PointList& points) override;
+    // Removes every finished shape and the open line.
+    int ClearShapes() override;
+    // Presents the last picture again at the window's current size.
+    int Redraw() override;
+
+    // Packets from the stream client's read thread go straight to the decoder
+    // while running; the end of the stream posts 889, an abort 901.
+    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override;
+    int OnStreamEvent(int event, int reserved, const char* url) override;
+
+protected:
+    // The first half of every start, on the control's thread: binds the
+    // renderer to videoWnd and makes its device, then makes and starts the
+    // decoder with this adapter as its picture callback. 0 or -1.
+    int InitDecodeAndRender(HWND videoWnd);
+    // The last step of every stop, after running went to 0 and the source was
+    // released: destroys the decoder (joining its thread), releases the
+    // renderer and forgets the run's times. Always 0.
+    int Teardown();
+    // First-picture and progress notices from a picture's 90 kHz timestamp.
+    void OnFrameTime(int64_t pts);
+    // True when positionMs lies more than one second before the end; a seek
+    // elsewhere ends the run.
+    bool SeekBeforeLastSecond(int positionMs) const;
+    void PostNotify(int code, LPARAM value) const;
+    // The duration as the 32-bit value the notices carry.
+    LPARAM DurationNotifyValue() const;
+
+    std::atomic<int32_t> m_running{0};  // > 0 while a run is active
+    bool m_firstFrameSeen = false;      // decoder's thread (and Teardown after it ended)
+    HWND m_notifyWnd;
+    Parameter* m_params;
+    int32_t m_channel = 0;
+    int32_t m_port = 0;
+    ParamTime m_beginTime;
+    ParamTime m_endTime;
+    // Milliseconds. The duration is written by the start while pictures may
+    // already arrive, and a seek writes the last reported time from the
+    // control's thread, hence atomics.
+    std::atomic<uint64_t> m_duration{0};
+    uint64_t m_firstTime = 0;  // decoder's thread
+    std::atomic<uint64_t> m_lastReportedTime{0};
+    IStreamClient* m_streamClient = nullptr;
+    IVideoDecode* m_videoDecoder = nullptr;
+    Direct3d9Render m_render;
+    // Written on the decoder's thread, read on the control's thread.
+    std::atomic<int32_t> m_videoWidth{0};
+    std::atomic<int32_t> m_videoHeight{0};
+};

@@ -1,0 +1,19 @@
+#include "IControlFactory.h"
+#include "QuilletWnd.h"
+#include "VodAdapter.h"
+
+namespace {
+// Hands out the real video window and the adapters as they become
+// available; until then an adapter request answers "not available" and the
+// control reports the start as failed.
+class DefaultControlFactory : public IControlFactory {
+public:
+    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
+        if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
+        return nullptr;
+    }
+    std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return std::make_unique<QuilletWnd>(); }
+};
+}  // namespace
+
+std::unique_ptr<IControlFactory> IControlFactory::CreateDefault() { return std::make_unique<DefaultControlFactory>(); }

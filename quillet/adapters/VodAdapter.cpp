@@ -1,0 +1,68 @@
+#include "VodAdapter.h"
+
+#include <string>
+
+#include "Diagnostics.h"
+#include "PlayNotify.h"
+
+VodAdapter::VodAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd) {}
+
+VodAdapter::~VodAdapter() { Stop(); }
+
+int VodAdapter::StartRealPlay(HWND videoWnd) {
+    if (m_running.exchange(1) > 0) return 0;  // one start per run
+
+    std::string url;
+    if (!m_params || m_params->Get(PARAM_URL, url) != 0) {
+        LogError("get url parameter failed");
+        return -1;
+    }
+    if (InitDecodeAndRender(videoWnd) != 0) {
+        LogError("initialize failed");
+        return -1;
+    }
+    // RTSP over TCP; files are paced at their frame rate, live streams are not.
+    m_streamClient = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
+    if (!m_streamClient || m_streamClient->Start(url.c_str(), true, this) != 0) {
+        LogError("start rtsp failed");
+        return -1;
+    }
+    // Packets may already be decoding; the first-picture notice carries the
+    // duration stored by the time the first picture is drawn.
+    m_duration = static_cast<uint64_t>(m_streamClient->GetDuration());
+    return 0;
+}
+
+int VodAdapter::EndRealPlay() {
+    Stop();
+    return 0;
+}
+
+void VodAdapter::Stop() {
+    m_running.exchange(0);
+    ReleaseSource();
+    Teardown();
+}
+
+int VodAdapter::Seek(int positionMs) {
+    if (SeekBeforeLastSecond(positionMs)) {
+        const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
+        m_lastReportedTime = target;
+        if (m_streamClient) m_streamClient->Seek(positionMs);
+        m_lastReportedTime = target;
+        return 0;
+    }
+    // Into the last second, or a stream without duration: the run ends.
+    PostNotify(NOTIFY_END, DurationNotifyValue());
+    return 0;
+}
+
+int VodAdapter::CheckParameters(bool) {
+    std::string url;
+    return m_params && m_params->Get(PARAM_URL, url) == 0 ? 0 : -1;
+}
+
+int VodAdapter::ReleaseSource() {
+    if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The contract between the control and the source of one run. The control
+// makes one adapter per run through its factory, owns it alone, and calls it
+// only on its own thread; the slot order below is part of the contract.
+//
+// The adapter is the decoder's picture callback (the first base: slots 0 and
+// 1) and the stream client's callback (the second base, a table of its own);
+// those functions are entered on the decoder's and the stream client's
+// threads.
+#include <vector>
+
+#include "durnel/IStreamClient.h"
+#include "voram/IVideoDecode.h"
+#include "wintypes.h"
+
+// Points in decoded-picture pixels, in drawing order.
+typedef std::vector<POINT> PointList;
+
+class IAdapter : public VideoDecodeCallback, public StreamClientCallback {
+public:
+    // Slots 0 and 1 (VideoDecodeCallback): a decoded picture on the decoder's
+    // thread; OnDecodeEvent is never called.
+
+    // Slot 2. Ends whatever still runs and frees the adapter. The control
+    // ends the run first (EndRealPlay or EndPlayBack), so by now no worker
+    // thread calls in any more.
+    virtual ~IAdapter() {}
+
+    // Starts live view (device adapters) or the URL stream, rendering into
+    // videoWnd. 0 or -1.
+    virtual int StartRealPlay(HWND videoWnd) = 0;
+    // Ends a live or URL run: stops the source, the decoder and the renderer,
+    // joining their threads. 0; harmless when nothing runs.
+    virtual int EndRealPlay() = 0;
+    // Starts playback of the recorded range (device adapters). 0 or -1.
+    virtual int StartPlayBack(HWND videoWnd) = 0;
+    // Ends a playback run, as EndRealPlay. 0.
+    virtual int EndPlayBack() = 0;
+    // Flips between paused and playing; -1 when nothing can be paused.
+    virtual int TogglePause() = 0;
+    // 0 while paused, -1 otherwise (also when nothing runs).
+    virtual int CheckPaused() = 0;
+    // Moves the run to positionMs from the first picture, or ends it (posts
+    // 889) when the position lies within the last second or there is no
+    // duration. 0 or -1.
+    virtual int Seek(int positionMs) = 0;
+    // Checks and converts the parameters the coming start needs. 0 or -1.
+    virtual int CheckParameters(bool playback) = 0;
+    // Size of the latest decoded picture; 0 before the first.
+    virtual int GetVideoWidth() = 0;
+    virtual int GetVideoHeight() = 0;
+    // Shows the open line the user is drawing; an empty list removes it.
+    virtual int SetDrawingLine(const PointList& points) = 0;
+    // Adds several finished shapes (0), or one (0 or -1), to the overlay.
+    virtual int AddShapes(const std::vector<PointList>& shapes) = 0;
+    virtual int AddShape(const PointList& points) = 0;
+    // Removes every finished shape and the open line. 0.
+    virtual int ClearShapes() = 0;
+    // Presents the last picture again at the window's current size. 0 or -1.
+    virtual int Redraw() = 0;
+    // Releases the adapter's source. 0.
+    virtual int ReleaseSource() = 0;
+};

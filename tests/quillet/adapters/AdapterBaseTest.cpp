@@ -1,0 +1,175 @@
+// The adapter base on its own: notices from picture times, the seek test,
+// stream events, pictures after a stop, and the start's failures.
+#include <gtest/gtest.h>
+
+#include "AdapterTestSupport.h"
+#include "AdapterBase.h"
+
+namespace {
+
+using adaptertest::Notice;
+using adaptertest::NotifyRecorder;
+
+// The base with nothing of its own, and its inner steps in reach.
+class BareAdapter : public AdapterBase {
+public:
+    using AdapterBase::AdapterBase;
+    ~BareAdapter() override {
+        m_running.exchange(0);
+        Teardown();
+    }
+    int ReleaseSource() override { return 0; }
+
+    void SetRunning(int value) { m_running = value; }
+    void SetDuration(uint64_t ms) { m_duration = ms; }
+    void PictureAtMs(int64_t ms) { OnFrameTime(ms * 90); }
+    int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
+};
+
+class AdapterBaseTest : public ::testing::Test {
+protected:
+    std::vector<Notice> Drain() {
+        m_recorder.PumpFor(50);
+        std::vector<Notice> notices = m_recorder.Notices();
+        m_recorder.Clear();
+        return notices;
+    }
+
+    NotifyRecorder m_recorder;
+    Parameter m_params;
+    BareAdapter m_adapter{&m_params, m_recorder.Handle()};
+};
+
+bool Same(const std::vector<Notice>& actual, const std::vector<Notice>& expected) {
+    if (actual.size() != expected.size()) return false;
+    for (size_t i = 0; i < actual.size(); ++i)
+        if (actual[i].code != expected[i].code || actual[i].value != expected[i].value) return false;
+    return true;
+}
+
+TEST_F(AdapterBaseTest, FirstPictureAndOneProgressNoticePerSecond) {
+    m_adapter.SetRunning(1);
+    m_adapter.SetDuration(60000);
+    // Stream time starts at 5 s; progress counts from the first picture.
+    struct Step {
+        int64_t ms;
+        std::vector<Notice> expected;
+    } steps[] = {
+        {5000, {{881, 60000}}}, {5500, {}}, {5999, {}}, {6000, {{888, 1000}}}, {6999, {}},
+        {7200, {{888, 2200}}},  {8100, {}},
+    };
+    for (const Step& step : steps) {
+        m_adapter.PictureAtMs(step.ms);
+        EXPECT_TRUE(Same(Drain(), step.expected)) << "picture at " << step.ms << " ms";
+    }
+    // A seek writes its target as the last report: pictures from before it
+    // (timestamps jumping back) report nothing until a second past it.
+    EXPECT_EQ(m_adapter.Seek(30000), -1) << "the base itself cannot seek";
+    for (int64_t ms : {7300, 20000, 30999}) {
+        m_adapter.PictureAtMs(ms);
+        EXPECT_TRUE(Drain().empty()) << "picture at " << ms << " ms";
+    }
+    m_adapter.PictureAtMs(31000);
+    EXPECT_TRUE(Same(Drain(), {{888, 26000}}));
+}
+
+TEST_F(AdapterBaseTest, LiveRunPostsOneFirstPictureNoticeAndNoProgress) {
+    m_adapter.SetRunning(1);
+    for (int64_t ms = 0; ms <= 5000; ms += 40)
+        m_adapter.PictureAtMs(ms);
+    EXPECT_TRUE(Same(Drain(), {{881, 0}}));
+}
+
+TEST_F(AdapterBaseTest, SeekInsideTheRunOrEndIt) {
+    struct Case {
+        uint64_t duration;
+        int position;
+        int result;
+        bool ends;
+    } cases[] = {
+        {60000, 58999, -1, false}, {60000, 59000, 0, true}, {60000, 0, -1, false},        {60000, -1001, 0, true},
+        {60000, -2000, 0, true},   {0, 0, 0, true},         {60000, 0x7FFFFFFF, 0, true},
+    };
+    for (const Case& c : cases) {
+        m_adapter.SetDuration(c.duration);
+        EXPECT_EQ(m_adapter.Seek(c.position), c.result) << c.position << " of " << c.duration;
+        std::vector<Notice> expected;
+        if (c.ends) expected.push_back({889, static_cast<int>(c.duration)});
+        EXPECT_TRUE(Same(Drain(), expected)) << c.position << " of " << c.duration;
+    }
+}
+
+TEST_F(AdapterBaseTest, StreamEventsPostEndAndAbortWhetherRunningOrNot) {
+    m_adapter.SetDuration(12345);
+    for (int running : {1, 0}) {
+        m_adapter.SetRunning(running);
+        m_adapter.OnStreamEvent(StreamEventEnd, 0, "rtsp://x");
+        m_adapter.OnStreamEvent(StreamEventAbort, 0, "rtsp://x");
+        m_adapter.OnStreamEvent(7, 0, nullptr);
+        EXPECT_TRUE(Same(Drain(), {{889, 12345}, {901, 0}})) << "running " << running;
+    }
+    BareAdapter silent(&m_params, nullptr);  // no notify window: nothing is posted, nothing breaks
+    silent.OnStreamEvent(StreamEventEnd, 0, "");
+    silent.SetDuration(1000);
+    EXPECT_EQ(silent.Seek(5000), 0);
+}
+
+TEST_F(AdapterBaseTest, PicturesAfterTheStopOnlyUpdateTheSize) {
+    rendertest::PlainWindow video(160, 120);
+    ASSERT_EQ(m_adapter.Init(video.Handle()), 0);
+    EXPECT_EQ(m_adapter.GetVideoWidth(), 0);
+    EXPECT_EQ(m_adapter.GetVideoHeight(), 0);
+
+    std::vector<unsigned char> picture(64 * 48 * 3 / 2, 128);
+    m_adapter.OnDecodedFrame(picture.data(), 64, 48, 0, 0, 1);
+    EXPECT_EQ(m_adapter.GetVideoWidth(), 64);
+    EXPECT_EQ(m_adapter.GetVideoHeight(), 48);
+    EXPECT_TRUE(Drain().empty()) << "not running: not timed";
+    EXPECT_EQ(m_adapter.Redraw(), -1) << "not running: not drawn";
+
+    m_adapter.SetRunning(1);
+    rendertest::Picture red(32, 24, rendertest::kRedYuv);
+    std::vector<unsigned char> packed(red.y);
+    packed.insert(packed.end(), red.u.begin(), red.u.end());
+    packed.insert(packed.end(), red.v.begin(), red.v.end());
+    m_adapter.OnDecodedFrame(packed.data(), 32, 24, 90000, 1, 1);
+    EXPECT_EQ(m_adapter.GetVideoWidth(), 32);
+    EXPECT_TRUE(Same(Drain(), {{881, 0}}));
+    rendertest::Frame frame;
+    ASSERT_TRUE(frame.ReadWindow(video.Handle()));
+    EXPECT_TRUE(rendertest::Near(frame.RgbAt(80, 60), rendertest::ToRgb(rendertest::kRedYuv)));
+}
+
+TEST_F(AdapterBaseTest, PauseAndPacketsNeedASource) {
+    m_adapter.SetRunning(1);
+    EXPECT_EQ(m_adapter.TogglePause(), -1);
+    EXPECT_EQ(m_adapter.CheckPaused(), -1);
+    unsigned char packet[4] = {0, 0, 0, 1};
+    m_adapter.OnVideoPacket(packet, 4, 0, 1, 1);  // no decoder: dropped
+}
+
+TEST_F(AdapterBaseTest, StartFailsWithoutAWindowOrADirect3DObject) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m_adapter.Init(nullptr), -1);
+    D3d9Test_SetFailure(enD3d9FailDirect3DCreate9, true);
+    rendertest::PlainWindow video(160, 120);
+    BareAdapter other(&m_params, m_recorder.Handle());
+    EXPECT_EQ(other.Init(video.Handle()), -1);
+    D3d9Test_ResetHooks();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "init d3d failedinit d3d failed");
+}
+
+TEST_F(AdapterBaseTest, DeviceParameterCheckFillsTheRunsFields) {
+    EXPECT_EQ(m_adapter.CheckParameters(false), -1);
+    for (auto [key, value] : {std::pair{"channel", "2"},
+                              {"devaddress", "10.0.0.1"},
+                              {"devport", "8000"},
+                              {"username", "u"},
+                              {"password", "p"}})
+        m_params.Set(key, value);
+    EXPECT_EQ(m_adapter.CheckParameters(false), 0);
+    EXPECT_EQ(m_adapter.CheckParameters(true), -1) << "playback also needs the time range";
+}
+
+}  // namespace
