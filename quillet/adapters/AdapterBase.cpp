@@ -55,6 +55,9 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
     if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
     if (m_running.load() <= 0) return;
+    // While a lost stream reconnects the window shows the signal-lost picture;
+    // pictures still queued from before the loss would cover it.
+    if (m_signalLost.load()) return;
 
     OnFrameTime(pts);
     const int lumaSize = width * height;
@@ -66,7 +69,9 @@ void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_
 
 void AdapterBase::OnFrameTime(int64_t pts) {
     const uint64_t t = static_cast<uint64_t>(pts) / 90;
-    if (!m_firstFrameSeen) {
+    // The first picture after a reconnection tells the control, like the
+    // first of the run, that the view is live.
+    if (m_resumePending.exchange(false) || !m_firstFrameSeen) {
         PostNotify(NOTIFY_FIRST_FRAME, DurationNotifyValue());
         m_firstTime = t;
         m_lastReportedTime = t;
@@ -136,6 +141,10 @@ int AdapterBase::ClearShapes() {
 int AdapterBase::Redraw() { return m_render.Redraw(); }
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+    if (m_signalLost.load()) {
+        m_resumePending = true;
+        m_signalLost = false;
+    }
     if (m_running.load() > 0 && m_videoDecoder)
         m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
@@ -145,5 +154,9 @@ int AdapterBase::OnStreamEvent(int event, int, const char*) {
         PostNotify(NOTIFY_END, DurationNotifyValue());
     else if (event == StreamEventAbort)
         PostNotify(NOTIFY_START_FAILED, 0);
+    else if (event == StreamEventLost) {
+        m_signalLost = true;
+        PostNotify(NOTIFY_SIGNAL_LOST, 0);
+    }
     return 0;
 }

@@ -203,20 +203,22 @@ TEST_F(VodAdapterRtspTest, LiveStreamPlaysWithoutDurationPauseOrSeek) {
     EXPECT_EQ(m_recorder.Of(NOTIFY_END).front().value, 0);
 }
 
-// The server dies mid-stream: the stream client reports the loss (as an end
-// or, after its retries, an abort) and the adapter posts it exactly once.
-TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsReported) {
+// The server dies mid-stream: a live camera is lost, not ended. The adapter
+// posts the loss at once and nothing else while the client reconnects, and
+// a stop during the reconnection is prompt.
+TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsLostNotEnded) {
     ASSERT_TRUE(m_server.WaitReady());
     Start(m_server.Url());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     m_server.Process().Kill();
-    ASSERT_TRUE(HeadlessDesktop::PumpUntil(
-        [&] { return !m_recorder.Of(NOTIFY_END).empty() || !m_recorder.Of(NOTIFY_START_FAILED).empty(); }, 90000));
-    m_recorder.PumpFor(300);
-    EXPECT_EQ(m_recorder.Of(NOTIFY_END).size() + m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_SIGNAL_LOST, 15000));
+    m_recorder.PumpFor(1500);
+    EXPECT_EQ(m_recorder.Of(NOTIFY_SIGNAL_LOST).size(), 1u);
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty());
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_START_FAILED).empty());
     auto started = std::chrono::steady_clock::now();
     m_adapter.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the stop is prompt";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the stop is prompt";
 }
 
 // A live RTMP stream from nginx, fed by an ffmpeg publisher that loops a
@@ -259,6 +261,7 @@ TEST_F(VodAdapterRtmpTest, ServerKilledMidStreamPostsOneStartFailure) {
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 90000));
     m_recorder.PumpFor(300);
     EXPECT_EQ(m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(NOTIFY_SIGNAL_LOST).size(), 1u) << "lost at once, aborted after the schedule";
     EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty()) << "a lost server is a failure, not an end";
     auto started = std::chrono::steady_clock::now();
     m_adapter.reset();

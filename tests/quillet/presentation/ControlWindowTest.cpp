@@ -4,22 +4,12 @@
 #include "CQuilletCtrl.h"
 #include "QuilletWnd.h"
 #include "TestSupport.h"
+#include "ControlTestSupport.h"
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
 
 namespace {
-class CountingSink : public QuilletCtrlEventsCallback {
-public:
-    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
-        char* desc = _com_util::ConvertBSTRToString(eventDesc);
-        events.emplace_back(eventType, desc ? desc : "");
-        delete[] desc;
-        return S_OK;
-    }
-    std::vector<std::pair<LONG, std::string>> events;
-};
-
 class ControlWindow : public WindowTest {};
 }  // namespace
 
@@ -60,37 +50,6 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     }
     DestroyWindow(host);
 }
-
-namespace {
-// The default factory's adapters, and the real video window kept in reach.
-class WatchingFactory : public IControlFactory {
-public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
-        return m_default->CreateAdapter(kind, params, notifyWnd);
-    }
-    std::unique_ptr<IVideoWindow> CreateVideoWindow() override {
-        auto wnd = std::make_unique<QuilletWnd>();
-        window = wnd.get();
-        return wnd;
-    }
-    QuilletWnd* window = nullptr;  // owned by the control
-
-private:
-    std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
-};
-
-POINT Centre(HWND hwnd) {
-    const RECT r = WindowRect(hwnd);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-size_t CountEvents(const CountingSink& sink, LONG type) {
-    size_t n = 0;
-    for (const auto& e : sink.events)
-        n += e.first == type;
-    return n;
-}
-}  // namespace
 
 // A whole URL run through the control on a 6 s clip of one flat colour:
 // connecting picture, video pixels, progress, pause and resume with the play
