@@ -104,6 +104,8 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     m_AVPacket->size = static_cast<int>(size);
     int result = avcodec_send_packet(m_AVCodecCtx, m_AVPacket);
     av_packet_unref(m_AVPacket);
+    m_lastPts = pts;
+    m_lastSeq = seq;
     if (result < 0) {
         LogAvError(result);
         return -1;
@@ -119,11 +121,28 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
         LogAvError(result);
         return -1;
     }
+    return DeliverFrame(pts, seq) ? 0 : -1;
+}
+
+bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
     const bool packed = PackPicture(m_AVFrame);
     av_frame_unref(m_AVFrame);
-    if (!packed) return -1;
+    if (!packed) return false;
     if (m_callback != nullptr)
         m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
+    return true;
+}
+
+int FfmpegDecoder::Flush() {
+    if (!m_opened.load(std::memory_order_acquire)) return -1;
+    // The end-of-stream packet makes the codec hand out what it held back.
+    // Those pictures carry the time and number of the last packet: the
+    // packets' own no longer travel with them.
+    if (avcodec_send_packet(m_AVCodecCtx, nullptr) >= 0) {
+        while (avcodec_receive_frame(m_AVCodecCtx, m_AVFrame) >= 0)
+            DeliverFrame(m_lastPts, m_lastSeq);
+    }
+    avcodec_flush_buffers(m_AVCodecCtx);
     return 0;
 }
 

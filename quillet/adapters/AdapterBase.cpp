@@ -5,6 +5,12 @@
 #include "PlayNotify.h"
 #include "windows.h"
 
+namespace {
+// Bounds the wait for the decoder at the end of a stream; it decodes at most
+// a full pool.
+constexpr int kDrainTimeoutMs = 2000;
+}  // namespace
+
 AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
 
 AdapterBase::~AdapterBase() { m_running.exchange(0); }
@@ -150,9 +156,12 @@ void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t tim
 }
 
 int AdapterBase::OnStreamEvent(int event, int, const char*) {
-    if (event == StreamEventEnd)
+    if (event == StreamEventEnd) {
+        // The last pictures are still in the decoder: show them before the
+        // end is reported (the control deletes the adapter on 889).
+        if (m_running.load() > 0 && m_videoDecoder) m_videoDecoder->DrainFrames(kDrainTimeoutMs);
         PostNotify(NOTIFY_END, DurationNotifyValue());
-    else if (event == StreamEventAbort)
+    } else if (event == StreamEventAbort)
         PostNotify(NOTIFY_START_FAILED, 0);
     else if (event == StreamEventLost) {
         m_signalLost = true;

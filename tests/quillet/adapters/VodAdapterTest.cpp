@@ -96,6 +96,33 @@ TEST_F(VodAdapterTest, FilePlaysIntoTheWindowWithItsNotices) {
         EXPECT_GE(progress[i].value - progress[i - 1].value, 1000);
 }
 
+// Counts the pictures the decoder hands to the adapter while it runs.
+class CountingVodAdapter : public VodAdapter {
+public:
+    using VodAdapter::VodAdapter;
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override {
+        if (m_running.load() > 0) ++pictures;
+        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+    }
+    std::atomic<int> pictures{0};
+};
+
+// The decoder keeps its last pictures back until it is drained: the end of
+// the file shows every one of them before the end is reported.
+TEST_F(VodAdapterTest, EveryFrameOfAFileIsShownBeforeItsEnd) {
+    const std::string clip =
+        testsupport::CachedClip("vod_750_frames.mp4",
+                                "-f lavfi -i testsrc=size=64x48:rate=250 -frames:v 750 -c:v libx264 -g 250 -bf 0 "
+                                "-pix_fmt yuv420p");
+    m_params.Set("url", clip);
+    CountingVodAdapter adapter(&m_params, m_recorder.Handle());
+    ASSERT_EQ(adapter.CheckParameters(false), 0);
+    ASSERT_EQ(adapter.StartRealPlay(m_video.Handle()), 0);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_END, 60000));
+    EXPECT_EQ(adapter.pictures.load(), 750);
+}
+
 TEST_F(VodAdapterTest, PauseHoldsThePictureAndSeekLandsNearItsTarget) {
     VodAdapter& adapter = Start(ColourClip());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
