@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
+#include "MediaFormat.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -148,7 +149,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     // 90 kHz from whatever time base the stream has.
     int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
-    int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? 1 : 2;
+    int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
 

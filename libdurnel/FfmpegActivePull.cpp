@@ -6,6 +6,7 @@
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
 #include "UrlRedaction.h"
+#include "MediaFormat.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -98,11 +99,11 @@ int FfmpegActivePull::OpenStream() {
     const char* filterName = nullptr;
     switch (stream->codecpar->codec_id) {
     case AV_CODEC_ID_H264:
-        m_codecFmt = 1;
+        m_codecFmt = CODEC_FMT_H264;
         filterName = "h264_mp4toannexb";
         break;
     case AV_CODEC_ID_HEVC:
-        m_codecFmt = 2;
+        m_codecFmt = CODEC_FMT_H265;
         filterName = "hevc_mp4toannexb";
         break;
     default:

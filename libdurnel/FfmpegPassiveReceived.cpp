@@ -6,6 +6,7 @@
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
+#include "MediaFormat.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -149,9 +150,9 @@ int FfmpegPassiveReceived::Open() {
     }
     AVCodecID codecId = m_demuxer->streams[m_videoIndex]->codecpar->codec_id;
     if (codecId == AV_CODEC_ID_H264) {
-        m_codecFmt = 1;
+        m_codecFmt = CODEC_FMT_H264;
     } else if (codecId == AV_CODEC_ID_HEVC) {
-        m_codecFmt = 2;
+        m_codecFmt = CODEC_FMT_H265;
     } else {
         LogError("StreamClientImpl::Start(), not support codec, videoCodecId=", static_cast<int>(codecId));
         return -1;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Diagnostics.h"
+#include "MediaFormat.h"
 #include "VideoDecoderCallback.h"
 
 extern "C" {
@@ -152,7 +153,7 @@ bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
     if (w <= 0 || h <= 0) return false;
     if (!m_pictureBuffer || w != m_width || h != m_height) {
         m_pictureBuffer.reset();
-        m_pictureSize = static_cast<size_t>(w) * static_cast<size_t>(h) * 3 / 2;
+        m_pictureSize = PackedI420(w, h).BufferSize();
         m_pictureBuffer.reset(new (std::nothrow) unsigned char[m_pictureSize]);
         if (!m_pictureBuffer) {
             LogError("FfmpegDecoder::Decode() error. cannot allocate picture of bytes:", m_pictureSize);
@@ -173,16 +174,16 @@ bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
         }
     }
 
-    // Y: h rows of w bytes, then U and V: h/2 rows of w/2 bytes each; the
-    // odd row or column of an odd size is dropped, so the three planes fill
-    // w*h + 2*(w/2)*(h/2) bytes of the (w*h*3)/2 buffer. The rest is zeroed
-    // so the caller never reads undefined bytes.
+    // The packed layout drops the odd chroma row or column of an odd size;
+    // the padding after the planes is zeroed so the caller never reads
+    // undefined bytes.
+    const PackedI420 layout(w, h);
     unsigned char* out = m_pictureBuffer.get();
     for (int r = 0; r < h; ++r, out += w)
         std::memcpy(out, planar->data[0] + r * planar->linesize[0], w);
     for (int plane = 1; plane <= 2; ++plane) {
-        for (int r = 0; r < h / 2; ++r, out += w / 2)
-            std::memcpy(out, planar->data[plane] + r * planar->linesize[plane], w / 2);
+        for (int r = 0; r < layout.ChromaHeight(); ++r, out += layout.ChromaWidth())
+            std::memcpy(out, planar->data[plane] + r * planar->linesize[plane], layout.ChromaWidth());
     }
     std::memset(out, 0, m_pictureBuffer.get() + m_pictureSize - out);
     return true;

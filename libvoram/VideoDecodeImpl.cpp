@@ -1,4 +1,5 @@
 #include "VideoDecodeImpl.h"
+#include "MediaFormat.h"
 
 #include <chrono>
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AccessUnits.h"
+#include "MediaFormat.h"
 #include "BenchProcess.h"
 #include "voram/IVideoDecode.h"
 

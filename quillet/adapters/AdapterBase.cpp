@@ -1,6 +1,7 @@
 #include "AdapterBase.h"
 
 #include "Diagnostics.h"
+#include "MediaFormat.h"
 #include "DeviceParameterCheck.h"
 #include "PlayNotify.h"
 #include "windows.h"
@@ -13,7 +14,19 @@ constexpr int kDrainTimeoutMs = 2000;
 
 AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
 
-AdapterBase::~AdapterBase() { m_running.exchange(0); }
+// The control ends every run (EndRealPlay or EndPlayBack) before it deletes
+// the adapter, so source and decoder are gone by now. An adapter deleted
+// while still running would have its threads call into a half-destroyed
+// object: that is a fault of the caller, reported, and the source and the
+// decoder are stopped here (joining their threads) before the members they
+// call into go.
+AdapterBase::~AdapterBase() {
+    m_running.exchange(0);
+    if (!m_streamClient && !m_videoDecoder) return;
+    LogError("AdapterBase::~AdapterBase() error. deleted before its run was ended");
+    if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
+    if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
+}
 
 void AdapterBase::PostNotify(int code, LPARAM value) const {
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
@@ -66,9 +79,9 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     if (m_signalLost.load()) return;
 
     OnFrameTime(pts);
-    const int lumaSize = width * height;
-    m_render.RenderFrame(picture, width, picture + lumaSize, width / 2, picture + lumaSize + lumaSize / 4, width / 2,
-                         width, height);
+    const PackedI420 layout(width, height);
+    m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),
+                         layout.ChromaWidth(), width, height);
 }
 
 void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}

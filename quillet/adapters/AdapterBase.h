@@ -33,7 +33,8 @@ public:
     void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                        int isSoftDecode) override;
 
-    // Ends the run: stops the source, the decoder and the renderer.
+    // Expects the run ended (source and decoder released); stops what is
+    // left otherwise, with an error.
     ~AdapterBase() override;
 
     // Start live view (device adapters) or the URL stream, rendering into

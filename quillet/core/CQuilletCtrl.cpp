@@ -108,7 +108,7 @@ LRESULT CQuilletCtrl::OnDestroy() {
         if (child) DestroyWindow(child);
         m_videoWnd.reset();
     }
-    m_adapter.reset();
+    EndAdapter();
     return 0;
 }
 
@@ -225,10 +225,20 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
 
 void CQuilletCtrl::DeleteAdapter() {
     if (!m_adapter) return;
-    // The destructor joins the adapter's threads, so every notice it will
+    // Ending the run joins the adapter's threads, so every notice it will
     // ever post is queued now and belongs to the run that just ended.
-    m_adapter.reset();
+    EndAdapter();
     DiscardQueuedNotices();
+}
+
+void CQuilletCtrl::EndAdapter() {
+    if (!m_adapter) return;
+    if (m_adapterMode == MODE_PLAYBACK)
+        m_adapter->EndPlayBack();
+    else
+        m_adapter->EndRealPlay();
+    m_adapter.reset();
+    m_adapterMode = MODE_NONE;
 }
 
 // A notice names no run. A run's notices are all queued before the adapter
@@ -249,7 +259,7 @@ void CQuilletCtrl::DiscardQueuedNotices() {
 }
 
 void CQuilletCtrl::ResetAndNotify(int code) {
-    m_adapter.reset();
+    EndAdapter();
     if (m_videoWnd) {
         m_videoWnd->HideBar();
         m_videoWnd->SetDrawMode(DrawModeNone);
@@ -298,6 +308,7 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     } else if (!CreateDeviceAdapter()) {
         return S_FALSE;
     }
+    m_adapterMode = mode;
 
     const bool playback = mode == MODE_PLAYBACK;
     const char* startError = mode == MODE_REALPLAY   ? kRealPlayError

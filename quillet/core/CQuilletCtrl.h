@@ -74,6 +74,9 @@ private:
     bool CreateDeviceAdapter();
     void ResetAndNotify(int code);
     void DeleteAdapter();
+    // Ends the current run through the adapter's own stop (EndPlayBack for a
+    // playback, EndRealPlay otherwise), then deletes the adapter.
+    void EndAdapter();
     void DiscardQueuedNotices();
     void FireEvent(LONG eventType, LONG eventValue, const std::string& desc);
     bool VideoShown() const;
@@ -83,6 +86,7 @@ private:
     int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY
     std::unique_ptr<IAdapter> m_adapter;       // the current run's source; null when none
+    enPlayMode m_adapterMode = MODE_NONE;      // the mode m_adapter was started in
     CritSec m_lock;                            // serialises the IQuilletCtrl methods
     Parameter m_params;
     std::unique_ptr<IControlFactory> m_factory;

@@ -14,6 +14,32 @@ constexpr D3DCOLOR kDrawingLineColour = 0xFF09FF00;
 constexpr D3DCOLOR kRebuiltLineColour = 0xFF00FF00;
 constexpr D3DCOLOR kShapeColour = 0xFFFF0000;
 constexpr D3DCOLOR kBackgroundColour = 0xFF000000;
+constexpr unsigned char kNeutralChroma = 128;
+
+// YV12 surfaces have even sizes (as drivers require); an odd picture goes
+// into one a pixel larger, whose extra row and column repeat their
+// neighbours, and only the picture's own rectangle is stretched.
+int EvenUp(int size) { return size + (size & 1); }
+
+// Copies rows of width bytes into rows of surfaceWidth (width or width + 1)
+// bytes, repeating the last column, then repeats the last row into the
+// surface's extra row. Rows of no width take the value of fill.
+void CopyPlane(unsigned char* destination, int pitch, int surfaceWidth, int surfaceHeight, const unsigned char* source,
+               int sourcePitch, int width, int height, unsigned char fill) {
+    for (int row = 0; row < surfaceHeight; ++row) {
+        unsigned char* out = destination + static_cast<size_t>(row) * pitch;
+        if (row >= height) {
+            if (row > 0)
+                std::memcpy(out, out - pitch, surfaceWidth);
+            else
+                std::memset(out, fill, surfaceWidth);
+            continue;
+        }
+        std::memcpy(out, source + static_cast<size_t>(row) * sourcePitch, width);
+        for (int column = width; column < surfaceWidth; ++column)
+            out[column] = width > 0 ? out[width - 1] : fill;
+    }
+}
 
 template <typename T>
 void SafeRelease(T*& object) {
@@ -112,8 +138,8 @@ int Direct3d9Render::CreateSurface(D3DFORMAT format) {
     RebuildVertexBuffers();
     SafeRelease(m_surface);
     HRESULT hr =
-        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight), format,
-                                              D3DPOOL_DEFAULT, &m_surface, nullptr);
+        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(SurfaceWidth()), static_cast<UINT>(SurfaceHeight()),
+                                              format, D3DPOOL_DEFAULT, &m_surface, nullptr);
     return SUCCEEDED(hr) && m_surface ? 0 : -1;
 }
 
@@ -134,6 +160,10 @@ int Direct3d9Render::CheckWindowSize(int width, int height) {
     return 0;
 }
 
+int Direct3d9Render::SurfaceWidth() const { return m_format == D3DFMT_YV12 ? EvenUp(m_videoWidth) : m_videoWidth; }
+
+int Direct3d9Render::SurfaceHeight() const { return m_format == D3DFMT_YV12 ? EvenUp(m_videoHeight) : m_videoHeight; }
+
 int Direct3d9Render::EnsureSurface(int width, int height) {
     if (width == m_videoWidth && height == m_videoHeight) return 0;
     m_videoWidth = width;
@@ -146,8 +176,9 @@ int Direct3d9Render::EnsureSurface(int width, int height) {
     }
     SafeRelease(m_surface);
     RebuildVertexBuffers();
-    HRESULT hr = m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height), m_format,
-                                                       D3DPOOL_DEFAULT, &m_surface, nullptr);
+    HRESULT hr =
+        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(SurfaceWidth()), static_cast<UINT>(SurfaceHeight()),
+                                              m_format, D3DPOOL_DEFAULT, &m_surface, nullptr);
     if (FAILED(hr) || !m_surface) {
         m_videoWidth = 0;
         m_videoHeight = 0;
@@ -184,25 +215,22 @@ int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsig
     // The surface holds Y, then V, then U; each chroma row is half a Y row.
     auto* destination = static_cast<unsigned char*>(locked.pBits);
     const int pitch = locked.Pitch;
-    const int chromaWidth = width / 2, chromaHeight = height / 2;
-    if (yPitch == width && uPitch == width / 2 && vPitch == width / 2 && pitch == width) {
+    const int surfaceWidth = SurfaceWidth(), surfaceHeight = SurfaceHeight();
+    if (yPitch == width && uPitch == width / 2 && vPitch == width / 2 && pitch == width && surfaceWidth == width &&
+        surfaceHeight == height) {
         const size_t n = static_cast<size_t>(width) * height;
         std::memcpy(destination, y, n);
         std::memcpy(destination + n, v, n / 4);
         std::memcpy(destination + n + n / 4, u, n / 4);
     } else {
-        for (int row = 0; row < height; ++row)
-            std::memcpy(destination + static_cast<size_t>(row) * pitch, y + static_cast<size_t>(row) * yPitch, width);
-        unsigned char* vPlane = destination + static_cast<size_t>(pitch) * height;
-        unsigned char* uPlane = vPlane + static_cast<size_t>(pitch / 2) * chromaHeight;
-        for (int row = 0; row < chromaHeight; ++row) {
-            std::memcpy(vPlane + static_cast<size_t>(row) * (pitch / 2), v + static_cast<size_t>(row) * vPitch,
-                        chromaWidth);
-        }
-        for (int row = 0; row < chromaHeight; ++row) {
-            std::memcpy(uPlane + static_cast<size_t>(row) * (pitch / 2), u + static_cast<size_t>(row) * uPitch,
-                        chromaWidth);
-        }
+        const int chromaPitch = pitch / 2;
+        unsigned char* vPlane = destination + static_cast<size_t>(pitch) * surfaceHeight;
+        unsigned char* uPlane = vPlane + static_cast<size_t>(chromaPitch) * (surfaceHeight / 2);
+        CopyPlane(destination, pitch, surfaceWidth, surfaceHeight, y, yPitch, width, height, 0);
+        CopyPlane(vPlane, chromaPitch, surfaceWidth / 2, surfaceHeight / 2, v, vPitch, width / 2, height / 2,
+                  kNeutralChroma);
+        CopyPlane(uPlane, chromaPitch, surfaceWidth / 2, surfaceHeight / 2, u, uPitch, width / 2, height / 2,
+                  kNeutralChroma);
     }
 
     if (FAILED(m_surface->UnlockRect())) return -1;
@@ -352,7 +380,7 @@ int Direct3d9Render::Redraw() {
     // Keep the picture across the re-creation of device and surface.
     D3DLOCKED_RECT locked;
     if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) return -1;
-    const int64_t size = static_cast<int64_t>(m_videoHeight) * locked.Pitch * 3 / 2;
+    const int64_t size = static_cast<int64_t>(SurfaceHeight()) * locked.Pitch * 3 / 2;
     if (size < 1) {
         m_surface->UnlockRect();
         return -1;
@@ -376,7 +404,7 @@ int Direct3d9Render::Redraw() {
         return -1;
     }
     // Same size and format, so the same layout; never write past the new one.
-    const int64_t room = static_cast<int64_t>(m_videoHeight) * locked.Pitch * 3 / 2;
+    const int64_t room = static_cast<int64_t>(SurfaceHeight()) * locked.Pitch * 3 / 2;
     std::memcpy(locked.pBits, saved.get(), static_cast<size_t>(size < room ? size : room));
     if (FAILED(m_surface->UnlockRect())) {
         m_clientWidth = 0;

@@ -65,6 +65,10 @@ private:
     int CreateSurface(D3DFORMAT format);
     int CheckWindowSize(int width, int height);
     int EnsureSurface(int width, int height);
+    // The off-screen surface's size: the picture's, rounded up to even for
+    // YV12.
+    int SurfaceWidth() const;
+    int SurfaceHeight() const;
     void DrawAndPresent();
     void FitRect(RECT& source, RECT& destination) const;
     void MapPoint(const POINT& point, float* x, float* y) const;

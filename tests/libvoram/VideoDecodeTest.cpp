@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AccessUnits.h"
+#include "MediaFormat.h"
 #include "voram/IVideoDecode.h"
 #include "PictureRecorder.h"
 #include "TestSupport.h"

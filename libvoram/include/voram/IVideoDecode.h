@@ -13,8 +13,6 @@
 
 enum enDecodeUseType { DECODE_USE_SOFTWARE = 0, DECODE_USE_NONE = 1, DECODE_USE_QSV = 2 };
 
-enum { CODEC_FMT_H264 = 1, CODEC_FMT_H265 = 2 };
-enum { FRAME_TYPE_KEY = 1 };
 
 // Implemented by the caller; called on the decode thread. The library never
 // deletes it. The picture is valid only during the call.
@@ -41,6 +39,8 @@ protected:
 public:
     virtual int StartDecode(bool disableRendering, int outPixfmt, VideoDecodeCallback* callback) = 0;
     virtual int StopDecode() = 0;
+    // Copies one compressed frame into the pool. frameType: 1 key frame, 2
+    // other; codecFmt: 1 H.264, 2 H.265; pts in 90 kHz units.
     virtual int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) = 0;
     virtual const char* GetLibVersion() = 0;
     virtual const char* GetBuildTime() = 0;

@@ -2,8 +2,13 @@
 // stream events, pictures after a stop, and the start's failures.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "AccessUnits.h"
 #include "AdapterTestSupport.h"
 #include "AdapterBase.h"
+#include "MediaFormat.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -181,6 +186,38 @@ TEST_F(AdapterBaseTest, StartFailsWithoutAWindowOrADirect3DObject) {
     D3d9Test_ResetHooks();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "init d3d failedinit d3d failed");
+}
+
+// An adapter deleted while its decoder still delivers pictures (a subclass
+// that forgot to end its run) is caught by the base: the decoder is stopped
+// before the renderer it draws into goes, and the fault is reported.
+TEST_F(AdapterBaseTest, DeletingARunningAdapterStopsItsDecoderFirst) {
+    class ForgetfulAdapter : public AdapterBase {
+    public:
+        using AdapterBase::AdapterBase;
+        int ReleaseSource() override { return 0; }
+        int Begin(HWND videoWnd) {
+            m_running = 1;
+            return InitDecodeAndRender(videoWnd);
+        }
+    };
+    const auto units = testsupport::ReadAccessUnits(testsupport::CachedClip(
+        "base_forgetful_2s.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:d=2 -c:v libx264 -g 25 -bf 0"));
+    ASSERT_FALSE(units.empty());
+    const long liveBefore = D3d9Test_LiveObjects();
+    rendertest::PlainWindow video(160, 120);
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 5; ++round) {
+        auto adapter = std::make_unique<ForgetfulAdapter>(&m_params, m_recorder.Handle());
+        ASSERT_EQ(adapter->Begin(video.Handle()), 0);
+        for (const auto& unit : units)
+            adapter->OnVideoPacket(unit.bytes.data(), static_cast<int>(unit.bytes.size()), unit.pts,
+                                   unit.key ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER, CODEC_FMT_H264);
+        adapter.reset();  // pictures are being decoded and drawn right now
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("AdapterBase::~AdapterBase() error. deleted before its run was ended"), std::string::npos);
+    EXPECT_EQ(D3d9Test_LiveObjects(), liveBefore);
 }
 
 TEST_F(AdapterBaseTest, DeviceParameterCheckFillsTheRunsFields) {

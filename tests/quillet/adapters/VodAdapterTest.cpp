@@ -123,6 +123,54 @@ TEST_F(VodAdapterTest, EveryFrameOfAFileIsShownBeforeItsEnd) {
     EXPECT_EQ(adapter.pictures.load(), 750);
 }
 
+// Odd picture sizes (4:4:4 sources, converted to 4:2:0 by the decoder) reach
+// the screen whole, with each half in its own colour: the renderer's surface
+// is one pixel larger and the chroma planes are read where the decoder packs
+// them.
+TEST_F(VodAdapterTest, OddSizedPicturesShowTheirColoursWhole) {
+    struct Case {
+        const char* name;
+        const char* encoder;
+    };
+    const Case cases[] = {
+        {"h264", "-c:v libx264 -pix_fmt yuv444p"},
+        {"h265", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv444p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 99x57: the left 50 columns red, the right 49 blue.
+        const std::string clip =
+            testsupport::CachedClip(std::string("vod_odd_99x57_") + c.name + ".mp4",
+                                    std::string("-f lavfi -i color=c=red:s=99x57:r=25:d=2,format=yuv444p -vf "
+                                                "drawbox=x=50:y=0:w=49:h=57:color=blue:t=fill "
+                                                "-g 25 -bf 0 ") +
+                                        c.encoder);
+        rendertest::PlainWindow video(320, 240);  // a fresh window shows nothing of the last case
+        m_recorder.Clear();
+        m_params.Set("url", clip);
+        m_adapter = std::make_unique<VodAdapter>(&m_params, m_recorder.Handle());
+        ASSERT_EQ(m_adapter->CheckParameters(false), 0);
+        ASSERT_EQ(m_adapter->StartRealPlay(video.Handle()), 0);
+        ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
+        // 99x57 fitted into 320x240 fills the width, 184 rows from row 28.
+        rendertest::Frame frame;
+        const bool shown = HeadlessDesktop::PumpUntil(
+            [&] {
+                return frame.ReadWindow(video.Handle()) && frame.width == 320 &&
+                       rendertest::Near(frame.RgbAt(40, 120), kRed, 40) &&
+                       rendertest::Near(frame.RgbAt(280, 120), kBlue, 40);
+            },
+            5000);
+        ASSERT_TRUE(shown);
+        // The last column and row of the picture are blue too, not a seam.
+        EXPECT_TRUE(rendertest::Near(frame.RgbAt(318, 208), kBlue, 40));
+        EXPECT_TRUE(rendertest::Near(frame.RgbAt(40, 32), kRed, 40));
+        EXPECT_EQ(m_adapter->GetVideoWidth(), 99);
+        EXPECT_EQ(m_adapter->GetVideoHeight(), 57);
+        m_adapter.reset();
+    }
+}
+
 TEST_F(VodAdapterTest, PauseHoldsThePictureAndSeekLandsNearItsTarget) {
     VodAdapter& adapter = Start(ColourClip());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));

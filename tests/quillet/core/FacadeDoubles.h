@@ -73,9 +73,15 @@ public:
     int OnStreamEvent(int, int, const char*) override { return 0; }
 
     int StartRealPlay(HWND wnd) override { return Start("StartRealPlay", wnd); }
-    int EndRealPlay() override { return 0; }
+    int EndRealPlay() override {
+        m_rec->calls.push_back("EndRealPlay");
+        return 0;
+    }
     int StartPlayBack(HWND wnd) override { return Start("StartPlayBack", wnd); }
-    int EndPlayBack() override { return 0; }
+    int EndPlayBack() override {
+        m_rec->calls.push_back("EndPlayBack");
+        return 0;
+    }
     int TogglePause() override {
         m_rec->calls.push_back("TogglePause");
         m_rec->paused = !m_rec->paused;

@@ -54,6 +54,41 @@ TEST_F(FacadeStartTest, EachModeMakesItsAdapterChecksAndStartsIt) {
         EXPECT_FALSE(factory->adapters[i]->alive);
 }
 
+// The control ends a run through the adapter's own stop before it deletes
+// the adapter, whichever way the run ends.
+TEST_F(FacadeStartTest, EveryRunIsEndedByItsOwnStopBeforeTheAdapterIsDeleted) {
+    struct Case {
+        enPlayMode mode;
+        const char* end;
+        HRESULT (CQuilletCtrl::*stop)();
+    };
+    const Case cases[] = {
+        {MODE_REALPLAY, "EndRealPlay", &CQuilletCtrl::StopRealPlay},
+        {MODE_PLAYBACK, "EndPlayBack", &CQuilletCtrl::StopPlayBack},
+        {MODE_VOD, "EndRealPlay", &CQuilletCtrl::StopPlayVod},
+    };
+    ASSERT_EQ(S_OK, Push(u"devtype", u"hik"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        // Ended by its stop method.
+        ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
+        auto stopped = LastAdapter();
+        ASSERT_EQ(S_OK, ((*ctrl).*c.stop)());
+        Pump();
+        EXPECT_FALSE(stopped->alive);
+        ASSERT_FALSE(stopped->calls.empty());
+        EXPECT_EQ(c.end, stopped->calls.back());
+        // Ended by the next start replacing it.
+        ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
+        auto replaced = LastAdapter();
+        ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
+        EXPECT_FALSE(replaced->alive);
+        EXPECT_EQ(c.end, replaced->calls.back());
+        ASSERT_EQ(S_OK, ((*ctrl).*c.stop)());
+        Pump();
+    }
+}
+
 TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
     struct Case {
         const char* name;

@@ -102,10 +102,22 @@ TEST_F(RenderTest, RefusedPicturesChangeNothing) {
         EXPECT_TRUE(Near(Presented().RgbAt(160, 120), ToRgb(kGreyYuv))) << c.what;
     }
     EXPECT_EQ(Direct3d9RenderInspector::Device(m_render), device);
-    // Odd sizes cannot be held by a 4:2:0 surface: refused, the next picture plays.
-    Picture odd(63, 47, kRedYuv);
-    EXPECT_EQ(odd.RenderInto(m_render), -1);
     EXPECT_EQ(grey.RenderInto(m_render), 0);
+}
+
+// An odd size goes into a surface one pixel larger; the picture fills the
+// window up to its edges, with no seam of the padding.
+TEST_F(RenderTest, OddSizedPicturesAreShownWhole) {
+    for (int width : {63, 64})
+        for (int height : {47, 48}) {
+            Picture odd(width, height, kRedYuv, kBlueYuv, width / 2);
+            ASSERT_EQ(odd.RenderInto(m_render), 0) << width << "x" << height;
+            Frame frame = Presented();
+            EXPECT_TRUE(Near(frame.RgbAt(2, 120), ToRgb(kRedYuv), 12)) << width << "x" << height;
+            EXPECT_TRUE(Near(frame.RgbAt(frame.width - 2, 120), ToRgb(kBlueYuv), 12)) << width << "x" << height;
+            EXPECT_TRUE(Near(frame.RgbAt(frame.width - 2, frame.height / 2 + 80), ToRgb(kBlueYuv), 12))
+                << width << "x" << height;
+        }
 }
 
 TEST_F(RenderTest, NewPictureSizeRecreatesTheSurfaceAndShapesFollowThePicture) {
