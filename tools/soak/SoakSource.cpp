@@ -1,0 +1,77 @@
+#include "SoakSource.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using testsupport::ChildProcess;
+
+class FileSource : public SoakSource {
+public:
+    const char* Name() const override { return "file"; }
+    bool Prepare() override {
+        m_clip = testsupport::CachedClip("soak-8s.mp4",
+                                         "-f lavfi -i testsrc2=size=320x240:rate=25 -t 8 -c:v libx264 "
+                                         "-g 25 -bf 0 -pix_fmt yuv420p");
+        return !m_clip.empty();
+    }
+    std::string Url() const override { return m_clip; }
+    bool Seekable() const override { return true; }
+
+private:
+    std::string m_clip;
+};
+
+class RtspSource : public SoakSource {
+public:
+    explicit RtspSource(const std::string& folder) : m_server("h264", folder + "/rtsp-server.log") {}
+    const char* Name() const override { return "rtsp"; }
+    bool Prepare() override { return m_server.WaitReady(); }
+    std::string Url() const override { return m_server.Url(); }
+    bool Seekable() const override { return false; }
+
+private:
+    testsupport::RtspTestServer m_server;
+};
+
+class RtmpSource : public SoakSource {
+public:
+    explicit RtmpSource(const std::string& folder) : m_folder(folder + "/rtmp"), m_server(MakeFolder(m_folder)) {}
+    const char* Name() const override { return "rtmp"; }
+    bool Prepare() override {
+        const std::string clip = testsupport::CachedClip(
+            "soak-rtmp-4s.flv",
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p -f flv");
+        if (clip.empty() || !m_server.WaitReady()) return false;
+        m_publisher = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
+                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
+            m_folder + "/publisher.log");
+        // The stream exists once the publisher has connected and sent its header.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return m_publisher->Running();
+    }
+    std::string Url() const override { return m_server.Url("cam"); }
+    bool Seekable() const override { return false; }
+
+private:
+    static const std::string& MakeFolder(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    std::string m_folder;
+    testsupport::NginxRtmpServer m_server;
+    std::unique_ptr<ChildProcess> m_publisher;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<SoakSource>> SoakSource::LandedModes(const std::string& folder) {
+    std::vector<std::unique_ptr<SoakSource>> modes;
+    modes.push_back(std::make_unique<FileSource>());
+    modes.push_back(std::make_unique<RtspSource>(folder));
+    modes.push_back(std::make_unique<RtmpSource>(folder));
+    return modes;
+}
