@@ -99,7 +99,10 @@ void DataParser::ApplyPendingSeek() {
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
     // The result is ignored: a failed seek leaves the stream where it was.
+    // Either way the callback learns that packets from here on follow the
+    // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {

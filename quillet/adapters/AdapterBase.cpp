@@ -48,6 +48,8 @@ int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
         LogError("init d3d failed");
         return -1;
     }
+    m_framesToDecoder = 0;
+    m_generationStart = 0;
     m_videoDecoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
     // Pictures may arrive on the decoder's thread from here on.
     if (!m_videoDecoder || m_videoDecoder->StartDecode(true, 1, this) != 0) {
@@ -66,14 +68,21 @@ int AdapterBase::Teardown() {
     m_duration = 0;
     m_firstTime = 0;
     m_lastReportedTime = 0;
+    m_framesToDecoder = 0;
+    m_generationStart = 0;
+    m_anchoredGeneration = 0;
+    m_reanchorProgress = false;
+    m_progressHeld = false;
     return 0;
 }
 
-void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t, int) {
+void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                                 int) {
     // The size is kept also when not running, so queries see the latest picture.
     if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
     if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
     if (m_running.load() <= 0) return;
+    if (!InCurrentGeneration(frameSeq)) return;  // decoded from before the latest seek
     // While a lost stream reconnects the window shows the signal-lost picture;
     // pictures still queued from before the loss would cover it.
     if (m_signalLost.load()) return;
@@ -86,8 +95,38 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
 
 void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
 
+bool AdapterBase::InCurrentGeneration(uint64_t frameSeq) {
+    const uint64_t start = m_generationStart.load();
+    if (frameSeq < start) return false;
+    if (start != m_anchoredGeneration) {
+        // The first picture after a seek: progress counts on from here.
+        m_anchoredGeneration = start;
+        m_reanchorProgress = true;
+    }
+    return true;
+}
+
+void AdapterBase::HoldProgressUntilSeekDone() { m_progressHeld = true; }
+
+void AdapterBase::StartNewGeneration() {
+    m_generationStart = m_framesToDecoder.load();
+    m_progressHeld = false;
+}
+
+int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+    if (m_running.load() <= 0 || !m_videoDecoder) return -1;
+    // The decoder numbers every frame with data and a known codec, queued or
+    // dropped; counting the same frames here gives each its number.
+    if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) ++m_framesToDecoder;
+    return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
+}
+
 void AdapterBase::OnFrameTime(int64_t pts) {
     const uint64_t t = static_cast<uint64_t>(pts) / 90;
+    if (m_reanchorProgress) {
+        m_reanchorProgress = false;
+        if (m_firstFrameSeen) m_lastReportedTime = t;
+    }
     // The first picture after a reconnection tells the control, like the
     // first of the run, that the view is live.
     if (m_resumePending.exchange(false) || !m_firstFrameSeen) {
@@ -96,7 +135,7 @@ void AdapterBase::OnFrameTime(int64_t pts) {
         m_lastReportedTime = t;
         m_firstFrameSeen = true;
     }
-    if (m_duration.load() == 0) return;
+    if (m_duration.load() == 0 || m_progressHeld.load()) return;
     const uint64_t last = m_lastReportedTime.load();
     if (t < last || t - last < 1000) return;  // at most one progress notice per second of stream time
     PostNotify(NOTIFY_PROGRESS, static_cast<int32_t>(static_cast<uint32_t>(t - m_firstTime)));
@@ -164,8 +203,7 @@ void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t tim
         m_resumePending = true;
         m_signalLost = false;
     }
-    if (m_running.load() > 0 && m_videoDecoder)
-        m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
+    DecodeFrame(data, size, timestamp, frameType, codecFmt);
 }
 
 int AdapterBase::OnStreamEvent(int event, int, const char*) {
@@ -176,6 +214,8 @@ int AdapterBase::OnStreamEvent(int event, int, const char*) {
         PostNotify(NOTIFY_END, DurationNotifyValue());
     } else if (event == StreamEventAbort)
         PostNotify(NOTIFY_START_FAILED, 0);
+    else if (event == StreamEventSeek)
+        StartNewGeneration();
     else if (event == StreamEventLost) {
         m_signalLost = true;
         PostNotify(NOTIFY_SIGNAL_LOST, 0);

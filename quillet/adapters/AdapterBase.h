@@ -82,6 +82,19 @@ protected:
     int Teardown();
     // First-picture and progress notices from a picture's 90 kHz timestamp.
     void OnFrameTime(int64_t pts);
+
+    // Seek generations. Every frame handed to the decoder through DecodeFrame
+    // is counted the way the decoder numbers it (frameSeq); a seek starts a
+    // new generation at the next frame's number, and pictures of an older
+    // generation are dropped before they reach the renderer or the progress
+    // notice. DecodeFrame and StartNewGeneration run on the thread that feeds
+    // the decoder (or while no source feeds it); the control's thread may
+    // hold progress back from the seek request until the generation starts.
+    int DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt);
+    void StartNewGeneration();
+    void HoldProgressUntilSeekDone();
+    // Decoder's thread: false for a picture of an older generation.
+    bool InCurrentGeneration(uint64_t frameSeq);
     // True when positionMs lies more than one second before the end; a seek
     // elsewhere ends the run.
     bool SeekBeforeLastSecond(int positionMs) const;
@@ -103,6 +116,12 @@ protected:
     std::atomic<uint64_t> m_duration{0};
     uint64_t m_firstTime = 0;  // decoder's thread
     std::atomic<uint64_t> m_lastReportedTime{0};
+    // Seek generations (see DecodeFrame).
+    std::atomic<uint64_t> m_framesToDecoder{0};  // frames counted so far
+    std::atomic<uint64_t> m_generationStart{0};  // first frame number of the current generation
+    std::atomic<bool> m_progressHeld{false};     // a seek was asked for and has not started yet
+    uint64_t m_anchoredGeneration = 0;           // decoder's thread: generation progress counts from
+    bool m_reanchorProgress = false;             // decoder's thread
     IStreamClient* m_streamClient = nullptr;
     IVideoDecode* m_videoDecoder = nullptr;
     Direct3d9Render m_render;

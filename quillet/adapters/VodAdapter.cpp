@@ -46,10 +46,13 @@ void VodAdapter::Stop() {
 
 int VodAdapter::Seek(int positionMs) {
     if (SeekBeforeLastSecond(positionMs)) {
-        const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
-        m_lastReportedTime = target;
-        if (m_streamClient) m_streamClient->Seek(positionMs);
-        m_lastReportedTime = target;
+        // The read thread carries the seek out and reports it; until then the
+        // pictures still come from the old position and post no progress
+        // that would move the bar back.
+        if (m_streamClient) {
+            HoldProgressUntilSeekDone();
+            if (m_streamClient->Seek(positionMs) != 0) m_progressHeld = false;  // nothing will be reported
+        }
         return 0;
     }
     // Into the last second, or a stream without duration: the run ends.

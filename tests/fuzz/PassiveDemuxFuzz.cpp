@@ -25,7 +25,7 @@ public:
         m_sum = m_sum + sum;
     }
     int OnStreamEvent(int event, int reserved, const char* url) override {
-        if (event < 0 || event > 2 || reserved != 0 || url == nullptr) __builtin_trap();
+        if (event < 0 || event > StreamEventLost || reserved != 0 || url == nullptr) __builtin_trap();
         return 0;
     }
 

@@ -2,6 +2,7 @@
 // stream events, pictures after a stop, and the start's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "AccessUnits.h"
@@ -202,7 +203,7 @@ TEST_F(AdapterBaseTest, DeletingARunningAdapterStopsItsDecoderFirst) {
         }
     };
     const auto units = testsupport::ReadAccessUnits(testsupport::CachedClip(
-        "base_forgetful_2s.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:d=2 -c:v libx264 -g 25 -bf 0"));
+        "base_forgetful_2s.h264", "-f lavfi -i testsrc=size=320x240:rate=25:d=2 -c:v libx264 -g 25 -bf 0"));
     ASSERT_FALSE(units.empty());
     const long liveBefore = D3d9Test_LiveObjects();
     rendertest::PlainWindow video(160, 120);
@@ -218,6 +219,90 @@ TEST_F(AdapterBaseTest, DeletingARunningAdapterStopsItsDecoderFirst) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("AdapterBase::~AdapterBase() error. deleted before its run was ended"), std::string::npos);
     EXPECT_EQ(D3d9Test_LiveObjects(), liveBefore);
+}
+
+// A seek starts a new generation: pictures decoded from frames handed over
+// before it are not drawn and post no progress, however many were still
+// queued; the pictures after it draw and count progress from their own time.
+TEST_F(AdapterBaseTest, PicturesFromBeforeASeekAreDroppedAndProgressFollowsTheNewPosition) {
+    class SeekingAdapter : public AdapterBase {
+    public:
+        using AdapterBase::AdapterBase;
+        ~SeekingAdapter() override {
+            m_running.exchange(0);
+            Teardown();
+        }
+        int ReleaseSource() override { return 0; }
+        int Begin(HWND videoWnd) {
+            m_running = 1;
+            m_duration = 60000;
+            return InitDecodeAndRender(videoWnd);
+        }
+        // Frames of one generation, timed from startMs at 25 fps.
+        void Feed(const std::vector<testsupport::AccessUnit>& units, int64_t startMs, size_t from = 0) {
+            for (size_t i = from; i < units.size(); ++i) {
+                const auto& unit = units[i];
+                OnVideoPacket(unit.bytes.data(), static_cast<int>(unit.bytes.size()),
+                              (startMs + static_cast<int64_t>(i) * 40) * 90,
+                              unit.key ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER, CODEC_FMT_H264);
+            }
+        }
+        void FeedFirst(const std::vector<testsupport::AccessUnit>& units) {
+            OnVideoPacket(units[0].bytes.data(), static_cast<int>(units[0].bytes.size()), 0, FRAME_TYPE_KEY,
+                          CODEC_FMT_H264);
+        }
+        // As the stream client's read thread reports a seek it carried out.
+        void SeekDone() {
+            HoldProgressUntilSeekDone();
+            OnStreamEvent(StreamEventSeek, 0, "");
+            m_seekDone = true;
+        }
+        void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                            int soft) override {
+            const bool afterSeek = m_seekDone.load();
+            const long presentsBefore = D3d9Test_PresentCount();
+            AdapterBase::OnDecodedFrame(picture, width, height, pts, frameSeq, soft);
+            const bool drawn = D3d9Test_PresentCount() != presentsBefore;
+            if (afterSeek && pts / 90 < 20000) {
+                ++m_staleAfterSeek;
+                if (drawn) ++m_staleDrawn;
+            }
+            if (pts / 90 >= 20000 && drawn) ++m_currentDrawn;
+            m_lastSeq = frameSeq;
+        }
+        std::atomic<bool> m_seekDone{false};
+        std::atomic<int> m_staleAfterSeek{0}, m_staleDrawn{0}, m_currentDrawn{0};
+        std::atomic<uint64_t> m_lastSeq{0};
+    };
+
+    // 45 frames of 640x480 each time: enough to leave a queue behind, and
+    // both generations together fit the decoder's pool.
+    const auto units = testsupport::ReadAccessUnits(testsupport::CachedClip(
+        "base_seek_45f.h264", "-f lavfi -i testsrc=size=640x480:rate=25 -frames:v 45 -c:v libx264 -g 15 -bf 0"));
+    ASSERT_EQ(units.size(), 45u);
+    rendertest::PlainWindow video(160, 120);
+    SeekingAdapter adapter(&m_params, m_recorder.Handle());
+    ASSERT_EQ(adapter.Begin(video.Handle()), 0);
+    // The run from 0 s: its first picture shown, the rest queued.
+    adapter.FeedFirst(units);
+    ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return m_recorder.Of(NOTIFY_FIRST_FRAME).size() == 1; }, 20000));
+    adapter.Feed(units, 0, 1);
+    adapter.SeekDone();  // on to 20 s while most of those still wait in the queue
+    adapter.Feed(units, 20000);
+    ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return adapter.m_lastSeq.load() == 89; }, 20000));
+    m_recorder.PumpFor(100);
+
+    EXPECT_GT(adapter.m_staleAfterSeek.load(), 0) << "no picture from before the seek was left to drop";
+    EXPECT_EQ(adapter.m_staleDrawn.load(), 0);
+    EXPECT_EQ(adapter.m_currentDrawn.load(), 45);
+    // Progress: once the new position has been reported, nothing from the
+    // old one; the new one counts on from its first picture (20 s).
+    std::vector<int> values;
+    for (const Notice& n : m_recorder.Of(NOTIFY_PROGRESS))
+        values.push_back(n.value);
+    const auto firstNew = std::find_if(values.begin(), values.end(), [](int v) { return v >= 20000; });
+    ASSERT_NE(firstNew, values.end());
+    EXPECT_EQ(std::vector<int>(firstNew, values.end()), (std::vector<int>{21000}));
 }
 
 TEST_F(AdapterBaseTest, DeviceParameterCheckFillsTheRunsFields) {
