@@ -117,9 +117,11 @@ int DataParser::ReadStep(const char* abortMessage) {
 
     int waitMs = 0;
     for (;;) {
-        // A live stream's retries read on a fresh connection.
+        // A live stream's retries read on a fresh connection; a failed
+        // opening has logged its own message.
         int result = waitMs > 0 && m_live ? ReopenStream() : 0;
-        if (result == 0) {
+        const bool reopenFailed = result != 0;
+        if (!reopenFailed) {
             result = av_read_frame(m_demuxer, m_packet);
             if (result >= 0) break;
             av_packet_unref(m_packet);
@@ -131,7 +133,7 @@ int DataParser::ReadStep(const char* abortMessage) {
             if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
-        LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (!reopenFailed) LogError("av_read_fram failed, av_read_frame return result: ", result);
         if (waitMs == 0 && m_live && m_callback != nullptr) m_callback->OnStreamEvent(StreamEventLost, 0, EventUrl());
         waitMs += m_tuning.retryStepMs;
         if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {
