@@ -61,6 +61,25 @@ void LineRasterizer::DrawSegment(const LineVertex& from, const LineVertex& to) {
     // The end pixel belongs to the next segment unless the end was clipped
     // away (then it lies in the margin and draws nothing anyway).
     int last = endClipped ? steps : steps - 1;
+    if (from.color == to.color) {
+        // One colour: nothing to interpolate. A row is one fill (an overlay
+        // of many shapes arrives as such rows).
+        if (stepsY == 0 && y0 >= 0 && y0 < m_height && last >= 0) {
+            int left = stepsX >= 0 ? x0 : x0 - last;
+            int right = left + last;  // inclusive
+            left = std::max(left, 0);
+            right = std::min(right, m_width - 1);
+            auto* row = reinterpret_cast<uint32_t*>(m_pixels + static_cast<size_t>(y0) * m_pitch);
+            if (left <= right) std::fill(row + left, row + right + 1, from.color);
+            return;
+        }
+        for (int i = 0; i <= last; ++i) {
+            double f = steps == 0 ? 0.0 : double(i) / steps;
+            Plot(x0 + static_cast<int>(std::lround(f * stepsX)), y0 + static_cast<int>(std::lround(f * stepsY)),
+                 from.color);
+        }
+        return;
+    }
     for (int i = 0; i <= last; ++i) {
         double f = steps == 0 ? 0.0 : double(i) / steps;
         int x = x0 + static_cast<int>(std::lround(f * stepsX));

@@ -183,11 +183,7 @@ int AdapterBase::GetVideoHeight() { return m_videoHeight.load(std::memory_order_
 
 int AdapterBase::SetDrawingLine(const PointList& points) { return m_render.SetDrawingLine(points); }
 
-int AdapterBase::AddShapes(const std::vector<PointList>& shapes) {
-    for (const PointList& shape : shapes)
-        m_render.AddShape(shape);
-    return 0;
-}
+int AdapterBase::AddShapes(const std::vector<PointList>& shapes) { return m_render.AddShapes(shapes); }
 
 int AdapterBase::AddShape(const PointList& points) { return m_render.AddShape(points); }
 

@@ -426,9 +426,8 @@ HRESULT CQuilletCtrl::PushMultiShape(BSTR shapes) {
     if (!shapes || !VideoShown()) return S_FALSE;
     std::string text;
     if (!BstrToAnsi(shapes, text)) return S_OK;
-    for (const PointList& shape : ParseMultiShape(text)) {
-        if (m_adapter) m_adapter->AddShape(shape);
-    }
+    // All at once: the renderer rebuilds its shape layer once per call.
+    if (m_adapter) m_adapter->AddShapes(ParseMultiShape(text));
     return S_OK;
 }
 

@@ -187,9 +187,28 @@ int Direct3d9Render::EnsureSurface(int width, int height) {
     return 0;
 }
 
+// The picture is copied in under the lock; the shape layer, if the new
+// picture changed the mapping, is rebuilt outside it; then the picture is
+// presented under the lock again.
 int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
                                  const unsigned char* v, int vPitch, int width, int height) {
+    {
+        RenderLock lock(m_lock);
+        if (UploadFrame(y, yPitch, u, uPitch, v, vPitch, width, height) != 0) return -1;
+    }
+    RefreshLayer();
     RenderLock lock(m_lock);
+    return PresentLocked();
+}
+
+int Direct3d9Render::PresentLocked() {
+    if (!m_device || !m_surface) return -1;
+    DrawAndPresent();
+    return 0;
+}
+
+int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
+                                 const unsigned char* v, int vPitch, int width, int height) {
     if (!y || !u || !v || yPitch <= 0 || uPitch <= 0 || vPitch <= 0 || width <= 0 || height <= 0) return -1;
     if (CheckWindowSize(width, height) < 0) return -1;
     if (!m_device) return -1;
@@ -233,9 +252,7 @@ int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsig
                   kNeutralChroma);
     }
 
-    if (FAILED(m_surface->UnlockRect())) return -1;
-    DrawAndPresent();
-    return 0;
+    return FAILED(m_surface->UnlockRect()) ? -1 : 0;
 }
 
 // No result is looked at: a lost device shows up at the next RenderFrame.
@@ -250,22 +267,21 @@ void Direct3d9Render::DrawAndPresent() {
     FitRect(source, destination);
     m_device->StretchRect(m_surface, &source, backBuffer, &destination, D3DTEXF_LINEAR);
 
-    if (m_lineBuffer) DrawStrip(m_lineBuffer);
-    for (IDirect3DVertexBuffer9* buffer : m_shapeBuffers)
-        DrawStrip(buffer);
+    if (m_lineBuffer) DrawBuffer(m_lineBuffer, D3DPT_LINESTRIP);
+    if (m_layerBuffer) DrawBuffer(m_layerBuffer, D3DPT_LINELIST);
 
     m_device->EndScene();
     m_device->Present(nullptr, nullptr, nullptr, nullptr);
     SafeRelease(backBuffer);
 }
 
-void Direct3d9Render::DrawStrip(IDirect3DVertexBuffer9* buffer) {
+void Direct3d9Render::DrawBuffer(IDirect3DVertexBuffer9* buffer, D3DPRIMITIVETYPE type) {
     UINT count = 0;
     DWORD size = sizeof(count);
     if (FAILED(buffer->GetPrivateData(GUID_NULL, &count, &size)) || count < 2) return;  // one point draws nothing
     m_device->SetStreamSource(0, buffer, 0, kVertexStride);
     m_device->SetFVF(kVertexFormat);
-    m_device->DrawPrimitive(D3DPT_LINESTRIP, 0, count - 1);
+    m_device->DrawPrimitive(type, 0, type == D3DPT_LINESTRIP ? count - 1 : count / 2);
 }
 
 void Direct3d9Render::FitRect(RECT& source, RECT& destination) const {
@@ -278,32 +294,36 @@ void Direct3d9Render::FitRect(RECT& source, RECT& destination) const {
 }
 
 // Picture pixels to window pixels of the presented picture (without the
-// destination's offset).
-void Direct3d9Render::MapPoint(const POINT& point, float* x, float* y) const {
+// destination's offset), into a back buffer of the client size.
+OverlayMapping Direct3d9Render::CurrentMapping() const {
     RECT source = {0, 0, m_videoWidth, m_videoHeight};
     RECT destination = m_clientRect;
     FitRect(source, destination);
-    const int64_t sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
-    const int64_t destinationWidth = destination.right - destination.left;
-    const int64_t destinationHeight = destination.bottom - destination.top;
-    // 64-bit products so that far-off host points cannot overflow.
-    *x = sourceWidth > 0 ? static_cast<float>(destinationWidth * point.x / sourceWidth) : 0.0f;
-    *y = sourceHeight > 0 ? static_cast<float>(destinationHeight * point.y / sourceHeight) : 0.0f;
+    OverlayMapping mapping;
+    mapping.sourceWidth = source.right - source.left;
+    mapping.sourceHeight = source.bottom - source.top;
+    mapping.destinationWidth = destination.right - destination.left;
+    mapping.destinationHeight = destination.bottom - destination.top;
+    mapping.targetWidth = m_clientRect.right - m_clientRect.left;
+    mapping.targetHeight = m_clientRect.bottom - m_clientRect.top;
+    return mapping;
 }
 
-IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& points, DWORD colour) const {
-    if (!m_device || points.empty()) return nullptr;
-    std::vector<Vertex> vertices;
-    vertices.reserve(points.size());
-    for (const POINT& point : points) {
-        Vertex vertex = {0.0f, 0.0f, 0.5f, 1.0f, colour};
-        MapPoint(point, &vertex.x, &vertex.y);
-        vertices.push_back(vertex);
-    }
-    const UINT count = static_cast<UINT>(vertices.size());
+void Direct3d9Render::MapPoint(const POINT& point, float* x, float* y) const {
+    const OverlayMapping mapping = CurrentMapping();
+    // 64-bit products so that far-off host points cannot overflow.
+    *x = mapping.sourceWidth > 0 ? static_cast<float>(mapping.MapX(point.x)) : 0.0f;
+    *y = mapping.sourceHeight > 0 ? static_cast<float>(mapping.MapY(point.y)) : 0.0f;
+}
+
+namespace {
+// `fill` writes `count` vertices into the locked buffer.
+template <typename Fill>
+IDirect3DVertexBuffer9* MakeVertexBuffer(IDirect3DDevice9* device, UINT count, Fill fill) {
     IDirect3DVertexBuffer9* buffer = nullptr;
-    if (FAILED(
-            m_device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer, nullptr)) ||
+    if (!device || count == 0 ||
+        FAILED(
+            device->CreateVertexBuffer(count * kVertexStride, 0, kVertexFormat, D3DPOOL_DEFAULT, &buffer, nullptr)) ||
         !buffer)
         return nullptr;
     void* bytes = nullptr;
@@ -311,30 +331,82 @@ IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& poin
         buffer->Release();
         return nullptr;
     }
-    std::memcpy(bytes, vertices.data(), count * kVertexStride);
+    fill(bytes);
     buffer->Unlock();
     buffer->SetPrivateData(GUID_NULL, &count, sizeof(count), 0);
     return buffer;
 }
+}  // namespace
+
+IDirect3DVertexBuffer9* Direct3d9Render::BuildVertexBuffer(const PointList& points, DWORD colour) const {
+    return MakeVertexBuffer(m_device, static_cast<UINT>(points.size()), [&](void* bytes) {
+        auto* vertex = static_cast<Vertex*>(bytes);
+        for (const POINT& point : points) {
+            *vertex = Vertex{0.0f, 0.0f, 0.5f, 1.0f, colour};
+            MapPoint(point, &vertex->x, &vertex->y);
+            ++vertex;
+        }
+    });
+}
+
+// Each run [x0, x1) of row y is one segment from (x0, y) to (x1, y): a
+// segment covers its first pixel and not its last.
+IDirect3DVertexBuffer9* Direct3d9Render::BuildLayerBuffer(IDirect3DDevice9* device, const LayerRuns& runs) {
+    return MakeVertexBuffer(device, static_cast<UINT>(runs.runs.size() * 2), [&](void* bytes) {
+        auto* vertex = static_cast<Vertex*>(bytes);
+        for (const LayerRun& run : runs.runs) {
+            const float y = static_cast<float>(run.y);
+            *vertex++ = Vertex{static_cast<float>(run.x0), y, 0.5f, 1.0f, kShapeColour};
+            *vertex++ = Vertex{static_cast<float>(run.x1), y, 0.5f, 1.0f, kShapeColour};
+        }
+    });
+}
 
 void Direct3d9Render::ReleaseLineBuffer() { SafeRelease(m_lineBuffer); }
 
-void Direct3d9Render::ReleaseShapeBuffers() {
-    for (IDirect3DVertexBuffer9*& buffer : m_shapeBuffers)
-        SafeRelease(buffer);
-    m_shapeBuffers.clear();
-}
+void Direct3d9Render::ReleaseLayerBuffer() { SafeRelease(m_layerBuffer); }
 
-// Re-creates the overlay buffers from the points, on the current device with
-// the current mapping.
+// Re-creates the overlay buffers on the current device with the current
+// mapping: the line from its points; the shapes from their runs when these
+// still fit the mapping (otherwise the next RefreshLayer rebuilds them).
 void Direct3d9Render::RebuildVertexBuffers() {
     ReleaseLineBuffer();
-    const bool canMap = m_device && m_videoWidth > 0 && m_videoHeight > 0;
-    if (canMap && m_linePoints.size() >= 2) m_lineBuffer = BuildVertexBuffer(m_linePoints, kRebuiltLineColour);
-    ReleaseShapeBuffers();
-    if (!canMap) return;
-    for (const PointList& shape : m_shapes) {
-        if (IDirect3DVertexBuffer9* buffer = BuildVertexBuffer(shape, kShapeColour)) m_shapeBuffers.push_back(buffer);
+    ReleaseLayerBuffer();
+    if (!CanMap()) return;
+    if (m_linePoints.size() >= 2) m_lineBuffer = BuildVertexBuffer(m_linePoints, kRebuiltLineColour);
+    if (m_layerRuns && m_layerRuns->mapping == CurrentMapping())
+        m_layerBuffer = BuildLayerBuffer(m_device, *m_layerRuns);
+}
+
+void Direct3d9Render::RefreshLayer() {
+    OverlayMapping mapping;
+    IDirect3DDevice9* device = nullptr;
+    {
+        RenderLock lock(m_lock);
+        if (!CanMap()) return;
+        mapping = CurrentMapping();
+        if (!mapping.Valid()) return;
+        if (m_layerRuns && m_layerRuns->generation == m_shapeLayer.Generation() && m_layerRuns->mapping == mapping)
+            return;
+        device = m_device;
+        device->AddRef();  // so that the device cannot go, nor its address be reused, meanwhile
+    }
+    std::shared_ptr<const LayerRuns> runs = m_shapeLayer.Build(mapping);
+    IDirect3DVertexBuffer9* buffer = BuildLayerBuffer(device, *runs);
+    {
+        RenderLock lock(m_lock);
+        // Installed unless the device, the mapping or the shapes (a clear, or a
+        // newer build) moved on meanwhile; the next presentation then tries again.
+        const bool newest = !m_layerRuns || runs->generation >= m_layerRuns->generation;
+        if (device == m_device && runs->mapping == CurrentMapping() && runs->generation >= m_layerGeneration &&
+            newest) {
+            m_layerRuns = runs;
+            m_layerGeneration = runs->generation;
+            ReleaseLayerBuffer();
+            std::swap(m_layerBuffer, buffer);
+        }
+        SafeRelease(buffer);
+        device->Release();
     }
 }
 
@@ -348,32 +420,55 @@ int Direct3d9Render::SetDrawingLine(const PointList& points) {
     return 0;
 }
 
+// Kept even before the first picture, drawn once it sets the size.
 int Direct3d9Render::AddShape(const PointList& points) {
-    RenderLock lock(m_lock);
-    m_shapes.push_back(points);  // kept even before the first picture, drawn once it sets the size
-    if (!m_device || m_videoWidth == 0 || m_videoHeight == 0) return 0;
+    if (!m_shapeLayer.Add(points)) return -1;
+    {
+        RenderLock lock(m_lock);
+        if (!m_device || m_videoWidth == 0 || m_videoHeight == 0) return 0;
+    }
     if (points.empty()) return -1;
-    if (IDirect3DVertexBuffer9* buffer = BuildVertexBuffer(points, kShapeColour)) m_shapeBuffers.push_back(buffer);
+    RefreshLayer();
+    return 0;
+}
+
+int Direct3d9Render::AddShapes(const std::vector<PointList>& shapes) {
+    for (const PointList& points : shapes)
+        m_shapeLayer.Add(points);
+    RefreshLayer();
     return 0;
 }
 
 void Direct3d9Render::ClearShapes() {
+    m_shapeLayer.Clear();
     RenderLock lock(m_lock);
-    ReleaseShapeBuffers();
-    m_shapes.clear();
+    ReleaseLayerBuffer();
+    m_layerRuns.reset();
+    m_layerGeneration = m_shapeLayer.Generation();
     ReleaseLineBuffer();
     m_linePoints.clear();
 }
 
+// Like RenderFrame: prepared under the lock, the layer refreshed outside it,
+// presented under it.
 int Direct3d9Render::Redraw() {
+    {
+        RenderLock lock(m_lock);
+        if (PrepareRedraw() != 0) return -1;
+    }
+    RefreshLayer();
     RenderLock lock(m_lock);
+    return PresentLocked();
+}
+
+// Re-creates device and surface, keeping the picture, when the client size
+// changed. 0 when the picture is ready to be presented.
+int Direct3d9Render::PrepareRedraw() {
     if (!m_device || !m_surface) return -1;
     RECT client;
     if (!GetClientRect(m_hwnd, &client) ||
-        (client.right - client.left == m_clientWidth && client.bottom - client.top == m_clientHeight)) {
-        DrawAndPresent();
+        (client.right - client.left == m_clientWidth && client.bottom - client.top == m_clientHeight))
         return 0;
-    }
     m_clientWidth = client.right - client.left;
     m_clientHeight = client.bottom - client.top;
 
@@ -411,6 +506,5 @@ int Direct3d9Render::Redraw() {
         m_clientHeight = 0;
         return -1;
     }
-    DrawAndPresent();
     return 0;
 }

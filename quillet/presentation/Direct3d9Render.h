@@ -5,13 +5,25 @@
 // client area (the device converts and scales) and draws the overlay.
 //
 // Owned by value by an adapter. RenderFrame runs on the decoder's thread,
-// everything else on the control's thread; every public operation holds
-// m_lock for its whole run, so a picture is never copied or presented while
-// the overlay, the window size or the device changes. The lock is recursive
-// because the internal re-creation runs ReleaseD3d and InitD3d inside it.
+// everything else on the control's thread. m_lock guards the device, the
+// surface, the sizes and the overlay buffers: a picture is copied under it,
+// and presented under it, so never while the overlay, the window size or the
+// device changes. The lock is recursive because the internal re-creation runs
+// ReleaseD3d and InitD3d inside it.
+//
+// The finished shapes are one layer (ShapeLayer): their runs of covered
+// pixels are rebuilt only when the shapes or the mapping change, without
+// m_lock, by whichever thread changes the shapes or presents next (between
+// the copy and the presentation of a picture); m_lock is taken only to read
+// the mapping and to install the new runs. A picture then draws the line being
+// drawn and one line list for all shapes, so its cost does not grow with the
+// number of shapes, and the control's thread never waits for a rebuild on the
+// renderer's lock.
 #include <boost/thread/recursive_mutex.hpp>
+#include <memory>
 #include <vector>
 
+#include "ShapeLayer.h"
 #include "d3d9.h"
 #include "windows.h"
 
@@ -48,9 +60,13 @@ public:
 
     // Overlay, in picture pixels. SetDrawingLine shows the open line being
     // drawn (an empty list takes it off the screen and answers -1); AddShape
-    // adds a finished shape, drawn as an open strip through its points.
+    // adds a finished shape, drawn as an open strip through its points, and
+    // answers -1 when it has no point or the overlay is full (ShapeLayer's
+    // limits; the shape is then dropped); AddShapes adds several at the cost
+    // of one layer rebuild.
     int SetDrawingLine(const PointList& points);
     int AddShape(const PointList& points);
+    int AddShapes(const std::vector<PointList>& shapes);
     void ClearShapes();
 
 private:
@@ -65,20 +81,31 @@ private:
     int CreateSurface(D3DFORMAT format);
     int CheckWindowSize(int width, int height);
     int EnsureSurface(int width, int height);
+    int UploadFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch, const unsigned char* v,
+                    int vPitch, int width, int height);
+    int PrepareRedraw();
+    int PresentLocked();
     // The off-screen surface's size: the picture's, rounded up to even for
     // YV12.
     int SurfaceWidth() const;
     int SurfaceHeight() const;
     void DrawAndPresent();
     void FitRect(RECT& source, RECT& destination) const;
+    OverlayMapping CurrentMapping() const;
+    bool CanMap() const { return m_device && m_videoWidth > 0 && m_videoHeight > 0; }
     void MapPoint(const POINT& point, float* x, float* y) const;
     void RebuildVertexBuffers();
     // A filled vertex buffer carrying its vertex count as private data; null
     // when it could not be made (that line or shape is then not drawn).
     IDirect3DVertexBuffer9* BuildVertexBuffer(const PointList& points, DWORD colour) const;
-    void DrawStrip(IDirect3DVertexBuffer9* buffer);
+    // The line list of the shape layer's runs, in the shape colour.
+    static IDirect3DVertexBuffer9* BuildLayerBuffer(IDirect3DDevice9* device, const LayerRuns& runs);
+    // Called without m_lock: brings the shape layer's runs up to the current
+    // shapes and mapping, building them outside m_lock when they are stale.
+    void RefreshLayer();
+    void DrawBuffer(IDirect3DVertexBuffer9* buffer, D3DPRIMITIVETYPE type);
     void ReleaseLineBuffer();
-    void ReleaseShapeBuffers();
+    void ReleaseLayerBuffer();
 
     boost::recursive_mutex m_lock;
     HWND m_hwnd = nullptr;
@@ -96,6 +123,12 @@ private:
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
     PointList m_linePoints;
     IDirect3DVertexBuffer9* m_lineBuffer = nullptr;
-    std::vector<PointList> m_shapes;
-    std::vector<IDirect3DVertexBuffer9*> m_shapeBuffers;
+    // The finished shapes (picture pixels) and their runs; its own lock.
+    ShapeLayer m_shapeLayer;
+    // The runs drawn, their line list on the current device (null when there
+    // is none or it could not be made), and the oldest layer generation that
+    // may still be installed (a clear makes earlier builds stale).
+    std::shared_ptr<const LayerRuns> m_layerRuns;
+    IDirect3DVertexBuffer9* m_layerBuffer = nullptr;
+    uint64_t m_layerGeneration = 0;
 };

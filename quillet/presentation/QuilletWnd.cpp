@@ -93,7 +93,7 @@ void QuilletWnd::SetDrawMode(int drawMode) {
 
 // ---- messages --------------------------------------------------------------
 
-BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_CREATE:
         OnCreate();
@@ -112,12 +112,19 @@ BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM,
         break;
     case WM_LBUTTONDBLCLK:
         // In a drawing mode a double click closes the shape instead.
-        if (m_drawMode == DrawModeNone) OnDoubleClick();
+        if (m_drawMode == DrawModeNone)
+            OnDoubleClick();
+        else
+            OnShapeDoubleClick(lParam);
         break;
     case WM_LBUTTONDOWN:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
+        OnShapeButtonDown(lParam);
         break;
+    case WM_MOUSEMOVE:
+        OnShapeMouseMove(lParam);
+        break;
+    case WM_LBUTTONUP:
+        break;  // a rectangle is drawn by click, move, click, not by dragging
     default:
         return FALSE;
     }
@@ -199,6 +206,72 @@ void QuilletWnd::OnDoubleClick() {
     ToggleFullScreen();
     for (HWND hwnd : {m_slider.m_hWnd, m_playButton.m_hWnd, m_playTime.m_hWnd, m_retryButton.m_hWnd})
         if (hwnd && ::IsWindowVisible(hwnd)) ::BringWindowToTop(hwnd);
+}
+
+// ---- shape point capture ---------------------------------------------------------
+
+namespace {
+// The message's client point, both coordinates read as unsigned 16-bit numbers.
+POINT PointOf(LPARAM lParam) { return POINT{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))}; }
+
+// The closed rectangle with opposite corners a and p, starting and ending at a.
+std::vector<POINT> RectangleOutline(POINT a, POINT p) { return {a, POINT{p.x, a.y}, p, POINT{a.x, p.y}, a}; }
+}  // namespace
+
+void QuilletWnd::AddPointIfNew(POINT p) {
+    if (m_shapePoints.empty() || m_shapePoints.back().x != p.x || m_shapePoints.back().y != p.y)
+        m_shapePoints.push_back(p);
+}
+
+void QuilletWnd::CloseShape() { m_shapePoints.push_back(m_shapePoints.front()); }
+
+void QuilletWnd::PostShapeNotify(WPARAM closed, LPARAM lParam) {
+    if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_SHAPE_NOTIFY, closed, lParam);
+}
+
+void QuilletWnd::OnShapeButtonDown(LPARAM lParam) {
+    const POINT p = PointOf(lParam);
+    switch (m_drawMode) {
+    case DrawModeRect:
+        if (m_shapePoints.empty()) {
+            m_shapePoints.push_back(p);  // the first corner; nothing to show yet
+            return;
+        }
+        m_shapePoints = RectangleOutline(m_shapePoints.front(), p);
+        PostShapeNotify(1, lParam);
+        return;
+    case DrawModeQuad:
+        AddPointIfNew(p);
+        if (m_shapePoints.size() < 2) return;
+        if (m_shapePoints.size() == 4) {
+            CloseShape();  // the fourth distinct corner closes it
+            PostShapeNotify(1, lParam);
+        } else {
+            PostShapeNotify(0, lParam);
+        }
+        return;
+    case DrawModePolygon:
+        AddPointIfNew(p);
+        if (m_shapePoints.size() >= 2) PostShapeNotify(0, lParam);
+        return;
+    default:
+        return;
+    }
+}
+
+// Only the rectangle follows the cursor; the other outlines show the corners
+// clicked so far.
+void QuilletWnd::OnShapeMouseMove(LPARAM lParam) {
+    if (m_drawMode != DrawModeRect || m_shapePoints.empty()) return;
+    m_shapePoints = RectangleOutline(m_shapePoints.front(), PointOf(lParam));
+    PostShapeNotify(0, lParam);
+}
+
+// The first click of a double click has usually added the point already.
+void QuilletWnd::OnShapeDoubleClick(LPARAM lParam) {
+    AddPointIfNew(PointOf(lParam));
+    CloseShape();
+    PostShapeNotify(1, lParam);
 }
 
 // ---- bar and retry button ------------------------------------------------------

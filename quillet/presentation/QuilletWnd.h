@@ -3,7 +3,8 @@
 // presents video into it; around that it paints the background picture of
 // each view state, owns the playback bar's pop-ups (placed from its window
 // rectangle, shown by a one-second poll of the cursor), shows the retry
-// button after a failed run and toggles full screen on a double click.
+// button after a failed run, toggles full screen on a double click and, in a
+// drawing mode, collects the points of the shape the user draws.
 //
 // Ownership: the control owns this object and destroys its window before
 // deleting it; this object owns the four bar widgets (their windows live
@@ -58,6 +59,14 @@ private:
     void OnPaint();
     void OnTimer(WPARAM id);
     void OnDoubleClick();
+    // Shape point capture in the drawing modes (client pixels); each change
+    // of the points posts WM_SHAPE_NOTIFY, wParam 1 once the shape is closed.
+    void OnShapeButtonDown(LPARAM lParam);
+    void OnShapeMouseMove(LPARAM lParam);
+    void OnShapeDoubleClick(LPARAM lParam);
+    void AddPointIfNew(POINT p);
+    void CloseShape();
+    void PostShapeNotify(WPARAM closed, LPARAM lParam);
     void LayoutBar();
     void ShowBar();
     void UpdateBarVisibility();

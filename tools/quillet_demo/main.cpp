@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "CQuilletCtrl.h"
+#include "DemoShapes.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
@@ -173,6 +174,9 @@ int main(int argc, char** argv) {
     HeadlessDesktop::MouseMove(kHostX + kHostW / 2, kHostY + kHostH - 60);
     PumpUntil([&] { return wnd.Slider().IsWindowVisible() && wnd.Slider().Pos() >= 2000; }, 10000);
     Screenshot(host, shots, "3-playing.png");
+    const bool shapes = DemoShapes(ctrl, wnd, host, shots, sink.types);
+    HeadlessDesktop::MouseMove(kHostX + kHostW / 2, kHostY + kHostH - 60);
+    PumpUntil([&] { return wnd.PlayButton().IsWindowVisible(); }, 5000);
 
     ClickCentre(wnd.PlayButton().m_hWnd);
     PumpUntil([&] { return wnd.GetViewState() == VIEW_PAUSED; }, 5000);
@@ -195,6 +199,6 @@ int main(int argc, char** argv) {
     ctrl.DestroyControlWindow();
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
-    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1;
+    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes;
     return complete ? 0 : 1;
 }

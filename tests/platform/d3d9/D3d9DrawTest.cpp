@@ -182,6 +182,24 @@ TEST_F(DrawTest, LineStripLandsOnTheExpectedPixels) {
     EXPECT_EQ(pixels[10 * 16 + 4], kBlack) << "the strip's last vertex is not drawn";
 }
 
+// Rows of one colour are filled in one go; in either direction they cover
+// the first vertex and not the last, like any other segment.
+TEST_F(DrawTest, LineListRowsCoverFirstToLastExcluded) {
+    MakeDevice(16, 4);
+    const DWORD red = 0xFFFF0000;
+    Bind({At(2, 0, red), At(6, 0, red), At(9, 1, red), At(4, 1, red), At(3.6f, 2, red), At(-5, 2, red), At(14, 3, red),
+          At(40, 3, red)});
+    EXPECT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(m_device->BeginScene(), D3D_OK);
+    EXPECT_EQ(m_device->DrawPrimitive(D3DPT_LINELIST, 0, 4), D3D_OK);
+    EXPECT_EQ(m_device->EndScene(), D3D_OK);
+    std::vector<uint32_t> pixels = BackBuffer();
+    const char* expected[] = {"..rrrr..........", ".....rrrrr......", "rrrrr...........", "..............rr"};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(pixels[y * 16 + x] == red, expected[y][x] == 'r') << x << "," << y;
+}
+
 TEST_F(DrawTest, LineColourComesFromTheVertices) {
     MakeDevice(16, 4);
     Bind({At(0, 1, 0xFF00FF00), At(10, 1, 0xFF00FF00), At(10, 1, 0xFF0000FF)});

@@ -105,7 +105,10 @@ public:
         m_rec->drawingLine = points;
         return 0;
     }
-    int AddShapes(const std::vector<PointList>&) override { return 0; }
+    int AddShapes(const std::vector<PointList>& shapes) override {
+        m_rec->shapes.insert(m_rec->shapes.end(), shapes.begin(), shapes.end());
+        return 0;
+    }
     int AddShape(const PointList& points) override {
         m_rec->shapes.push_back(points);
         return 0;

@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "ControlTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TcpFaultProxy.h"
 #include "TestSupport.h"
 
 using namespace windowtest;
+using namespace controltest;
 
 namespace {
 
@@ -105,7 +107,7 @@ protected:
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     int View() { return m_factory->window->GetViewState(); }
-    size_t Successes() { return CountEvents(m_sink, EVENT_PREVIEW_SUCCESS); }
+    size_t Successes() { return m_sink.Count(EVENT_PREVIEW_SUCCESS); }
 
     testsupport::TempDir m_dir;
     std::unique_ptr<testsupport::RtspTestServer> m_rtsp;
@@ -131,13 +133,12 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
         if (c.fault == Fault::Slow) proxy->SetRateLimit(64000);
         url = UrlThrough(c.source, proxy->Port());
     }
-    PushText(*m_ctrl, u"url", url);
     HRESULT started = S_FALSE;
-    const double startMs = TimedMs([&] { started = m_ctrl->PlayVod(); });
+    const double startMs = TimedMs([&] { started = PlayUrl(*m_ctrl, url); });
 
     if (c.startEvent != nullptr) {
         EXPECT_EQ(S_FALSE, started);
-        EXPECT_EQ(1u, CountEvents(m_sink, EVENT_ERROR, c.startEvent));
+        EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, c.startEvent));
     } else {
         ASSERT_EQ(S_OK, started);
         const bool firstPicture = TimedPumpUntil([&] { return Successes() >= 1; }, 30000);

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "ControlTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 
 using namespace windowtest;
+using namespace controltest;
 
 namespace {
 
@@ -28,8 +30,7 @@ protected:
         m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
         m_ctrl->Advise(&m_sink);
         ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
-        PushText(*m_ctrl, u"url", m_server.Url());
-        ASSERT_EQ(S_OK, m_ctrl->PlayVod());
+        ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, m_server.Url()));
         ASSERT_TRUE(WaitForSuccesses(1));
     }
     void TearDown() override {
@@ -43,7 +44,7 @@ protected:
 
     QuilletWnd& Wnd() { return *m_factory->window; }
     bool WaitForSuccesses(size_t n, DWORD timeoutMs = 30000) {
-        return PumpUntil([&] { return CountEvents(m_sink, EVENT_PREVIEW_SUCCESS) >= n; }, timeoutMs);
+        return PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) >= n; }, timeoutMs);
     }
     // The signal-lost picture with the retry button on top.
     bool ShowsSignalLost(DWORD timeoutMs) {
@@ -51,8 +52,8 @@ protected:
                          timeoutMs);
     }
     void ExpectNoEndOrFailure() {
-        EXPECT_EQ(0u, CountEvents(m_sink, EVENT_PREVIEW_EOF));
-        EXPECT_EQ(0u, CountEvents(m_sink, EVENT_ERROR));
+        EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
+        EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
     }
 
     testsupport::TempDir m_dir;
@@ -98,18 +99,18 @@ TEST_F(ControlLiveLoss, StopIsPromptWhileReconnecting) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
     Pump();
     EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
-    EXPECT_EQ(1u, CountEvents(m_sink, EVENT_PREVIEW_EOF));
+    EXPECT_EQ(1u, m_sink.Count(EVENT_PREVIEW_EOF));
 }
 
 TEST_F(ControlLiveLoss, CameraGoneForGoodEndsInStreamLostAndTheRetryButtonPlaysAgain) {
     m_server.Process().Kill();
     ASSERT_TRUE(ShowsSignalLost(15000));
     // The whole schedule: 1 s + 2 s + ... + 10 s of waits.
-    ASSERT_TRUE(PumpUntil([&] { return CountEvents(m_sink, EVENT_ERROR) > 0; }, 120000));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.Count(EVENT_ERROR) > 0; }, 120000));
     PumpFor(500);
-    EXPECT_EQ(1u, CountEvents(m_sink, EVENT_ERROR, "stream lost"));
-    EXPECT_EQ(1u, CountEvents(m_sink, EVENT_ERROR)) << "once";
-    EXPECT_EQ(0u, CountEvents(m_sink, EVENT_PREVIEW_EOF));
+    EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, "stream lost"));
+    EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR)) << "once";
+    EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
     EXPECT_TRUE(ShowsSignalLost(0));
 
     m_server.Restart(m_dir.File("server2.log"));

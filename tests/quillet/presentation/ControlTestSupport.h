@@ -1,8 +1,7 @@
 #pragma once
-// Helpers for tests of the whole control with its real video window: an
-// event sink that records every EventAction, and the default factory with
-// the video window it made kept in reach. Everything runs on the test's
-// thread.
+// The control with its real parts in the window tests: an event sink that
+// keeps every EventAction, a factory that makes the default adapters and keeps
+// the real video window in reach, and a URL run started on a clip.
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,9 +9,8 @@
 
 #include "CQuilletCtrl.h"
 #include "QuilletWnd.h"
-#include "WindowTestSupport.h"
 
-namespace windowtest {
+namespace controltest {
 
 class CountingSink : public QuilletCtrlEventsCallback {
 public:
@@ -21,6 +19,18 @@ public:
         events.emplace_back(eventType, desc ? desc : "");
         delete[] desc;
         return S_OK;
+    }
+    size_t Count(LONG type) const {
+        size_t n = 0;
+        for (const auto& e : events)
+            n += e.first == type;
+        return n;
+    }
+    size_t Count(LONG type, const std::string& desc) const {
+        size_t n = 0;
+        for (const auto& e : events)
+            n += e.first == type && e.second == desc;
+        return n;
     }
     std::vector<std::pair<LONG, std::string>> events;
 };
@@ -42,31 +52,30 @@ private:
     std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
 };
 
+// A BSTR of a narrow ASCII text, freed with the object.
+class Bstr {
+public:
+    explicit Bstr(const std::string& text) : m_bstr(SysAllocString(std::u16string(text.begin(), text.end()).c_str())) {}
+    ~Bstr() { SysFreeString(m_bstr); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    operator BSTR() const { return m_bstr; }
+
+private:
+    BSTR m_bstr;
+};
+
+// The centre of a window in screen pixels, where a click lands on it.
 inline POINT Centre(HWND hwnd) {
-    const RECT r = WindowRect(hwnd);
+    RECT r{};
+    GetWindowRect(hwnd, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-inline size_t CountEvents(const CountingSink& sink, LONG type) {
-    size_t n = 0;
-    for (const auto& e : sink.events)
-        n += e.first == type;
-    return n;
+// Stores the "url" parameter and calls PlayVod; S_OK when it started.
+inline HRESULT PlayUrl(CQuilletCtrl& ctrl, const std::string& url) {
+    ctrl.PushParameter(Bstr("url"), Bstr(url));
+    return ctrl.PlayVod();
 }
 
-inline size_t CountEvents(const CountingSink& sink, LONG type, const std::string& desc) {
-    size_t n = 0;
-    for (const auto& e : sink.events)
-        n += e.first == type && e.second == desc;
-    return n;
-}
-
-inline void PushText(CQuilletCtrl& ctrl, const std::u16string& key, const std::string& value) {
-    BSTR k = SysAllocString(key.c_str());
-    BSTR v = SysAllocString(std::u16string(value.begin(), value.end()).c_str());
-    ctrl.PushParameter(k, v);
-    SysFreeString(k);
-    SysFreeString(v);
-}
-
-}  // namespace windowtest
+}  // namespace controltest

@@ -1,13 +1,12 @@
 // The control with its real video window (the default factory): a start
 // that cannot get an adapter shows the signal-lost picture and the retry
 // button, whose click starts the same kind of run again.
-#include "CQuilletCtrl.h"
-#include "QuilletWnd.h"
-#include "TestSupport.h"
 #include "ControlTestSupport.h"
+#include "TestSupport.h"
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
+using namespace controltest;
 
 namespace {
 class ControlWindow : public WindowTest {};
@@ -50,6 +49,10 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
     }
     DestroyWindow(host);
 }
+
+namespace {
+size_t CountEvents(const CountingSink& sink, LONG type) { return sink.Count(type); }
+}  // namespace
 
 // A whole URL run through the control on a 6 s clip of one flat colour:
 // connecting picture, video pixels, progress, pause and resume with the play

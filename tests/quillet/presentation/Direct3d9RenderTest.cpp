@@ -251,6 +251,42 @@ TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
     EXPECT_TRUE(Near(frame.RgbAt(160, 166), ToRgb(kGreyYuv)));
 }
 
+// At most 4096 shapes and 65536 points: further shapes are refused and not
+// drawn (the first refusal of the run is logged) until a clear makes room.
+TEST_F(RenderTest, OverlayIsCappedAndAClearMakesRoom) {
+    typedef Direct3d9Render::PointList PointList;
+    ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
+    const PointList line = {{0, 24}, {64, 24}};
+    struct Case {
+        const char* what;
+        std::vector<PointList> fill;
+        size_t logged;
+    } cases[] = {
+        {"4096 shapes", std::vector<PointList>(4096, PointList{{1, 1}}), 1},
+        {"65536 points, logged before", {PointList(65536, POINT{1, 1})}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_render.ClearShapes();
+        EXPECT_EQ(m_render.AddShapes(c.fill), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m_render.AddShape(line), -1);
+        EXPECT_EQ(m_render.AddShapes({line}), 0);
+        const std::string log = testing::internal::GetCapturedStderr();
+        size_t logged = 0;
+        for (size_t at = log.find("overlay full"); at != std::string::npos; at = log.find("overlay full", at + 1))
+            ++logged;
+        EXPECT_EQ(c.logged, logged) << log;
+        ASSERT_EQ(m_render.Redraw(), 0);
+        EXPECT_TRUE(Near(Presented().RgbAt(160, 120), ToRgb(kGreyYuv)));
+
+        m_render.ClearShapes();
+        EXPECT_EQ(m_render.AddShape(line), 0);
+        ASSERT_EQ(m_render.Redraw(), 0);
+        EXPECT_EQ(Presented().At(160, 120), kRed);
+    }
+}
+
 TEST_F(RenderTest, ShapeWithOnePointDrawsNothingAndFailedBufferIsSkipped) {
     ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);
     EXPECT_EQ(m_render.AddShape({{32, 24}}), 0);

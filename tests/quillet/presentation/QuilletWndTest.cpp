@@ -240,6 +240,98 @@ TEST_F(VideoWindow, DoubleClickTogglesFullScreenAndBackButNotWhileDrawing) {
     EXPECT_EQ((RECT{kX, kY, kX + kW, kY + kH}), WindowRect(hwnd));
 }
 
+// Point capture in the three drawing modes, with injected input: the points
+// in client pixels after the input and the WM_SHAPE_NOTIFY posted on the way.
+TEST_F(VideoWindow, DrawingModesCaptureThePointsOfTheirShape) {
+    enum enInput { enClick, enMove, enDoubleClick, enForget };
+    struct Input {
+        enInput kind;
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        int mode;
+        std::vector<Input> input;
+        std::vector<POINT> points;
+        std::vector<WPARAM> notices;
+    };
+    const Case cases[] = {
+        {"rectangle: click, move, click",
+         DrawModeRect,
+         {{enClick, 100, 50}, {enMove, 300, 200}},
+         {{100, 50}, {300, 50}, {300, 200}, {100, 200}, {100, 50}},
+         {0}},
+        {"rectangle closed by the second click",
+         DrawModeRect,
+         {{enClick, 100, 50}, {enMove, 300, 200}, {enClick, 300, 200}},
+         {{100, 50}, {300, 50}, {300, 200}, {100, 200}, {100, 50}},
+         {0, 0, 1}},  // the click moves the cursor first
+        {"quadrilateral closes at its fourth distinct corner, a repeated click counts once",
+         DrawModeQuad,
+         {{enClick, 10, 10},
+          {enForget, 0, 0},
+          {enClick, 10, 10},
+          {enClick, 200, 10},
+          {enClick, 200, 150},
+          {enClick, 10, 150}},
+         {{10, 10}, {200, 10}, {200, 150}, {10, 150}, {10, 10}},
+         {0, 0, 1}},
+        {"quadrilateral mode: a double click after two clicks closes a triangle",
+         DrawModeQuad,
+         {{enClick, 10, 10}, {enClick, 200, 10}, {enDoubleClick, 100, 150}},
+         {{10, 10}, {200, 10}, {100, 150}, {10, 10}},
+         {0, 0, 1}},
+        {"polygon: three clicks and a double click",
+         DrawModePolygon,
+         {{enClick, 10, 10}, {enClick, 200, 10}, {enClick, 300, 100}, {enDoubleClick, 50, 200}},
+         {{10, 10}, {200, 10}, {300, 100}, {50, 200}, {10, 10}},
+         {0, 0, 0, 1}},
+        {"polygon: a double click as the first action",
+         DrawModePolygon,
+         {{enDoubleClick, 40, 30}},
+         {{40, 30}, {40, 30}},
+         {1}},
+        {"polygon: moves add nothing", DrawModePolygon, {{enClick, 10, 10}, {enMove, 300, 200}}, {{10, 10}}, {}},
+        {"no drawing mode: clicks collect nothing", DrawModeNone, {{enClick, 10, 10}, {enClick, 200, 100}}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_wnd.SetDrawMode(c.mode);
+        m_recorder.shapeNotices.clear();
+        for (const Input& in : c.input) {
+            if (in.kind == enClick) HeadlessDesktop::Click(kX + in.x, kY + in.y);
+            if (in.kind == enMove) HeadlessDesktop::MouseMove(kX + in.x, kY + in.y);
+            if (in.kind == enDoubleClick) HeadlessDesktop::DoubleClick(kX + in.x, kY + in.y);
+            if (in.kind == enForget) HeadlessDesktop::ResetInput();  // the next click is no double click
+            Pump();
+        }
+        std::vector<POINT> points;
+        m_wnd.GetShapePoints(points);
+        ASSERT_EQ(c.points.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(c.points[i].x, points[i].x) << "point " << i;
+            EXPECT_EQ(c.points[i].y, points[i].y) << "point " << i;
+        }
+        EXPECT_EQ(c.notices, m_recorder.shapeNotices);
+        HeadlessDesktop::ResetInput();
+    }
+}
+
+TEST_F(VideoWindow, DrawingModeHidesTheRetryButtonAndDropsThePoints) {
+    m_wnd.SetViewState(VIEW_FAILED);
+    ASSERT_TRUE(m_wnd.RetryButton().IsWindowVisible());
+    m_wnd.SetDrawMode(DrawModeQuad);
+    EXPECT_FALSE(m_wnd.RetryButton().IsWindowVisible());
+    HeadlessDesktop::Click(kX + 10, kY + 10);
+    Pump();
+    std::vector<POINT> points;
+    m_wnd.GetShapePoints(points);
+    EXPECT_EQ(1u, points.size());
+    m_wnd.SetDrawMode(DrawModePolygon);
+    m_wnd.GetShapePoints(points);
+    EXPECT_TRUE(points.empty());
+}
+
 TEST_F(VideoWindow, RepeatedPaintsLeaveNoGdiObjectBehind) {
     m_wnd.SetViewState(VIEW_PLAYING);
     m_wnd.StartProgress(60000, "");

@@ -27,7 +27,9 @@ struct Notice {
     LPARAM value;
 };
 
-// A hidden top-level window that keeps the notices it receives.
+// A hidden top-level window that keeps the notices it receives: the
+// WM_PLAY_NOTIFY ones in `notices`, the wParam of each WM_SHAPE_NOTIFY in
+// `shapeNotices`.
 class NoticeRecorder {
 public:
     NoticeRecorder() {
@@ -48,6 +50,7 @@ public:
     }
     HWND Hwnd() const { return m_hwnd; }
     std::vector<Notice> notices;
+    std::vector<WPARAM> shapeNotices;
 
     size_t Count(WPARAM code) const {
         size_t n = 0;
@@ -61,6 +64,10 @@ private:
         auto* self = reinterpret_cast<NoticeRecorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (message == WM_PLAY_NOTIFY && self) {
             self->notices.push_back(Notice{wParam, lParam});
+            return 0;
+        }
+        if (message == WM_SHAPE_NOTIFY && self) {
+            self->shapeNotices.push_back(wParam);
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
