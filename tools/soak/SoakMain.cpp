@@ -1,4 +1,4 @@
-// quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N]: start/stop
+// quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--mode file|rtsp|rtmp]: start/stop
 // cycles of every landed
 // mode (file, RTSP, RTMP) through the control, 1,000 per mode unless the
 // time runs out first (the minutes are shared among the modes). Prints one
@@ -7,6 +7,7 @@
 // descriptors, threads or GDI objects not back to their count before the
 // cycles, or a stop holding the host's thread for 100 ms or more (the test
 // suite's smoke run loosens that one for a loaded machine).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,13 +63,18 @@ int main(int argc, char** argv) {
     int cycles = 1000;
     double minutes = 60;
     int64_t maxStopUs = 100000;
+    std::string onlyMode;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--minutes") == 0) minutes = std::atof(argv[i + 1]);
         if (std::strcmp(argv[i], "--stop-goal-ms") == 0) maxStopUs = std::atoll(argv[i + 1]) * 1000;
+        if (std::strcmp(argv[i], "--mode") == 0) onlyMode = argv[i + 1];
     }
     testsupport::TempDir folder;
     auto modes = SoakSource::LandedModes(folder.Path());
+    if (!onlyMode.empty())
+        modes.erase(std::remove_if(modes.begin(), modes.end(), [&](const auto& m) { return onlyMode != m->Name(); }),
+                    modes.end());
     HeadlessDesktop::SetScreenSize(640, 360);
     HWND host = CreateHostWindow();
     CQuilletCtrl ctrl(IControlFactory::CreateDefault());

@@ -23,6 +23,7 @@ int64_t TimedUs(F&& f) {
 constexpr int kWarmUpCycles = 3;
 constexpr int kFileDurationMs = 8000;
 constexpr int kFirstPictureWaitMs = 10000;
+constexpr int kCyclesPerSample = 10;
 
 }  // namespace
 
@@ -97,24 +98,25 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     for (int i = 0; i < kWarmUpCycles; ++i)
         Cycle(warmUp);
     result.before = ProcessProbe::Take();
-    std::vector<int64_t> rssPer100{result.before.rssKb};
+    std::vector<int64_t> rssSamples{result.before.rssKb};
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
-        if (result.cycles % 100 == 0) rssPer100.push_back(ProcessProbe::Take().rssKb);
+        if (result.cycles % kCyclesPerSample == 0) rssSamples.push_back(ProcessProbe::Take().rssKb);
     }
     PumpFor(200, result);
     result.after = ProcessProbe::Take();
-    result.rssSlopeKb = SecondHalfSlope(rssPer100);
+    result.rssSlopeKb = SecondHalfSlope(rssSamples) * (100 / kCyclesPerSample);
+    result.slopeMeasured = rssSamples.size() >= 4;
     return result;
 }
 
-double SoakRun::SecondHalfSlope(const std::vector<int64_t>& rssPer100) {
-    const size_t first = rssPer100.size() / 2;
-    const size_t n = rssPer100.size() - first;
+double SoakRun::SecondHalfSlope(const std::vector<int64_t>& samples) {
+    const size_t first = samples.size() / 2;
+    const size_t n = samples.size() - first;
     if (n < 2) return 0;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = first; i < rssPer100.size(); ++i) {
-        const double x = static_cast<double>(i), y = static_cast<double>(rssPer100[i]);
+    for (size_t i = first; i < samples.size(); ++i) {
+        const double x = static_cast<double>(i), y = static_cast<double>(samples[i]);
         sx += x;
         sy += y;
         sxx += x * x;

@@ -2,7 +2,7 @@
 // Start/stop cycles of one mode through the control, as a host and an
 // operator would drive it: PlayVod, a random short play time with pauses
 // and seeks through the playback bar's notices, then a stop. Measures the
-// process before and after, resident memory every 100 cycles, and the time
+// process before and after, resident memory every 10 cycles, and the time
 // every control call holds the host's thread. Runs on the host's thread.
 #include <cstdint>
 #include <random>
@@ -15,9 +15,10 @@
 struct SoakResult {
     const char* mode = "";
     int cycles = 0;
-    int firstPictures = 0;  // cycles that reached their first picture
-    double rssSlopeKb = 0;  // KB per 100 cycles over the second half
-    ProcessSample before;   // after a warm-up
+    int firstPictures = 0;       // cycles that reached their first picture
+    double rssSlopeKb = 0;       // KB per 100 cycles over the second half
+    bool slopeMeasured = false;  // enough cycles (40) for a slope
+    ProcessSample before;        // after a warm-up
     ProcessSample after;
     int64_t slowestStopUs = 0;
     int64_t slowestStartUs = 0;  // recorded only: the start still opens the stream on the host's thread
@@ -39,8 +40,8 @@ private:
     void PostBarNotice(int code, int value);
     // Counts the first pictures of the runs ("preview success").
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override;
-    // Least-squares slope of resident memory over the second half, per 100 cycles.
-    static double SecondHalfSlope(const std::vector<int64_t>& rssPer100);
+    // Least-squares slope of the second half of the samples, per sample.
+    static double SecondHalfSlope(const std::vector<int64_t>& samples);
 
     CQuilletCtrl& m_ctrl;
     SoakSource& m_source;
