@@ -2,7 +2,7 @@
 #
 # Gives a shared library (or program) its own resource table, built from
 # files of the source tree at build time. TYPE is BITMAP (a .bmp or .png
-# file), STRING (the text itself, UTF-8), RCDATA, VERSION, MANIFEST, or any
+# file), DIALOG, STRING (the text itself, UTF-8), RCDATA, VERSION, MANIFEST, or any
 # other word, which becomes a named type (REGISTRY, TYPELIB, ...). Relative
 # file names are taken from the calling folder. The target is linked to
 # quillet_platform, which holds the lookup functions.
@@ -26,7 +26,8 @@ function(quillet_add_resources target)
       string(APPEND lines "${type} ${id} TEXT ${hex}\n")
     else()
       get_filename_component(path "${value}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      if(NOT EXISTS "${path}")
+      get_source_file_property(generated "${path}" GENERATED)
+      if(NOT EXISTS "${path}" AND NOT generated)
         message(FATAL_ERROR "quillet_add_resources(${target}): no file ${path}")
       endif()
       list(APPEND depends "${path}")

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 namespace {
 
 struct Record {
+    const void* anchor;  // the table it came from
     uint16_t typeId;
     std::u16string typeName;  // upper case; empty for numeric types
     uint16_t id;
@@ -28,8 +30,9 @@ struct Record {
     std::u16string text;  // string resources as UTF-16
 };
 
+// A module's records; several tables (one per static library that brings
+// resources into it) may add to one module.
 struct Module {
-    const void* anchor;
     std::vector<std::unique_ptr<Record>> records;
 };
 
@@ -100,9 +103,10 @@ HRSRC FindAny(HMODULE module, const Char* name, const Char* type) {
 
 extern "C" void QuilletRegisterResources(const void* anchor, const QuilletResourceEntry* entries, size_t count) {
     uintptr_t base = BaseOf(anchor);
-    Module module{anchor, {}};
+    Module module;
     for (size_t i = 0; i < count; ++i) {
         auto record = std::make_unique<Record>();
+        record->anchor = anchor;
         record->typeId = entries[i].typeName ? 0 : entries[i].typeId;
         for (const char* p = entries[i].typeName; p && *p; ++p)
             record->typeName += Upper(static_cast<char16_t>(*p));
@@ -114,16 +118,20 @@ extern "C" void QuilletRegisterResources(const void* anchor, const QuilletResour
         module.records.push_back(std::move(record));
     }
     std::lock_guard<std::mutex> guard(g_lock);
-    Modules()[base] = std::move(module);
+    auto& records = Modules()[base].records;
+    for (auto& record : module.records)
+        records.push_back(std::move(record));
 }
 
 extern "C" void QuilletUnregisterResources(const void* anchor) {
     std::lock_guard<std::mutex> guard(g_lock);
-    for (auto it = Modules().begin(); it != Modules().end(); ++it)
-        if (it->second.anchor == anchor) {
-            Modules().erase(it);
-            return;
-        }
+    for (auto it = Modules().begin(); it != Modules().end();) {
+        auto& records = it->second.records;
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [anchor](const std::unique_ptr<Record>& r) { return r->anchor == anchor; }),
+                      records.end());
+        it = records.empty() ? Modules().erase(it) : std::next(it);
+    }
 }
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) { return FindAny(module, name, type); }

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "CQuilletCtrl.h"
+#include "DemoCom.h"
 #include "DemoShapes.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
@@ -131,6 +132,11 @@ void ClickCentre(HWND hwnd) {
 int main(int argc, char** argv) {
     const bool display = argc > 1 && std::strcmp(argv[1], "--display") == 0;
     const std::string build = BuildFolder();
+    if (argc > 1 && std::strcmp(argv[1], "wall") == 0) {
+        const std::string wallShots = build + "/demo-screenshots";
+        mkdir(wallShots.c_str(), 0755);
+        return RunWallDemo(build, wallShots) ? 0 : 1;
+    }
     const std::string clip = SampleClip(build);
     if (clip.empty()) {
         LogError("quillet_demo: cannot make the sample clip with ffmpeg");
@@ -200,5 +206,6 @@ int main(int argc, char** argv) {
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
     const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes;
-    return complete ? 0 : 1;
+    const bool comComplete = RunComDemo(build, clip, shots);
+    return complete && comComplete ? 0 : 1;
 }

@@ -30,6 +30,9 @@ TEST(Resources, NamedTypesAndStringsAreFoundPerModule) {
     EXPECT_EQ(Text(fixture, u"registry", 101), "HKCR { other }\n") << "type names ignore case";
     EXPECT_EQ(Text(program, u"REGISTRY", 102), "<missing>");
     EXPECT_EQ(Text(program, u"TYPELIB", 101), "<missing>");
+    // A static library linked into the program brings a second table: both
+    // tables answer for the one module.
+    EXPECT_EQ(Text(program, RT_RCDATA, 400), "HKCR { other }\n");
     EXPECT_EQ(FindResourceA(program, MAKEINTRESOURCEA(101), "REGISTRY") != nullptr, true);
 
     WCHAR buffer[16];

@@ -1,0 +1,114 @@
+#include "RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace registry {
+
+namespace {
+
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+std::string HivePath(const std::string& root, enHiveKind kind) {
+    return root + (kind == enHiveMachine ? "/machine.hive" : "/user.hive");
+}
+
+// An flock on the root's lock file, released with the object.
+class FolderLock {
+public:
+    FolderLock(const std::string& root, bool exclusive) {
+        m_fd = open((root + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd < 0) return;
+        while (flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            if (errno != EINTR) {
+                close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) close(m_fd);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+bool Load(const std::string& path, Hive& hive) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return errno == ENOENT && hive.Parse("");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return hive.Parse(text.str());
+}
+
+bool Save(const std::string& path, const Hive& hive) {
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << hive.Serialise();
+        out.flush();
+        if (!out) {
+            unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string RegistryStore::RootFolder() {
+    if (const char* root = std::getenv("QUILLET_REGISTRY_ROOT"); root && *root) return root;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::string(data) + "/quillet/registry";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/quillet/registry";
+}
+
+bool RegistryStore::Read(enHiveKind kind, const std::function<void(Hive&)>& read) {
+    const std::string root = RootFolder();
+    Hive hive;
+    struct stat info {};
+    if (stat(root.c_str(), &info) != 0) {
+        // No root yet: an empty registry.
+        read(hive);
+        return true;
+    }
+    FolderLock lock(root, false);
+    if (!lock.Held() || !Load(HivePath(root, kind), hive)) return false;
+    read(hive);
+    return true;
+}
+
+bool RegistryStore::Modify(enHiveKind kind, const std::function<bool(Hive&)>& change) {
+    const std::string root = RootFolder();
+    if (!MakeFolders(root)) return false;
+    FolderLock lock(root, true);
+    Hive hive;
+    if (!lock.Held() || !Load(HivePath(root, kind), hive)) return false;
+    if (!change(hive)) return true;
+    return Save(HivePath(root, kind), hive);
+}
+
+}  // namespace registry

@@ -1,0 +1,40 @@
+# Installs the build into a fresh prefix, builds the tiny host against it
+# twice (find_package and pkg-config) outside the tree, registers the
+# installed module into a registry root of its own and plays a clip with
+# each host. -DBUILD=<build folder> -DSOURCE=<this folder> -DWORK=<scratch>
+# -DCLIP=<clip>
+file(REMOVE_RECURSE ${WORK})
+set(prefix ${WORK}/prefix)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
+  endif()
+  message(STATUS "${out}")
+endfunction()
+run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
+foreach(file lib/libquillet.so lib/libquillet_platform.so lib/res/bg_default.png bin/regsvr
+        include/quillet/QuilletLib.h include/quillet/windows.h lib/pkgconfig/quillet.pc
+        lib/cmake/Quillet/QuilletConfig.cmake)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "the package has no ${file}")
+  endif()
+endforeach()
+
+# With find_package(Quillet).
+run(${CMAKE_COMMAND} -S ${SOURCE}/host -B ${WORK}/with-cmake -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK}/with-cmake)
+# With pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+execute_process(COMMAND pkg-config --cflags --libs quillet OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know quillet")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run(c++ -std=c++17 ${SOURCE}/host/host.cpp -o ${WORK}/tiny_host_pc ${flags})
+
+set(ENV{QUILLET_REGISTRY_ROOT} ${WORK}/registry)
+run(${prefix}/bin/regsvr /s ${prefix}/lib/libquillet.so)
+run(${WORK}/with-cmake/tiny_host ${CLIP})
+run(${WORK}/tiny_host_pc ${CLIP})

@@ -1,0 +1,153 @@
+// The registry over hive files: keys and values, the merged classes view,
+// deletion rules, texts that need escaping, and processes changing the
+// registry at the same time.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "windows.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    RegistryTest() { setenv("QUILLET_REGISTRY_ROOT", m_root.Path().c_str(), 1); }
+    ~RegistryTest() override { unsetenv("QUILLET_REGISTRY_ROOT"); }
+
+    static HKEY Create(HKEY root, const char16_t* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyW(root, path, &key));
+        return key;
+    }
+    static void SetText(HKEY key, const char16_t* name, const std::u16string& text) {
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                                static_cast<DWORD>((text.size() + 1) * 2)));
+    }
+    static std::u16string Text(HKEY root, const char16_t* path, const char16_t* name = nullptr) {
+        char16_t buffer[256] = {};
+        DWORD size = sizeof(buffer) - 2;
+        if (RegGetValueW(root, path, name, 0, nullptr, buffer, &size) != ERROR_SUCCESS) return u"<missing>";
+        return buffer;
+    }
+    static bool Exists(HKEY root, const char16_t* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    }
+
+    testsupport::TempDir m_root;
+};
+
+TEST_F(RegistryTest, KeysAndValuesRoundTripThroughTheHiveFile) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Quillet\\Test");
+    SetText(key, nullptr, u"default");
+    // Texts with the hive file's separators and escapes, and wide characters.
+    SetText(key, u"Odd", u"a\tb\nc%25 100% 视频");
+    DWORD number = 0xCAFE;
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4));
+    RegCloseKey(key);
+
+    EXPECT_EQ(u"default", Text(HKEY_LOCAL_MACHINE, u"software\\QUILLET\\test")) << "names ignore case";
+    EXPECT_EQ(u"a\tb\nc%25 100% 视频", Text(HKEY_LOCAL_MACHINE, u"Software\\Quillet\\Test", u"odd"));
+    DWORD type = 0;
+    DWORD read = 0;
+    DWORD size = 2;
+    EXPECT_EQ(static_cast<LSTATUS>(ERROR_MORE_DATA),
+              RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\Quillet\\Test", u"Number", 0, &type, &read, &size));
+    EXPECT_EQ(4u, size);
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\Quillet\\Test", u"Number", 0, &type, &read, &size));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    EXPECT_EQ(0xCAFEu, read);
+    EXPECT_EQ(u"<missing>", Text(HKEY_LOCAL_MACHINE, u"Software\\Quillet\\Test", u"None"));
+    EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Quillet")) << "the hives are apart";
+
+    HKEY parent = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &parent));
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Alpha"));
+    char16_t name[64];
+    DWORD length = 64;
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExW(parent, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(u"Alpha", std::u16string(name));
+    length = 64;
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumKeyExW(parent, 1, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(u"Quillet", std::u16string(name));
+    length = 64;
+    EXPECT_EQ(static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS),
+              RegEnumKeyExW(parent, 2, name, &length, nullptr, nullptr, nullptr, nullptr));
+    RegCloseKey(parent);
+}
+
+TEST_F(RegistryTest, DeletionKeepsKeysWithSubkeysUnlessTheWholeTreeGoes) {
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"A\\B\\C"));
+    EXPECT_EQ(static_cast<LSTATUS>(ERROR_ACCESS_DENIED), RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"A\\B"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"A\\B\\C"));
+    EXPECT_EQ(static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND), RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"A\\B\\C"));
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"A\\B\\D"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"A"));
+    EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"A"));
+    EXPECT_EQ(static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND), RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"A"));
+}
+
+TEST_F(RegistryTest, ClassesRootMergesTheUsersClassesOverTheMachines) {
+    HKEY machine = Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Thing");
+    SetText(machine, nullptr, u"machine");
+    RegCloseKey(machine);
+    EXPECT_EQ(u"machine", Text(HKEY_CLASSES_ROOT, u"Thing"));
+    HKEY user = Create(HKEY_CURRENT_USER, u"Software\\Classes\\Thing");
+    SetText(user, nullptr, u"user");
+    RegCloseKey(user);
+    EXPECT_EQ(u"user", Text(HKEY_CLASSES_ROOT, u"Thing"));
+    // A new key through the merged view goes to the machine's classes.
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, u"Other"));
+    EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Other"));
+    EXPECT_FALSE(Exists(HKEY_CURRENT_USER, u"Software\\Classes\\Other"));
+
+    // Mapped onto the user's classes (per-user registration), it writes there.
+    HKEY classes = Create(HKEY_CURRENT_USER, u"Software\\Classes");
+    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CLASSES_ROOT, classes));
+    RegCloseKey(classes);
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, u"Mine"));
+    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr));
+    EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Classes\\Mine"));
+    EXPECT_FALSE(Exists(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Mine"));
+}
+
+TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
+    constexpr int kProcesses = 4;
+    constexpr int kKeys = 25;
+    pid_t children[kProcesses];
+    for (int p = 0; p < kProcesses; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            for (int k = 0; k < kKeys; ++k) {
+                std::string narrow = "Software\\P" + std::to_string(p) + "\\K" + std::to_string(k);
+                std::u16string path(narrow.begin(), narrow.end());
+                HKEY key = nullptr;
+                if (RegCreateKeyW(HKEY_LOCAL_MACHINE, path.c_str(), &key) != ERROR_SUCCESS) _exit(1);
+                RegCloseKey(key);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 0; p < kProcesses; ++p)
+        for (int k = 0; k < kKeys; ++k) {
+            std::string narrow = "Software\\P" + std::to_string(p) + "\\K" + std::to_string(k);
+            std::u16string path(narrow.begin(), narrow.end());
+            EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, path.c_str())) << narrow;
+        }
+}
+
+}  // namespace
