@@ -1,8 +1,6 @@
 #include "DataParser.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
@@ -14,7 +12,9 @@ extern "C" {
 
 namespace {
 constexpr int kMaxRetrySteps = 10;
-constexpr int kStopPollMs = 10;
+// A reader later than this behind its pacing schedule starts a new schedule
+// instead of catching up (at most a second of packets in a burst).
+constexpr int kMaxCatchUpMs = 1000;
 }  // namespace
 
 DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
@@ -24,6 +24,8 @@ DataParser::~DataParser() { av_packet_free(&m_packet); }
 int DataParser::Pause() {
     if (m_interval.load() < 1) return -1;
     m_paused = !m_paused.load();
+    m_restartPacing = true;
+    WakeWaiters();
     return 0;
 }
 
@@ -41,14 +43,20 @@ int DataParser::GetBufferedSize() { return 0; }
 
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
-bool DataParser::SleepUnlessStopped(int ms) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!StopRequested()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left.count(), kStopPollMs)));
-    }
-    return false;
+void DataParser::WakeWaiters() {
+    // Taking the lock orders the waker's change before any waiter's next look.
+    { std::lock_guard<std::mutex> lock(m_wakeLock); }
+    m_wake.notify_all();
+}
+
+void DataParser::WaitWhilePaused() {
+    WaitUntil([this] { return !m_paused.load(); });
+}
+
+bool DataParser::SleepUnlessStopped(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> lock(m_wakeLock);
+    return !m_wake.wait_until(lock, deadline, [this] { return StopRequested(); });
 }
 
 int DataParser::InterruptCallback(void* opaque) {
@@ -102,6 +110,7 @@ void DataParser::ApplyPendingSeek() {
     // Either way the callback learns that packets from here on follow the
     // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    m_restartPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
 
@@ -112,7 +121,6 @@ void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int fra
 int DataParser::ReadStep(const char* abortMessage) {
     int interval = m_interval.load();
     bool pace = interval > 0 && !m_skipPacingSleep;
-    auto stepStart = pace ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     ApplyPendingSeek();
 
     int waitMs = 0;
@@ -158,11 +166,23 @@ int DataParser::ReadStep(const char* abortMessage) {
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
 
-    if (pace) {
-        auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart);
-        int64_t left = interval - elapsed.count();
-        if (left > 0) SleepUnlessStopped(static_cast<int>(left));
-    }
+    if (pace) PaceAfterPacket(interval);
     return 0;
+}
+
+void DataParser::StartPacingAt(std::chrono::steady_clock::time_point first) {
+    m_restartPacing = false;
+    m_paceDue = first;
+}
+
+void DataParser::PaceAfterPacket(int intervalMs) {
+    // Packets keep a schedule of one interval each. A packet whose bytes came
+    // late lets the next ones go at once until the schedule is met again, so
+    // lateness does not pile up behind a live source; a pause, a seek or
+    // lateness beyond kMaxCatchUpMs starts a new schedule from now.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_restartPacing.exchange(false) || now - m_paceDue > std::chrono::milliseconds(kMaxCatchUpMs)) m_paceDue = now;
+    m_paceDue += std::chrono::milliseconds(intervalMs);
+    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(m_paceDue - now).count();
+    if (left > 0) SleepUnlessStopped(static_cast<int>(left));
 }

@@ -11,9 +11,14 @@
 // loop: a seek is handed over as a pending target and carried out before the
 // next read, so the caller never waits for a blocking read. What the two
 // threads share are atomics: the stop flag (owned by the client), paused,
-// the pending seek, the interval and the cached rate and duration.
+// the pending seek, the interval and the cached rate and duration. Every wait
+// of the read loop (pause, pacing, retry, and the passive source's wait for
+// bytes) sleeps on one condition that the stop and the other side wake.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "DurnelTuning.h"
 
@@ -40,11 +45,25 @@ public:
     virtual int PushData(const unsigned char* data, int size);
     virtual int GetBufferedSize();
 
+    // Wakes every wait of this source (WaitUntil, SleepUnlessStopped) so it
+    // looks at its condition again; the client calls it after setting the
+    // stop flag, Pause after toggling the pause.
+    void WakeWaiters();
+    // Read-loop thread: returns once the source is no longer paused or a stop
+    // is requested.
+    void WaitWhilePaused();
+
 protected:
     bool StopRequested() const;
-    // Sleeps up to ms milliseconds in 10 ms slices; false as soon as a stop
-    // is requested.
-    bool SleepUnlessStopped(int ms) const;
+    // Sleeps up to ms milliseconds; false as soon as a stop is requested.
+    bool SleepUnlessStopped(int ms);
+    // Waits until ready() or a stop; whoever makes ready() true calls
+    // WakeWaiters afterwards.
+    template <typename Ready>
+    void WaitUntil(Ready ready) {
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait(lock, [&] { return ready() || StopRequested(); });
+    }
     // Makes every blocking call on the demuxer give up once a stop is
     // requested. Call on a context before opening it.
     void WatchStopFlag(AVFormatContext* demuxer);
@@ -78,6 +97,9 @@ protected:
     // True while a stream is open (set by PublishStreamInfo, cleared by
     // ClearStreamInfo); readable from the caller's thread.
     bool StreamOpen() const { return m_streamOpen.load(); }
+    // Read-loop thread: the first packet was due at `first` (when its bytes
+    // arrived); packets held back since then by the opening go at once.
+    void StartPacingAt(std::chrono::steady_clock::time_point first);
 
     StreamClientCallback* m_callback = nullptr;
     const std::atomic<bool>* m_stopFlag = nullptr;
@@ -98,10 +120,16 @@ protected:
 private:
     static int InterruptCallback(void* opaque);
     void ApplyPendingSeek();
+    // Sleeps until the next packet is due on the pacing schedule.
+    void PaceAfterPacket(int intervalMs);
 
     AVPacket* m_packet = nullptr;
+    std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
+    std::condition_variable m_wake;
     std::atomic<int64_t> m_pendingSeek{-1};  // whole seconds, -1 for none
     std::atomic<bool> m_streamOpen{false};
+    std::atomic<bool> m_restartPacing{true};          // set by a pause or a seek
+    std::chrono::steady_clock::time_point m_paceDue;  // read-loop thread: when the next packet may go
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
 };

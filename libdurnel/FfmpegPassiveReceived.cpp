@@ -1,7 +1,6 @@
 #include "FfmpegPassiveReceived.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "Diagnostics.h"
@@ -14,7 +13,6 @@ extern "C" {
 }
 
 namespace {
-constexpr int kWaitMs = 10;
 constexpr int64_t kMaxAnalyzeDurationUs = 1000;
 }  // namespace
 
@@ -62,7 +60,7 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
             std::memcpy(m_buffer + m_buffered.load(), data, static_cast<size_t>(piece));
             m_buffered += piece;
         }
-        SignalChange();
+        WakeWaiters();
         data += piece;
         size -= piece;
     }
@@ -90,19 +88,12 @@ int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destination
         std::memmove(m_buffer, m_buffer + n, static_cast<size_t>(count - n));
         m_buffered -= n;
     }
-    SignalChange();
+    WakeWaiters();
     return n;
 }
 
 void FfmpegPassiveReceived::WaitForChange(int seen) {
-    std::unique_lock<std::mutex> lock(m_signalLock);
-    m_bufferChanged.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_buffered.load() != seen; });
-}
-
-void FfmpegPassiveReceived::SignalChange() {
-    // Taking the lock orders the change before any waiter's next look at it.
-    { std::lock_guard<std::mutex> lock(m_signalLock); }
-    m_bufferChanged.notify_all();
+    WaitUntil([&] { return m_buffered.load() != seen; });
 }
 
 int FfmpegPassiveReceived::Open() {
@@ -121,6 +112,9 @@ int FfmpegPassiveReceived::Open() {
         return -1;
     }
     LogInfo("FfmpegPassiveReceived() av_probe_input_buffer format:", format->name, "[", format->long_name, "]");
+    // The stream's first bytes are here now: a live sender's frames are due
+    // from this moment, also those the opening reads ahead.
+    const auto firstBytes = std::chrono::steady_clock::now();
 
     m_demuxer = avformat_alloc_context();
     m_demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
@@ -163,6 +157,7 @@ int FfmpegPassiveReceived::Open() {
     if (rate < 1) rate = 25;
     m_interval = m_frameRateCtrl == FrameRateCtrlOff ? 0 : 1000 / rate;
     LogInfo("FfmpegPassiveReceived() SUCCESS frameRate(", rate, ") frameRateCtrl(", m_frameRateCtrl, ")");
+    StartPacingAt(firstBytes);
     return 0;
 }
 

@@ -9,11 +9,9 @@
 // Threads: PushData on the pusher's thread, everything else on the read-loop
 // thread (after Start). m_bufferLock guards m_buffer and changes of
 // m_buffered; the waits read m_buffered without it. A wait for room or for
-// bytes wakes as soon as the other side has acted (m_bufferChanged) and at
-// the latest after 10 ms, to look at the stop flag.
+// bytes sleeps until the other side has acted or the client stops (both
+// wake the source's condition).
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include "CritSec.h"
 #include "DataParser.h"
@@ -41,14 +39,11 @@ public:
 private:
     int TakeBytes(unsigned char* destination, int destinationSize);
     int Open();
-    // Waits up to 10 ms for the buffered count to change from `seen`.
+    // Waits until the buffered count differs from `seen` or a stop.
     void WaitForChange(int seen);
-    void SignalChange();
 
     AVIOContext* m_ioContext = nullptr;
     CritSec m_bufferLock;
     unsigned char* m_buffer = nullptr;
     std::atomic<int> m_buffered{0};
-    std::mutex m_signalLock;  // pairs with m_bufferChanged only
-    std::condition_variable m_bufferChanged;
 };

@@ -1,7 +1,5 @@
 #include "StreamClientImpl.h"
 
-#include <chrono>
-
 #include "DataParser.h"
 #include "Diagnostics.h"
 #include "FfmpegActivePull.h"
@@ -9,7 +7,6 @@
 
 namespace {
 const char kUndefined[] = "Undefine";
-constexpr int kPausedPollMs = 20;
 }  // namespace
 
 IStreamClient* IStreamClient::Create(enDataModule module, enFrameRateCtrl frameRateCtrl) {
@@ -58,7 +55,7 @@ void StreamClientImpl::ReadLoopThreadProcess(const std::atomic<bool>* stopFlag) 
         if (m_source->CheckPaused() != 0) {
             if (m_source->ReadPacket() != 0) break;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPausedPollMs));
+            m_source->WaitWhilePaused();
         }
     }
     LogInfo("StreamClientImpl::ReadLoopThreadProcess() END");
@@ -68,10 +65,12 @@ int StreamClientImpl::Stop() {
     if (!m_started) {
         // Not started yet: only an opening in progress can be listening.
         m_stopFlag = true;
+        if (m_source != nullptr) m_source->WakeWaiters();
         return 0;
     }
     m_started = false;
     m_stopFlag = true;
+    m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes or room
     { AutoLock waitForPush(m_pushLock); }
     if (m_readThread && m_readThread->joinable()) m_readThread->join();
     m_readThread.reset();

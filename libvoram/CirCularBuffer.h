@@ -1,13 +1,16 @@
 #pragma once
 // A fixed-capacity first-in-first-out ring of owning pointers. One producer
 // pushes and one consumer pops; m_mutex guards the slots and positions for
-// the few steps of one push or pop, and nothing waits on the ring. The count
-// is also kept in an atomic so that both sides may read it without the lock
-// as a hint; every decision that changes the ring is taken under the lock.
+// the few steps of one push or pop. The consumer may wait for an element
+// (WaitPop): m_nonEmpty is signalled by every Push and by Wake, so a waiting
+// consumer costs nothing until there is work or a stop. The count is also
+// kept in an atomic so that both sides may read it without the lock as a
+// hint; every decision that changes the ring is taken under the lock.
 #include <atomic>
 #include <cstddef>
 #include <memory>
 
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
@@ -75,22 +78,42 @@ public:
                 m_oldest = m_write;
             }
         }
+        m_nonEmpty.notify_one();
     }
 
     // Moves the oldest element into out (deleting what out owned before).
     // On an empty ring out is left as it was.
     void Pop(PtrWrapper& out) {
         boost::unique_lock<boost::mutex> lock(m_mutex);
-        if (m_count.load(std::memory_order_relaxed) == 0) return;
-        out = std::move(m_slots[m_oldest]);
-        m_oldest = Next(m_oldest);
-        m_count.fetch_sub(1, std::memory_order_relaxed);
+        PopLocked(out);
+    }
+
+    // Waits until an element can be popped into out or stop reads true, then
+    // pops like Pop. Whoever sets stop calls Wake afterwards.
+    void WaitPop(PtrWrapper& out, const std::atomic<bool>& stop) {
+        boost::unique_lock<boost::mutex> lock(m_mutex);
+        while (m_count.load(std::memory_order_relaxed) == 0 && !stop.load())
+            m_nonEmpty.wait(lock);
+        PopLocked(out);
+    }
+
+    // Wakes a consumer waiting in WaitPop so that it looks at its stop flag.
+    // Taking the lock orders the flag's change before the waiter's next look.
+    void Wake() {
+        { boost::unique_lock<boost::mutex> lock(m_mutex); }
+        m_nonEmpty.notify_all();
     }
 
     size_t Size() const { return m_count.load(std::memory_order_relaxed); }
     size_t Capacity() const { return m_capacity; }
 
 private:
+    void PopLocked(PtrWrapper& out) {
+        if (m_count.load(std::memory_order_relaxed) == 0) return;
+        out = std::move(m_slots[m_oldest]);
+        m_oldest = Next(m_oldest);
+        m_count.fetch_sub(1, std::memory_order_relaxed);
+    }
     size_t Next(size_t position) const { return position + 1 == m_capacity ? 0 : position + 1; }
 
     const size_t m_capacity;
@@ -99,4 +122,5 @@ private:
     size_t m_write = 0;   // slot where the next element goes
     std::atomic<size_t> m_count{0};
     boost::mutex m_mutex;
+    boost::condition_variable m_nonEmpty;
 };

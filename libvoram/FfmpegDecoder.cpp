@@ -1,8 +1,10 @@
 #include "FfmpegDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "DecodeThreading.h"
 #include "Diagnostics.h"
 #include "MediaFormat.h"
 #include "VideoDecoderCallback.h"
@@ -14,7 +16,7 @@ extern "C" {
 }
 
 FfmpegDecoder::FfmpegDecoder(VideoDecoderCallback* callback, enDecodeUseType useType)
-    : VideoDecoder(callback), m_useType(useType) {}
+    : VideoDecoder(callback), m_useType(useType), m_frameThreads(DecodeThreading::FrameThreadCount()) {}
 
 FfmpegDecoder::~FfmpegDecoder() { Close(); }
 
@@ -22,7 +24,8 @@ int FfmpegDecoder::Open(int codecFmt, int /*outPixfmt*/) {
     // Whatever an earlier failed attempt left behind.
     Close();
 
-    if (!(m_useType == DECODE_USE_QSV && OpenQuickSync(codecFmt)) && OpenSoftware(codecFmt) != 0) return -1;
+    m_codecFmt = codecFmt;
+    if (!(m_useType == DECODE_USE_QSV && OpenQuickSync(codecFmt)) && OpenSoftware(codecFmt, 1) != 0) return -1;
 
     m_AVFrame = av_frame_alloc();
     if (m_AVFrame == nullptr) {
@@ -62,7 +65,7 @@ bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
     return true;
 }
 
-int FfmpegDecoder::OpenSoftware(int codecFmt) {
+int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     const AVCodec* codec = avcodec_find_decoder(codecFmt == CODEC_FMT_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
     m_isSoftDecode = 1;
     if (codec == nullptr) {
@@ -74,8 +77,10 @@ int FfmpegDecoder::OpenSoftware(int codecFmt) {
         LogError("FfmpegDecoder::Open() error. NULL == m_AVCodecCtx");
         return -1;
     }
-    // No parameters: the decoder learns size, extra data and format from the
-    // stream, and runs on the calling thread only.
+    // The decoder learns size, extra data and format from the stream. With
+    // one thread it decodes on the calling thread only.
+    m_AVCodecCtx->thread_count = threads;
+    m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
     if (avcodec_open2(m_AVCodecCtx, codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
@@ -95,18 +100,69 @@ int FfmpegDecoder::Close() {
     return 0;
 }
 
-int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) {
-    if (data == nullptr || size == 0 || !m_opened.load(std::memory_order_acquire)) return -1;
+void FfmpegDecoder::FramesPilingUp() {
+    // A renderer or a callback that holds the thread gains nothing from
+    // decoding threads; only decoding that fills the thread does.
+    if (m_decodeShare >= DecodeThreading::kBusyShare) m_fallingBehind = true;
+}
 
+bool FfmpegDecoder::ShouldSwitchToThreads(const unsigned char* data, uint32_t size) const {
+    if (m_threadsTried || m_frameThreads < 2 || m_isSoftDecode != 1) return false;
+    if (!m_fallingBehind && !DecodeThreading::IsAboveFullHd(m_AVCodecCtx->width, m_AVCodecCtx->height)) return false;
+    // Pictures still held in the old decoder are lost at the switch: none
+    // before the first picture, and a new decoder needs a random-access point.
+    return !m_deliveredSinceOpen || DecodeThreading::StartsRandomAccess(data, size, m_codecFmt);
+}
+
+bool FfmpegDecoder::ReopenWithThreads() {
+    m_threadsTried = true;  // one attempt per decoder
+    FreeCodecContext();
+    if (OpenSoftware(m_codecFmt, m_frameThreads) == 0) {
+        LogInfo("FfmpegDecoder::Decode() decoding on frame threads: ", m_frameThreads);
+        return true;
+    }
+    FreeCodecContext();
+    if (OpenSoftware(m_codecFmt, 1) == 0) return true;
+    FreeCodecContext();
+    m_opened.store(false, std::memory_order_release);
+    return false;
+}
+
+void FfmpegDecoder::NoteDecodeTime(std::chrono::steady_clock::time_point started) {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastDecodeStart.time_since_epoch().count() != 0 && started > m_lastDecodeStart) {
+        const double share = std::chrono::duration<double>(now - started).count() /
+                             std::chrono::duration<double>(started - m_lastDecodeStart).count();
+        m_decodeShare += (std::min(share, 1.0) - m_decodeShare) / 32;
+    }
+    m_lastDecodeStart = started;
+}
+
+int FfmpegDecoder::SendPacket(const unsigned char* data, uint32_t size) {
     // The packet points at the caller's bytes without owning them; libavcodec
     // takes its own padded copy of a packet that has no buffer reference.
     av_packet_unref(m_AVPacket);
     m_AVPacket->data = const_cast<unsigned char*>(data);
     m_AVPacket->size = static_cast<int>(size);
-    int result = avcodec_send_packet(m_AVCodecCtx, m_AVPacket);
+    const int result = avcodec_send_packet(m_AVCodecCtx, m_AVPacket);
     av_packet_unref(m_AVPacket);
+    return result;
+}
+
+int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) {
+    if (data == nullptr || size == 0 || !m_opened.load(std::memory_order_acquire)) return -1;
+
+    const auto started = std::chrono::steady_clock::now();
+    int result = SendPacket(data, size);
     m_lastPts = pts;
     m_lastSeq = seq;
+    // The size is known once a packet carrying the parameter sets has been
+    // sent; the same packet then goes to the threaded decoder as its first.
+    if (ShouldSwitchToThreads(data, size)) {
+        if (!ReopenWithThreads()) return -1;
+        m_deliveredSinceOpen = false;
+        result = SendPacket(data, size);
+    }
     if (result < 0) {
         LogAvError(result);
         return -1;
@@ -114,6 +170,7 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     // At most one picture per packet; a decoder that holds pictures back
     // hands out an earlier one, which then carries this packet's pts and seq.
     result = avcodec_receive_frame(m_AVCodecCtx, m_AVFrame);
+    NoteDecodeTime(started);
     if (result == AVERROR(EAGAIN)) {
         LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
         return -1;
@@ -129,6 +186,7 @@ bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
     const bool packed = PackPicture(m_AVFrame);
     av_frame_unref(m_AVFrame);
     if (!packed) return false;
+    m_deliveredSinceOpen = true;
     if (m_callback != nullptr)
         m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
     return true;

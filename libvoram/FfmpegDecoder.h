@@ -3,11 +3,19 @@
 // one picture out per Decode call) and hands each picture to the callback as
 // one packed I420 buffer that is reused while the picture size stays the same.
 //
-// Threads: Open runs on the producer's thread, Decode on the decode thread.
+// Opens single-threaded; a picture above 1920x1080, or a stream that falls
+// behind because decoding takes most of the decode thread's time, switches
+// it to libavcodec's frame threads (DecodeThreading.h) at a point where a
+// fresh decoder can start: before any picture has come out, or at the next
+// random-access packet.
+//
+// Threads: Open runs on the producer's thread, Decode and FramesPilingUp on
+// the decode thread.
 // The codec objects are published by m_opened (set last by a successful
 // Open); Decode touches them only after it has seen m_opened, and Open is
 // never called again once it has succeeded.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -29,14 +37,25 @@ public:
     int Close() override;
     int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) override;
     int Flush() override;
+    void FramesPilingUp() override;
 
 private:
     // Tries the Quick Sync decoder for use type 2; on success the context is
     // open and m_isSoftDecode is 0.
     bool OpenQuickSync(int codecFmt);
     // Finds the software decoder by codec id and opens it (m_isSoftDecode 1).
-    int OpenSoftware(int codecFmt);
+    int OpenSoftware(int codecFmt, int threads);
     void FreeCodecContext();
+    // Decode thread: true when this packet should go to a frame-threaded
+    // decoder instead, and one can start at it.
+    bool ShouldSwitchToThreads(const unsigned char* data, uint32_t size) const;
+    // Reopens the software decoder with frame threads, or single-threaded
+    // again when that fails; false when no decoder could be opened.
+    bool ReopenWithThreads();
+    int SendPacket(const unsigned char* data, uint32_t size);
+    // Adds the libavcodec time of the Decode that began at `started` to
+    // m_decodeShare.
+    void NoteDecodeTime(std::chrono::steady_clock::time_point started);
     // Writes the frame into m_pictureBuffer as packed I420; false when the
     // picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
@@ -53,5 +72,14 @@ private:
     std::atomic<bool> m_opened{false};
     int64_t m_lastPts = 0;  // of the last packet sent, for the pictures a flush delivers
     uint64_t m_lastSeq = 0;
-    Yuv420Converter m_converter;  // decode thread only
+    int m_codecFmt = 0;
+    const int m_frameThreads;     // what a switch would use; 1 never switches
+    bool m_threadsTried = false;  // decode thread only, like the fields below
+    bool m_fallingBehind = false;
+    // Share of the decode thread's time spent in libavcodec (moving average
+    // over the last few dozen packets), and when the last Decode began.
+    double m_decodeShare = 0;
+    std::chrono::steady_clock::time_point m_lastDecodeStart;
+    bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
+    Yuv420Converter m_converter;        // decode thread only
 };

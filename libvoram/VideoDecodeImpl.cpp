@@ -1,14 +1,12 @@
 #include "VideoDecodeImpl.h"
 #include "MediaFormat.h"
 
-#include <chrono>
-
+#include "DecodeThreading.h"
 #include "Diagnostics.h"
 #include "FfmpegDecoder.h"
 
 namespace {
 const char kUndefined[] = "Undefine";
-const auto kIdleSleep = std::chrono::milliseconds(20);
 const auto kDrainPoll = std::chrono::milliseconds(2);
 }  // namespace
 
@@ -33,6 +31,7 @@ int VideoDecodeImpl::StartDecode(bool disableRendering, int outPixfmt, VideoDeco
 int VideoDecodeImpl::StopDecode() {
     m_started.store(0);
     m_stop.store(true);
+    m_framePool.Wake();
     if (m_decodeThread && m_decodeThread->joinable()) m_decodeThread->join();
     m_decodeThread.reset();
     m_videoDecoder.reset();
@@ -114,11 +113,14 @@ void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
 
 void VideoDecodeImpl::DecodeOneFrame() {
     FramePool::PtrWrapper frame;
-    if (m_framePool.Size() > 0) m_framePool.Pop(frame);
-    if (frame.Get() == nullptr) {
-        std::this_thread::sleep_for(kIdleSleep);
-        return;
-    }
+    m_framePool.WaitPop(frame, m_stop);
+    if (frame.Get() == nullptr) return;  // woken by a stop
+    // A backlog that is large and still growing: the frames arrive faster
+    // than this thread takes them (a backlog being worked off is not).
+    const size_t backlog = m_framePool.Size();
+    if (m_videoDecoder && backlog >= DecodeThreading::kBehindBacklog && backlog > m_lastBacklog)
+        m_videoDecoder->FramesPilingUp();
+    m_lastBacklog = backlog;
     if (frame.Get()->Size() == 0) {
         // The flush marker: every frame before it has been decoded.
         if (m_videoDecoder) m_videoDecoder->Flush();

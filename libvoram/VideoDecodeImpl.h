@@ -4,8 +4,9 @@
 //
 // Threads: the control thread calls StartDecode, StopDecode and the
 // destructor; one producer thread calls IncomingFrame (which also opens the
-// decoder); the decode thread pops, decodes and calls back. The pool's mutex
-// is the only lock. m_decoderOpened, m_dropping and m_frameSeq belong to the
+// decoder); the decode thread pops, decodes and calls back, and waits in the
+// pool while it is empty until a push or StopDecode wakes it. The pool's
+// mutex is the only lock. m_decoderOpened, m_dropping and m_frameSeq belong to the
 // producer; the decoder and the callback are set before the decode thread
 // starts and released after it has been joined.
 #include <atomic>
@@ -53,4 +54,5 @@ private:
     // decode thread those it has carried out.
     uint64_t m_drainsQueued = 0;  // producer only
     std::atomic<uint64_t> m_drainsDone{0};
+    size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
 };

@@ -3,7 +3,12 @@
 // linear filtering, Present -- against the ffmpeg CLI doing the same
 // conversion and bilinear scaling of raw frames single-threaded. ffmpeg's
 // per-frame cost is the slope between a short and a long run, so its start-up
-// is not counted. Target: at most 1.2x ffmpeg.
+// is not counted. Goal: at most 0.8x ffmpeg.
+//
+// The stretch itself (1920x1080 4:2:0 -> 1280x720 BGRX, bilinear) is also
+// timed through libyuv (I420Scale + I420ToARGB) against libswscale as the
+// device does it (scale the planes, then convert), to show whether libyuv
+// would be the faster road on this machine.
 //
 // "-threads 1" alone leaves ffmpeg's scale filter running libswscale on one
 // slice thread per core; "-filter_threads 1" makes the peer single-threaded
@@ -14,6 +19,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
 
 #include "HeadlessDesktop.h"
 #include "TestSupport.h"
@@ -46,6 +59,53 @@ double FfmpegSeconds(const std::string& clip, int frames, bool singleThread) {
         if (testsupport::RunCommand(command) != 0) return -1;
         best = std::min(best, Seconds(start));
     }
+    return best;
+}
+
+// Milliseconds per picture of the faster of libswscale's and libyuv's
+// stretch, best of kRepeats alternating batches.
+struct StretchCosts {
+    double swscaleMs = 0;
+    double libyuvMs = 0;
+};
+
+StretchCosts TimeStretchLibraries(const unsigned char* picture) {
+    const size_t luma = kWidth * kHeight, outLuma = kOutWidth * kOutHeight;
+    uint8_t* scaled = static_cast<uint8_t*>(av_malloc(outLuma * 3 / 2));
+    uint8_t* rgb = static_cast<uint8_t*>(av_malloc(outLuma * 4));
+    const uint8_t* source[3] = {picture, picture + luma, picture + luma + luma / 4};
+    const int sourceStrides[3] = {kWidth, kWidth / 2, kWidth / 2};
+    uint8_t* planes[3] = {scaled, scaled + outLuma, scaled + outLuma + outLuma / 4};
+    const int strides[3] = {kOutWidth, kOutWidth / 2, kOutWidth / 2};
+    uint8_t* rgbPlanes[1] = {rgb};
+    const int rgbStrides[1] = {kOutWidth * 4};
+    SwsContext* scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kOutWidth, kOutHeight, AV_PIX_FMT_YUV420P,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    SwsContext* converter = sws_getContext(kOutWidth, kOutHeight, AV_PIX_FMT_YUV420P, kOutWidth, kOutHeight,
+                                           AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    StretchCosts best{1e9, 1e9};
+    for (int repeat = 0; repeat < 2 * kRepeats; ++repeat) {
+        const bool libyuvRound = repeat % 2 == 1;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kLongRun; ++i) {
+            if (libyuvRound) {
+                libyuv::I420Scale(source[0], sourceStrides[0], source[1], sourceStrides[1], source[2], sourceStrides[2],
+                                  kWidth, kHeight, planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
+                                  kOutWidth, kOutHeight, libyuv::kFilterBilinear);
+                libyuv::I420ToARGB(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2], rgb,
+                                   rgbStrides[0], kOutWidth, kOutHeight);
+            } else {
+                sws_scale(scaler, source, sourceStrides, 0, kHeight, planes, strides);
+                sws_scale(converter, planes, strides, 0, kOutHeight, rgbPlanes, rgbStrides);
+            }
+        }
+        double& slot = libyuvRound ? best.libyuvMs : best.swscaleMs;
+        slot = std::min(slot, Seconds(start) * 1000.0 / kLongRun);
+    }
+    sws_freeContext(scaler);
+    sws_freeContext(converter);
+    av_free(scaled);
+    av_free(rgb);
     return best;
 }
 
@@ -152,8 +212,14 @@ int main() {
     std::printf("  ffmpeg (rawvideo -> scale bilinear -> bgra):     %.3f ms/frame\n", ffmpegMs);
     std::printf("  ffmpeg with its default filter threads:          %.3f ms/frame (for information)\n",
                 ffmpegThreadedMs);
-    std::printf("  ratio ours/ffmpeg: %.2f (target <= 1.20) %s\n", oursMs / ffmpegMs,
-                oursMs / ffmpegMs <= 1.2 ? "OK" : "OVER");
+    std::printf("  ratio ours/ffmpeg: %.2f (goal <= 0.80) %s\n", oursMs / ffmpegMs,
+                oursMs / ffmpegMs <= 0.8 ? "OK" : "OVER");
+
+    const StretchCosts stretch = TimeStretchLibraries(frames.data());
+    std::printf(
+        "  stretch alone: libswscale %.3f ms, libyuv %.3f ms; ratio libyuv/libswscale %.2f (below 1 would make libyuv "
+        "the faster road)\n",
+        stretch.swscaleMs, stretch.libyuvMs, stretch.libyuvMs / stretch.swscaleMs);
 
     backBuffer->Release();
     surface->Release();

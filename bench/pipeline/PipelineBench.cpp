@@ -10,9 +10,9 @@
 // process of its own; CPU time as well as wall time).
 //
 // Paced: the URL adapter plays the MP4 file at its frame rate for its whole
-// 30 s: CPU seconds per minute of video, peak resident size, and the latency
-// from a packet's OnVideoPacket to the end of its picture's Present.
-#include <sys/stat.h>
+// 30 s: CPU seconds per minute of video, peak resident size, the latency
+// from a packet's OnVideoPacket to the end of its picture's Present, and the
+// cost of a 10 s pause taken on the way.
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -22,15 +22,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "BenchProcess.h"
+#include "PacedPlayback.h"
 #include "HeadlessDesktop.h"
 #include "AdapterBase.h"
-#include "VodAdapter.h"
 #include "d3d9_testhooks.h"
 #include "windows.h"
 
@@ -39,7 +39,8 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 const long kFramesInClip = 30 * 25;
-const int kMaxQueued = 60;  // packets handed to the decoder but not yet drawn
+const int kMaxQueued = 60;
+const double kPauseSeconds = 10;  // packets handed to the decoder but not yet drawn
 
 struct Measurement {
     double seconds = 0;
@@ -49,19 +50,8 @@ struct Measurement {
     long peakRssKb = 0;
     double latencyMedianMs = 0;
     double latencyP99Ms = 0;
+    double pausedCpuSeconds = 0;  // over kPauseSeconds of pause in a paced run
 };
-
-HWND MakeVideoWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QuilletBenchVideo";
-    RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"QuilletBenchVideo", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr,
-                                nullptr, nullptr);
-    HeadlessDesktop::PumpMessages();
-    return hwnd;
-}
 
 // The adapter base fed by a passive stream client without pacing. The read
 // thread is held back while kMaxQueued packets wait for their pictures, so
@@ -140,65 +130,12 @@ private:
     Clock::time_point m_firstPacket, m_lastPicture;
 };
 
-// The URL adapter as the control runs it, with the time of every packet's
-// arrival kept until its picture has been presented.
-class TimedVodAdapter : public VodAdapter {
-public:
-    explicit TimedVodAdapter(Parameter* params) : VodAdapter(params, nullptr) {}
-
-    void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_arrivals[timestamp] = Clock::now();
-        }
-        VodAdapter::OnVideoPacket(data, size, timestamp, frameType, codecFmt);
-    }
-    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
-                        int isSoftDecode) override {
-        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);  // presents
-        const Clock::time_point presented = Clock::now();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto arrival = m_arrivals.find(pts);
-        if (arrival != m_arrivals.end()) {
-            m_latenciesMs.push_back(std::chrono::duration<double, std::milli>(presented - arrival->second).count());
-            m_arrivals.erase(arrival);
-        }
-        ++m_pictures;
-    }
-    int OnStreamEvent(int event, int reserved, const char* url) override {
-        if (event == StreamEventEnd) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_ended = true;
-        }
-        return VodAdapter::OnStreamEvent(event, reserved, url);
-    }
-    bool Ended() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_ended;
-    }
-    long Pictures() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_pictures;
-    }
-    std::vector<double> Latencies() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_latenciesMs;
-    }
-
-private:
-    std::mutex m_mutex;  // guards everything below
-    std::map<int64_t, Clock::time_point> m_arrivals;
-    std::vector<double> m_latenciesMs;
-    long m_pictures = 0;
-    bool m_ended = false;
-};
-
 Measurement RunUnpaced(const std::string& elementaryStream) {
     Measurement m;
     std::ifstream in(elementaryStream, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return m;
-    HWND window = MakeVideoWindow();
+    HWND window = bench::MakeVideoWindow();
     const long presentsBefore = D3d9Test_PresentCount();
     {
         UnpacedAdapter adapter;
@@ -215,32 +152,17 @@ Measurement RunUnpaced(const std::string& elementaryStream) {
     return m;
 }
 
-Measurement RunPaced(const std::string& mp4) {
+Measurement RunPaced(const std::string& mp4, double pauseSeconds) {
     Measurement m;
-    HWND window = MakeVideoWindow();
-    Parameter params;
-    params.Set("url", mp4);
+    HWND window = bench::MakeVideoWindow();
     const long presentsBefore = D3d9Test_PresentCount();
-    const auto start = Clock::now();
-    const double cpuBefore = bench::ProcessCpuSeconds();
-    {
-        TimedVodAdapter adapter(&params);
-        if (adapter.StartRealPlay(window) != 0) return m;
-        while (!adapter.Ended() && Clock::now() - start < std::chrono::seconds(60))
-            HeadlessDesktop::PumpUntil([] { return false; }, 100);
-        const auto drained = Clock::now();
-        while (adapter.Pictures() < kFramesInClip && Clock::now() - drained < std::chrono::seconds(2))
-            HeadlessDesktop::PumpUntil([] { return false; }, 20);
-        m.pictures = adapter.Pictures();
-        std::vector<double> latencies = adapter.Latencies();
-        std::sort(latencies.begin(), latencies.end());
-        if (!latencies.empty()) {
-            m.latencyMedianMs = latencies[latencies.size() / 2];
-            m.latencyP99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-        }
-    }
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
+    const bench::PacedPlayback run = bench::PlayPaced(mp4, window, 60, pauseSeconds);
+    m.pictures = run.pictures;
+    m.latencyMedianMs = run.latencyMedianMs;
+    m.latencyP99Ms = run.latencyP99Ms;
+    m.seconds = run.seconds;
+    m.cpuSeconds = run.cpuSeconds;
+    m.pausedCpuSeconds = run.pausedCpuSeconds;
     m.presented = D3d9Test_PresentCount() - presentsBefore;
     m.peakRssKb = bench::StatusKb("VmHWM:");
     DestroyWindow(window);
@@ -267,15 +189,10 @@ Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime
     return m;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
 // The 30 s 1080p25 clip as an H.264 elementary stream and as MP4 (the same
 // packets), generated once per build folder.
 bool MakeClips(const std::string& h264, const std::string& mp4) {
-    if (Exists(h264) && Exists(mp4)) return true;
+    if (bench::FileExists(h264) && bench::FileExists(mp4)) return true;
     std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
     std::fflush(stdout);
     // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
@@ -296,10 +213,7 @@ double Median(const std::vector<Measurement>& rounds, Field field) {
     std::vector<double> values;
     for (const Measurement& m : rounds)
         if (m.pictures > 0) values.push_back(field(m));
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::MedianOf(values);
 }
 
 // Medians over the rounds of one side of the unpaced comparison.
@@ -341,17 +255,10 @@ void PrintRatios(const char* peerName, const Summary& ours, const Summary& peer)
 // Arguments: [rounds N] [unpaced|paced|ours]; "ours" runs only our unpaced
 // side, in this process, for profiling.
 int main(int argc, char** argv) {
-    int rounds = 5;
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else
-            only = arg;
-    }
-    const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
-    mkdir(dir.c_str(), 0755);
+    const bench::BenchOptions options = bench::ParseOptions(argc, argv, 5);
+    const int rounds = options.rounds;
+    const std::string& only = options.only;
+    const std::string dir = bench::MediaFolder(QUILLET_BINARY_DIR);
     const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
     if (!MakeClips(h264, mp4)) {
         std::printf("could not generate the input\n");
@@ -394,7 +301,7 @@ int main(int argc, char** argv) {
     }
     if (only == "unpaced") return 0;
 
-    Measurement paced = bench::InChild<Measurement>([&] { return RunPaced(mp4); });
+    Measurement paced = bench::InChild<Measurement>([&] { return RunPaced(mp4, kPauseSeconds); });
     if (paced.pictures == 0) {
         std::printf("the paced measurement failed\n");
         return 1;
@@ -419,8 +326,11 @@ int main(int argc, char** argv) {
     }
     std::printf("  peak RSS: %ld KiB (whole process; ffmpeg -re %ld KiB)\n", paced.peakRssKb, pacedPeer.peakRssKb);
     std::printf(
-        "  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (target median < 30 ms)\n",
+        "  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (goal median < 8 ms, p99 < 20 "
+        "ms)\n",
         paced.latencyMedianMs, paced.latencyP99Ms);
+    std::printf("  paused for %.0f s: %.3f %% of a core  (goal < 0.1 %%)\n", kPauseSeconds,
+                100.0 * paced.pausedCpuSeconds / kPauseSeconds);
     std::printf("  pictures: %ld decoded, %ld presented\n", paced.pictures, paced.presented);
     return 0;
 }

@@ -6,12 +6,15 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
+#include "SdlPresenter.h"
+#include "SdlRendererProbe.h"
 #include "WindowGraphics.h"
 
 namespace SdlDisplay {
@@ -25,6 +28,7 @@ struct DisplayState {
     std::atomic<bool> running{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> closedByUser{false};
+    std::atomic<enPresentPath> path{enPresentAuto};
 };
 DisplayState& State() {
     static auto* state = new DisplayState;
@@ -91,21 +95,27 @@ bool ButtonOf(Uint8 sdlButton, HeadlessDesktop::enMouseButton& button) {
     }
 }
 
-// Mouse coordinates arrive in screen pixels (the renderer's logical size).
-void Forward(const SDL_Event& event) {
+// Mouse coordinates arrive in window pixels; the presenter maps them to the
+// screen's.
+void MoveMouse(const ISdlPresenter& presenter, int x, int y) {
+    POINT at = presenter.ToScreen(x, y);
+    HeadlessDesktop::MouseMove(at.x, at.y);
+}
+
+void Forward(const SDL_Event& event, const ISdlPresenter& presenter) {
     HeadlessDesktop::enMouseButton button;
     switch (event.type) {
     case SDL_MOUSEMOTION:
-        HeadlessDesktop::MouseMove(event.motion.x, event.motion.y);
+        MoveMouse(presenter, event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (!ButtonOf(event.button.button, button)) break;
-        HeadlessDesktop::MouseMove(event.button.x, event.button.y);
+        MoveMouse(presenter, event.button.x, event.button.y);
         HeadlessDesktop::MouseDown(button);
         break;
     case SDL_MOUSEBUTTONUP:
         if (!ButtonOf(event.button.button, button)) break;
-        HeadlessDesktop::MouseMove(event.button.x, event.button.y);
+        MoveMouse(presenter, event.button.x, event.button.y);
         HeadlessDesktop::MouseUp(button);
         break;
     case SDL_KEYDOWN:
@@ -119,40 +129,55 @@ void Forward(const SDL_Event& event) {
     }
 }
 
-void DestroyAll(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture) {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();  // all of SDL: this display is its only user
+// The presenter for `wanted` on a new window; null (window destroyed) when
+// that path cannot show it.
+std::unique_ptr<ISdlPresenter> OpenWindow(const std::string& title, SIZE size, enPresentPath wanted,
+                                          SDL_Window*& window) {
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.cx, size.cy,
+                              SDL_WINDOW_RESIZABLE);
+    if (!window) return nullptr;
+    std::unique_ptr<ISdlPresenter> presenter(wanted == enPresentRenderer ? CreateRendererPresenter(window)
+                                                                         : CreateSurfacePresenter(window));
+    if (!presenter) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    return presenter;
 }
 
 // The display thread: every SDL call happens here. started gets 0 once the
 // window is up, -1 when it cannot be opened.
-void Run(const std::string& title, std::promise<int>* started) {
+void Run(const std::string& title, enPresentPath wanted, std::promise<int>* started) {
     DisplayState& state = State();
+    // A window surface must be the window's own framebuffer (shared memory
+    // on X11), not a texture of a renderer that may itself run in software.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         LogError("SdlDisplay::Start() SDL cannot start video: ", SDL_GetError());
         started->set_value(-1);
         return;
     }
+    if (wanted == enPresentAuto) wanted = HasAcceleratedRenderer() ? enPresentRenderer : enPresentWindowSurface;
     SIZE size = HeadlessDesktop::GetScreenSize();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.cx,
-                                          size.cy, SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<ISdlPresenter> presenter = OpenWindow(title, size, wanted, window);
+    if (!presenter && wanted == enPresentRenderer) {
+        wanted = enPresentWindowSurface;  // no renderer after all: the surface always works on X11
+        presenter = OpenWindow(title, size, wanted, window);
+    }
+    if (!presenter) {
         LogError("SdlDisplay::Start() SDL cannot open a window: ", SDL_GetError());
-        DestroyAll(window, nullptr, nullptr);
+        SDL_Quit();
         started->set_value(-1);
         return;
     }
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
+    state.path = wanted;
     state.running = true;
     started->set_value(0);
-    LogInfo("SdlDisplay::Start() showing the screen ", size.cx, "x", size.cy);
+    LogInfo("SdlDisplay::Start() showing the screen ", size.cx, "x", size.cy,
+            wanted == enPresentRenderer ? " through the renderer" : " through the window surface");
 
-    bool present = true;
+    bool whole = true;
     while (!state.stop) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -161,44 +186,26 @@ void Run(const std::string& title, std::promise<int>* started) {
                 state.closedByUser = true;
                 state.stop = true;
             } else if (event.type == SDL_WINDOWEVENT) {
-                present = true;  // exposed or resized: show the picture again
+                whole = true;  // exposed or resized: show the picture again
             } else {
-                Forward(event);
+                Forward(event, *presenter);
             }
         }
         gdi::WindowGraphics::Instance().Compose([&](const gdi::Surface& screen, const RECT& changed) {
-            RECT update = changed;
-            if (!texture || screen.width != textureWidth || screen.height != textureHeight) {
-                if (texture) SDL_DestroyTexture(texture);
-                // B,G,R,X: GDI leaves the fourth byte 0, which is no transparency.
-                texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, screen.width,
-                                            screen.height);
-                if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-                textureWidth = screen.width;
-                textureHeight = screen.height;
-                SDL_RenderSetLogicalSize(renderer, screen.width, screen.height);
-                update = screen.Bounds();
-            }
-            if (!texture || gdi::IsEmpty(update)) return;
-            SDL_Rect rect{update.left, update.top, update.right - update.left, update.bottom - update.top};
-            SDL_UpdateTexture(texture, &rect, screen.Row(update.top) + update.left * 4, screen.stride);
-            present = true;
+            if (presenter->Show(screen, changed, whole)) whole = false;
         });
-        if (present && texture) {
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            present = false;
-        }
         SDL_Delay(16);
     }
-    DestroyAll(window, renderer, texture);
+    presenter.reset();
+    SDL_DestroyWindow(window);
+    SDL_Quit();  // all of SDL: this display is its only user
+    state.path = enPresentAuto;
     state.running = false;
 }
 
 }  // namespace
 
-int Start(const char* title) {
+int Start(const char* title, enPresentPath path) {
     DisplayState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.running) return 0;
@@ -213,7 +220,7 @@ int Start(const char* title) {
     state.closedByUser = false;
     std::promise<int> started;
     std::future<int> result = started.get_future();
-    state.thread = std::thread(Run, std::string(title ? title : "Quillet"), &started);
+    state.thread = std::thread(Run, std::string(title ? title : "Quillet"), path, &started);
     if (result.get() != 0) {
         state.thread.join();
         return -1;
@@ -229,6 +236,7 @@ void Stop() {
 }
 
 bool IsRunning() { return State().running; }
+enPresentPath PresentPath() { return State().path; }
 bool ClosedByUser() { return State().closedByUser; }
 
 }  // namespace SdlDisplay

@@ -1,3 +1,4 @@
+#include "DahuaAdapter.h"
 #include "IControlFactory.h"
 #include "QuilletWnd.h"
 #include "VodAdapter.h"
@@ -10,6 +11,7 @@ class DefaultControlFactory : public IControlFactory {
 public:
     std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
         if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
+        if (kind == ADAPTER_DAHUA) return std::make_unique<DahuaAdapter>(params, notifyWnd);
         return nullptr;
     }
     std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return std::make_unique<QuilletWnd>(); }

@@ -144,6 +144,41 @@ TEST(PassivePacing, PacedAtTheStreamRateUnlessSwitchedOff) {
     }
 }
 
+// Bytes that come late (a stalled sender) put the paced reader behind its
+// schedule; the packets that were due meanwhile go at once, so a live view
+// does not keep the delay, and pacing resumes afterwards.
+TEST(PassivePacing, PacketsThatWereDueWhileBytesCameLateGoAtOnce) {
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(MakeClip(kPassiveCases[0].clip));
+    const int half = static_cast<int>(bytes.size() / 2);
+    PacketRecorder recorder;
+    ClientHolder client(PassiveReceived, FrameRateCtrlOn);
+    ASSERT_EQ(client->Start("", false, &recorder), 0);
+    ASSERT_EQ(client->PushData(bytes.data(), half), 0);
+    // Until the reader has delivered all it can of the first half: no packet
+    // for 200 ms (five intervals); it then waits for bytes, falling behind.
+    size_t seen = 0;
+    auto changed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const size_t now = recorder.PacketCount();
+            if (now != seen) {
+                seen = now;
+                changed = std::chrono::steady_clock::now();
+            }
+            return now > 0 && std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(200);
+        },
+        20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about a dozen intervals late in all
+    const size_t before = recorder.PacketCount();
+    const int64_t caughtUp = ElapsedMs([&] {
+        ASSERT_EQ(client->PushData(bytes.data() + half, static_cast<int>(bytes.size()) - half), 0);
+        ASSERT_TRUE(recorder.WaitForPackets(before + 10, 10000));
+    });
+    EXPECT_LT(caughtUp, 150) << "ten packets at the pace take over 300 ms";
+    const int64_t paced = ElapsedMs([&] { ASSERT_TRUE(recorder.WaitForPackets(before + 22, 10000)); });
+    EXPECT_GE(paced, 150) << "then the pace again";
+}
+
 TEST(PassiveProbe, GarbageBeforeTheStreamIsSkippedByRetriedProbes) {
     std::vector<unsigned char> stream = testsupport::ReadFileBytes(MakeClip(kPassiveCases[2].clip));
     // More zeros than one probe looks at: the first probe fails and loses
@@ -183,6 +218,7 @@ TEST(PassiveBuffer, OneMebibyteFitsAtOnceAndOneByteMoreWaitsUntilStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(result.load(), 1);  // still waiting for room
     stop = true;
+    source.WakeWaiters();  // as the client does after setting its stop flag
     pusher.join();
     EXPECT_EQ(result.load(), -1);
     EXPECT_EQ(source.GetBufferedSize(), kMiB);

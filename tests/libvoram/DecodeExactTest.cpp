@@ -1,6 +1,7 @@
 // Pictures must equal, byte for byte and picture by picture, what the ffmpeg
 // command line decodes from the same stream with the same libavcodec.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <fstream>
@@ -82,7 +83,24 @@ const ExactCase kCases[] = {
      "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 20 -c:v libx265 -x265-params log-level=error -pix_fmt yuv422p",
      CODEC_FMT_H265, DECODE_USE_SOFTWARE},
     {"h264_size_change", nullptr, CODEC_FMT_H264, DECODE_USE_SOFTWARE},
+    // Wider than 1920: decoded on frame threads, which delay the output but
+    // change no picture.
+    {"h264_wide_threaded",
+     "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
+     DECODE_USE_SOFTWARE},
+    {"h265_wide_threaded",
+     "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx265 "
+     "-x265-params log-level=error:keyint=20:bframes=0 -pix_fmt yuv420p",
+     CODEC_FMT_H265, DECODE_USE_SOFTWARE},
 };
+
+bool IsThreadedCase(const ExactCase& c) { return std::string(c.name).find("_threaded") != std::string::npos; }
+
+int AllowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof(allowed), &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+}
 
 class DecodeExactTest : public testing::TestWithParam<ExactCase> {};
 
@@ -147,6 +165,9 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
         EXPECT_GT(noPicture, 0u);  // B-frames delay the output
     }
     EXPECT_NE(out.find("FfmpegDecoder::Open() success"), std::string::npos);
+    // Frame threads only above 1920x1080 (and only with processors to spare).
+    EXPECT_EQ(out.find("decoding on frame threads") != std::string::npos, IsThreadedCase(c) && AllowedProcessors() > 1)
+        << out;
 
     const int expectedSoft = (c.useType == DECODE_USE_QSV && QuickSyncDeviceAvailable()) ? 0 : 1;
     size_t offset = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "CirCularBuffer.h"
@@ -77,6 +80,36 @@ TEST(CirCularBuffer, EmptyPopLeavesTheWrapperAsItWas) {
     ring.Pop(held);
     EXPECT_EQ(deleted, std::vector<int>({7}));
     EXPECT_EQ(held.Get()->id, 8);
+}
+
+// A consumer waiting on the empty ring is woken by a push from another
+// thread and, once its stop flag is set, by Wake alone (with nothing popped).
+TEST(CirCularBuffer, WaitPopIsWokenByAPushAndByAStop) {
+    std::vector<int> deleted;
+    Ring ring(4);
+    std::atomic<bool> stop{false};
+    int got = -2;
+    std::thread consumer([&] {
+        Ring::PtrWrapper out;
+        ring.WaitPop(out, stop);
+        got = out.Get() ? out.Get()->id : -1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait
+    ring.Push(new Counted(5, &deleted));
+    consumer.join();
+    EXPECT_EQ(got, 5);
+
+    std::thread stopped([&] {
+        Ring::PtrWrapper out;
+        ring.WaitPop(out, stop);
+        got = out.Get() ? out.Get()->id : -1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    ring.Wake();
+    stopped.join();
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(ring.Size(), 0u);
 }
 
 TEST(CirCularBuffer, DestroyingDeletesEveryQueuedItemExactlyOnce) {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <random>
 #include <thread>
 
 #include "Diagnostics.h"
 #include "RecordingCursor.h"
+#include "devicewire/LocalTime.h"
 
 using namespace devicewire;
 
@@ -45,6 +47,16 @@ bool PeerGone(int fd) {
     return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+// "YYYY-MM-DD HH:MM:SS" of a local time in ms since the epoch.
+std::string LocalText(int64_t ms) {
+    std::tm tm{};
+    int millis = 0;
+    MsToLocalTime(ms, tm, millis);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
 void SendResult(WireSocket& socket, uint16_t type, uint32_t result) {
     WireWriter w;
     w.U32(result);
@@ -54,6 +66,13 @@ void SendResult(WireSocket& socket, uint16_t type, uint32_t result) {
 }  // namespace
 
 int DeviceSimulator::Listen() {
+    if (!m_config.sendLogPath.empty()) {
+        m_sendLog = std::fopen(m_config.sendLogPath.c_str(), "w");
+        if (!m_sendLog) {
+            LogError("DeviceSimulator::Listen() cannot write ", m_config.sendLogPath);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(m_config.port));
@@ -200,6 +219,16 @@ bool DeviceSimulator::Pace(int64_t& originMs, int64_t offsetMs, int fd) const {
     }
 }
 
+void DeviceSimulator::LogSend(int channel, int64_t pts) {
+    if (!m_sendLog) return;
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::lock_guard<std::mutex> lock(m_sendLogLock);
+    std::fprintf(m_sendLog, "%d %lld %lld\n", channel, static_cast<long long>(pts), static_cast<long long>(us));
+    std::fflush(m_sendLog);
+}
+
 void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     bool playback = open.type == WIRE_OPEN_PLAYBACK;
     WireReader r(open.payload);
@@ -246,6 +275,9 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     }
     w.U64(reply.totalBytes).U32(reply.frameCount);
     if (socket.Send(WIRE_OPEN_REPLY, w) != 0 || reply.result != WIRE_OK) return;
+    if (playback)
+        LogInfo("DeviceSimulator::ServeStream() playback of channel ", channel, " from ", LocalText(beginMs), " to ",
+                LocalText(endMs));
 
     if (playback) {
         WireMessage start;
@@ -261,6 +293,7 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
         f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
         f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());
         if (socket.Send(WIRE_FRAME, f) != 0) return;
+        if (!playback) LogSend(channel, frame.pts);
     }
     socket.Send(WIRE_END, std::vector<uint8_t>());
     // Let the client read the end before the connection closes.

@@ -4,6 +4,7 @@
 // streams and recordings by time range as the wire protocol describes, plus
 // the faults tests inject (refused logins, dropped connections, a stall).
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,6 +28,10 @@ struct SimulatorConfig {
     std::string host = "127.0.0.1";
     int port = 0;
     int firstDigitalChannel = 1;
+    // When set, one line per live frame sent: "CHANNEL PTS WALLCLOCK_US"
+    // (0-based channel, 90 kHz pts, microseconds since the epoch when the
+    // frame went out), for latency measurements.
+    std::string sendLogPath;
     std::vector<SimulatorAccount> accounts;
     std::vector<std::unique_ptr<SimulatorChannel>> channels;
 };
@@ -53,6 +58,7 @@ private:
     // Sleeps until origin + offset (steady-clock ms); a stall moves the origin
     // on by its length. False when the peer has gone meanwhile.
     bool Pace(int64_t& originMs, int64_t offsetMs, int fd) const;
+    void LogSend(int channel, int64_t pts);
 
     SimulatorConfig m_config;
     int m_listenFd = -1;
@@ -61,4 +67,6 @@ private:
     std::set<int> m_connections;
     std::atomic<bool> m_refuseLogins{false};
     std::atomic<bool> m_stalled{false};
+    std::mutex m_sendLogLock;  // guards m_sendLog
+    FILE* m_sendLog = nullptr;
 };

@@ -1,12 +1,14 @@
 // devsim: a recorder simulator for the device-SDK stand-ins, on loopback only.
 //
 //   devsim --listen 127.0.0.1:PORT --account USER:PASSWORD [--account ...]
-//          [--first-digital-channel N] --channel FILE@YYYY-MM-DDTHH:MM:SS [...]
+//          [--first-digital-channel N] [--send-log FILE]
+//          --channel FILE@YYYY-MM-DDTHH:MM:SS [...]
 //
 // Each --channel adds the next channel (0-based on the wire), backed by an
 // H.264 or H.265 file played in a loop, recorded from the given local time.
 // Faults: a control connection (see WireProtocol.h), or SIGUSR1 to drop every
-// connection and SIGUSR2 to toggle a stall.
+// connection and SIGUSR2 to toggle a stall. --send-log writes the send time
+// of every live frame (see SimulatorConfig).
 #include <arpa/inet.h>
 #include <signal.h>
 
@@ -22,7 +24,7 @@ namespace {
 int Usage(const std::string& why) {
     LogError("devsim: ", why,
              "\nusage: devsim --listen 127.0.0.1:PORT --account USER:PASSWORD [--first-digital-channel N] "
-             "--channel FILE@YYYY-MM-DDTHH:MM:SS ...");
+             "[--send-log FILE] --channel FILE@YYYY-MM-DDTHH:MM:SS ...");
     return 2;
 }
 
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
             config.firstDigitalChannel = std::atoi(value.c_str());
             if (config.firstDigitalChannel < 0 || config.firstDigitalChannel > 255)
                 return Usage("--first-digital-channel must lie in 0..255");
+        } else if (option == "--send-log") {
+            config.sendLogPath = value;
         } else if (option == "--channel") {
             size_t at = value.rfind('@');
             if (at == std::string::npos) return Usage("--channel needs FILE@TIME");
@@ -90,6 +94,8 @@ int main(int argc, char** argv) {
     sigaddset(&faults, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &faults, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Each line reaches the log file as it is written, for the tests that read it.
+    setvbuf(stdout, nullptr, _IONBF, 0);
 
     DeviceSimulator simulator(std::move(config));
     if (simulator.Listen() != 0) return 1;

@@ -20,6 +20,7 @@
 
 #include "CQuilletCtrl.h"
 #include "DemoCom.h"
+#include "DemoDahua.h"
 #include "DemoShapes.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
@@ -195,6 +196,8 @@ int main(int argc, char** argv) {
     PumpFor(1200);  // a bar tick: the bar stays up after the end
     Screenshot(host, shots, "5-ended.png");
 
+    const bool dahua = RunDahuaDemo(ctrl, wnd, clip, build, [&](const char* name) { Screenshot(host, shots, name); });
+
     if (SdlDisplay::IsRunning()) {
         LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
         while (SdlDisplay::IsRunning() && !SdlDisplay::ClosedByUser())
@@ -205,7 +208,8 @@ int main(int argc, char** argv) {
     ctrl.DestroyControlWindow();
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
-    const bool complete = sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes;
+    const bool complete =
+        sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes && dahua;
     const bool comComplete = RunComDemo(build, clip, shots);
     return complete && comComplete ? 0 : 1;
 }

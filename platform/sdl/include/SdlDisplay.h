@@ -8,10 +8,18 @@
 // what changed.
 namespace SdlDisplay {
 
+// How the screen reaches the window: a renderer texture or the window's own
+// surface (see SdlPresenter.h). Auto takes the renderer only when a GPU
+// accelerates it.
+enum enPresentPath { enPresentAuto, enPresentRenderer, enPresentWindowSurface };
+
 // Opens the window (title in UTF-8). Returns 0, or -1 with a diagnostic when
 // there is no display to show it on (no DISPLAY or WAYLAND_DISPLAY) or SDL
-// cannot open it; the host then stays headless. Starting twice is 0.
-int Start(const char* title);
+// cannot open it; the host then stays headless. Starting twice is 0 and
+// keeps the first path.
+int Start(const char* title, enPresentPath path = enPresentAuto);
+// The path the running display took (enPresentAuto while stopped).
+enPresentPath PresentPath();
 // Closes the window and joins the display thread.
 void Stop();
 bool IsRunning();

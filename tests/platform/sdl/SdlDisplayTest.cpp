@@ -2,19 +2,17 @@
 // window under it; without a display the backend refuses clearly.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "HeadlessDesktop.h"
 #include "SdlDisplay.h"
+#include "SdlRendererProbe.h"
 #include "TestSupport.h"
+#include "XvfbServer.h"
 #include "windows.h"
 
 // The colour the X server shows at (x, y) of its root window, as 0xRRGGBB
@@ -34,41 +32,6 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
-
-// An Xvfb server on a display number nothing else uses, stopped by PID.
-class XvfbServer {
-public:
-    // SIGTERM lets Xvfb remove its lock file and socket.
-    ~XvfbServer() {
-        if (!m_server || !m_server->Running()) return;
-        m_server->Signal(SIGTERM);
-        m_server->Wait();
-    }
-    bool Start(std::string& why) {
-        for (int display = 90 + getpid() % 50; display < 200; ++display) {
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-            std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-            m_server = std::make_unique<testsupport::ChildProcess>(std::vector<std::string>{
-                "Xvfb", ":" + std::to_string(display), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 200 && m_server->Running(); ++i) {
-                if (access(socket.c_str(), F_OK) == 0) {
-                    m_display = ":" + std::to_string(display);
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            m_server.reset();
-        }
-        why = "no display number could be served";
-        return false;
-    }
-    const std::string& Display() const { return m_display; }
-
-private:
-    std::unique_ptr<testsupport::ChildProcess> m_server;
-    std::string m_display;
-};
 
 // Sets or removes an environment variable for the test's length.
 class ScopedEnv {
@@ -100,11 +63,33 @@ TEST(SdlDisplay, WithoutADisplayStaysHeadless) {
     EXPECT_FALSE(SdlDisplay::IsRunning());
 }
 
-TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
-    XvfbServer server;
+void Fill(HWND hwnd, RECT area, COLORREF colour) {
+    HDC hdc = GetDC(hwnd);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(hdc, &area, brush);
+    DeleteObject(brush);
+    ReleaseDC(hwnd, hdc);
+}
+
+// Waits until the X server shows `wanted` at (x, y); returns what it shows.
+unsigned long WaitForRootPixel(const std::string& display, int x, int y, unsigned long wanted) {
+    unsigned long shown = 0;
+    for (int i = 0; i < 200 && (shown = RootPixel(display, x, y)) != wanted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return shown;
+}
+
+// Each way of presenting shows the composed screen, then a later change of
+// a part of it without disturbing the rest, and maps an SDL click onto the
+// window under it. Auto picks the window surface: Xvfb has no GPU.
+class SdlDisplayPath : public testing::TestWithParam<SdlDisplay::enPresentPath> {};
+
+TEST_P(SdlDisplayPath, ShowsTheScreenAndItsChangesAndTakesClicks) {
+    testsupport::XvfbServer server;
     std::string why;
     if (!server.Start(why)) GTEST_SKIP() << "Xvfb cannot start: " << why;
     ScopedEnv display("DISPLAY", server.Display().c_str());
+    g_pressed = nullptr;
 
     HeadlessDesktop::SetScreenSize(640, 480);
     WNDCLASSEXW wc{};
@@ -119,21 +104,22 @@ TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
                                   nullptr, nullptr, nullptr);
     ASSERT_TRUE(behind && target);
     HeadlessDesktop::PumpMessages();
-    HDC hdc = GetDC(target);
-    RECT all{0, 0, 200, 100};
-    HBRUSH brush = CreateSolidBrush(RGB(0x20, 0x80, 0xE0));
-    FillRect(hdc, &all, brush);
-    DeleteObject(brush);
-    ReleaseDC(target, hdc);
+    Fill(target, RECT{0, 0, 200, 100}, RGB(0x20, 0x80, 0xE0));
 
-    ASSERT_EQ(SdlDisplay::Start("Quillet test screen"), 0);
+    ASSERT_EQ(SdlDisplay::Start("Quillet test screen", GetParam()), 0);
     EXPECT_TRUE(SdlDisplay::IsRunning());
     EXPECT_EQ(SdlDisplay::Start("again"), 0) << "starting twice is harmless";
+    const SdlDisplay::enPresentPath taken = SdlDisplay::PresentPath();
+    if (GetParam() == SdlDisplay::enPresentAuto)
+        EXPECT_EQ(taken, SdlDisplay::enPresentWindowSurface);
+    else
+        EXPECT_EQ(taken, GetParam());
     // The SDL window shows the composed screen.
-    unsigned long shown = 0;
-    for (int i = 0; i < 200 && (shown = RootPixel(server.Display(), 150, 130)) != 0x2080E0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(shown, 0x2080E0ul);
+    EXPECT_EQ(WaitForRootPixel(server.Display(), 150, 130, 0x2080E0), 0x2080E0ul);
+    // A change of a small part reaches the window; the rest stays.
+    Fill(target, RECT{10, 10, 30, 30}, RGB(0xF0, 0x40, 0x10));
+    EXPECT_EQ(WaitForRootPixel(server.Display(), 120, 120, 0xF04010), 0xF04010ul);
+    EXPECT_EQ(RootPixel(server.Display(), 150, 130), 0x2080E0ul);
     // Pushed from a thread of its own, whose SDL thread data ends with it.
     std::thread([] {
         for (Uint32 type : {static_cast<Uint32>(SDL_MOUSEBUTTONDOWN), static_cast<Uint32>(SDL_MOUSEBUTTONUP)}) {
@@ -157,6 +143,45 @@ TEST(SdlDisplay, AnSdlClickReachesTheWindowUnderIt) {
     EXPECT_FALSE(SdlDisplay::ClosedByUser());
     DestroyWindow(target);
     DestroyWindow(behind);
+}
+
+std::string PathName(const testing::TestParamInfo<SdlDisplay::enPresentPath>& info) {
+    switch (info.param) {
+    case SdlDisplay::enPresentRenderer:
+        return "Renderer";
+    case SdlDisplay::enPresentWindowSurface:
+        return "WindowSurface";
+    default:
+        return "Auto";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SdlDisplayPath,
+                         testing::Values(SdlDisplay::enPresentAuto, SdlDisplay::enPresentRenderer,
+                                         SdlDisplay::enPresentWindowSurface),
+                         PathName);
+
+TEST(SdlRendererProbe, TellsSoftwareRenderersFromAcceleratedOnes) {
+    struct Case {
+        const char* name;
+        Uint32 flags;
+        const char* glRenderer;
+        bool software;
+    } cases[] = {
+        {"software", SDL_RENDERER_SOFTWARE, nullptr, true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"opengles2", SDL_RENDERER_ACCELERATED, "softpipe", true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "Mesa DRI swrast", true},
+        {"opengl", SDL_RENDERER_ACCELERATED, "Software Rasterizer", true},
+        {"opengl", 0, "AMD Radeon RX 6600", true},  // not accelerated by its own word
+        {"opengl", SDL_RENDERER_ACCELERATED, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"opengles2", SDL_RENDERER_ACCELERATED, "NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+        {"vulkan", SDL_RENDERER_ACCELERATED, nullptr, false},
+        {nullptr, SDL_RENDERER_ACCELERATED, nullptr, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SdlDisplay::IsSoftwareRenderer(c.name, c.flags, c.glRenderer), c.software)
+            << (c.name ? c.name : "(none)") << " / " << (c.glRenderer ? c.glRenderer : "(no GL)");
 }
 
 }  // namespace

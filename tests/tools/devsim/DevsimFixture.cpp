@@ -21,18 +21,32 @@ std::string H265Clip() {
                                    "-c:v libx265 -x265-params log-level=error:bframes=0:keyint=25:min-keyint=25");
 }
 
+SimulatorProcess StartSimulator(const std::vector<std::string>& clips, const std::string& logFile) {
+    SimulatorProcess simulator;
+    simulator.port = testsupport::FreeLoopbackPort();
+    std::vector<std::string> argv{QUILLET_BINARY_DIR "/bin/devsim",
+                                  "--listen",
+                                  "127.0.0.1:" + std::to_string(simulator.port),
+                                  "--account",
+                                  std::string(kUser) + ":" + kPassword,
+                                  "--first-digital-channel",
+                                  std::to_string(kFirstDigitalChannel)};
+    for (const std::string& clip : clips) {
+        argv.push_back("--channel");
+        argv.push_back(clip + "@" + kRecordStart);
+    }
+    simulator.process = std::make_unique<testsupport::ChildProcess>(argv, logFile);
+    testsupport::WaitForTcpPort(simulator.port, 20000);
+    return simulator;
+}
+
 void DevsimFixture::SetUpTestSuite() {
     std::string h264 = H264Clip();
     std::string h265 = H265Clip();
     s_dir = std::make_unique<testsupport::TempDir>();
-    s_port = testsupport::FreeLoopbackPort();
-    s_simulator = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{QUILLET_BINARY_DIR "/bin/devsim", "--listen", "127.0.0.1:" + std::to_string(s_port),
-                                 "--account", std::string(kUser) + ":" + kPassword, "--first-digital-channel",
-                                 std::to_string(kFirstDigitalChannel), "--channel", h264 + "@" + kRecordStart,
-                                 "--channel", h265 + "@" + kRecordStart},
-        s_dir->File("devsim.log"));
-    testsupport::WaitForTcpPort(s_port, 20000);
+    SimulatorProcess simulator = StartSimulator({h264, h265}, s_dir->File("devsim.log"));
+    s_port = simulator.port;
+    s_simulator = std::move(simulator.process);
     for (int i = 0; i < 2; ++i) {
         s_media[i] = std::make_unique<ChannelMedia>();
         s_media[i]->Load(i == 0 ? h264 : h265);

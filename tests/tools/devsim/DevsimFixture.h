@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "ChannelMedia.h"
@@ -24,6 +25,15 @@ constexpr const char* kRecordStart = "2024-05-01T10:00:00";
 
 std::string H264Clip();
 std::string H265Clip();
+
+// A simulator on a free loopback port with the fixture's account and first
+// digital channel, one channel per clip (each recorded from kRecordStart),
+// writing its output to logFile; stopped by PID when the result goes.
+struct SimulatorProcess {
+    int port = 0;
+    std::unique_ptr<testsupport::ChildProcess> process;
+};
+SimulatorProcess StartSimulator(const std::vector<std::string>& clips, const std::string& logFile);
 
 class DevsimFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,298 @@
+// What it costs to show a stream on screen, measured side by side in one run
+// under one Xvfb server (1280x720): our control playing an 8 s 1080p25 clip
+// through the URL adapter into a 1280x720 video window, headless and shown
+// through the SDL display, against a desktop player with X11 output and
+// software decoding (mpv --vo=x11 --hwdec=no), a pipeline framework with an X
+// image sink (gst-launch-1.0 ... ximagesink) and ffmpeg -re decoding and
+// scaling without display; H.264 and H.265, three alternating rounds, CPU as
+// a share of one core (the process's own; the X server's is shown apart).
+// Players that are not installed are skipped with a message.
+//
+// The 4K row: a 20 s 3840x2160 25 fps H.265 clip at 12 Mbit/s through the
+// control on processors 0 and 1 only, with its dropped pictures, against
+// taskset -c 0,1 ffmpeg -re -i X -f null -.
+//
+// Arguments: [rounds N] [shown|4k] (one part only).
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchCommon.h"
+#include "BenchProcess.h"
+#include "HeadlessDesktop.h"
+#include "PacedPlayback.h"
+#include "SdlDisplay.h"
+#include "XvfbServer.h"
+#include "windows.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 720;
+constexpr int kClipSeconds = 8;
+constexpr int kUhdSeconds = 20;
+
+struct Share {
+    bool ran = false;
+    double cpuSeconds = 0;
+    double seconds = 0;
+    double xServerCpuSeconds = 0;
+    double Percent() const { return seconds > 0 ? 100.0 * cpuSeconds / seconds : 0; }
+};
+
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool HasGstElement(const char* element) {
+    return std::system((std::string("gst-inspect-1.0 ") + element + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Encodes once per build folder: a moving pattern with temporal noise, like
+// a busy camera, without B-frames, a key frame every 2 s.
+bool MakeClip(const std::string& path, const std::string& size, int seconds, const std::string& codecArgs) {
+    if (bench::FileExists(path)) return true;
+    std::printf("generating %s (once per build folder)\n", path.c_str());
+    std::fflush(stdout);
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+                                ":rate=25,noise=alls=12:allf=t -t " + std::to_string(seconds) + " " + codecArgs +
+                                " -g 50 -pix_fmt yuv420p '" + path + ".part.mp4' && mv '" + path + ".part.mp4' '" +
+                                path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// User plus system seconds the process has used, from /proc; 0 when gone.
+double ProcessCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        fields.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (fields.size() < 13) return 0;  // utime and stime are fields 14 and 15 of the line
+    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / sysconf(_SC_CLK_TCK);
+}
+
+struct OursResult {
+    bool ran = false;
+    double cpuSeconds = 0;
+    double seconds = 0;
+    long packets = 0;
+    long pictures = 0;
+    long dropped = 0;
+    double latencyMedianMs = 0;
+    double latencyP99Ms = 0;
+};
+
+// Our control in a child process of its own, shown through the SDL display
+// or headless. Like the players' figures, CPU and wall time are the whole
+// child's: its windows, the display's start and stop, the run.
+OursResult RunOurs(const std::string& clip, bool shown, int maxSeconds) {
+    return bench::InChild<OursResult>([&] {
+        OursResult r;
+        const auto start = std::chrono::steady_clock::now();
+        HeadlessDesktop::SetScreenSize(kScreenWidth, kScreenHeight);
+        HWND window = bench::MakeVideoWindow();
+        if (shown && SdlDisplay::Start("bench_display") != 0) return r;
+        const bench::PacedPlayback run = bench::PlayPaced(clip, window, maxSeconds);
+        if (shown) SdlDisplay::Stop();
+        DestroyWindow(window);
+        r.ran = run.started && run.pictures > 0;
+        r.cpuSeconds = bench::ProcessCpuSeconds();  // all of this child's
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        r.packets = run.packets;
+        r.pictures = run.pictures;
+        r.dropped = run.dropped;
+        r.latencyMedianMs = run.latencyMedianMs;
+        r.latencyP99Ms = run.latencyP99Ms;
+        return r;
+    });
+}
+
+Share ShareOf(const OursResult& r) {
+    Share s;
+    s.ran = r.ran;
+    s.cpuSeconds = r.cpuSeconds;
+    s.seconds = r.seconds;
+    return s;
+}
+
+Share RunCommand(const std::vector<std::string>& argv) {
+    const bench::CommandRun run = bench::RunQuietly(argv);
+    Share s;
+    s.ran = run.succeeded;
+    s.cpuSeconds = run.cpuSeconds;
+    s.seconds = run.seconds;
+    return s;
+}
+
+struct Player {
+    std::string name;
+    bool available;
+    // One measured run on the clip; the X server's CPU is added by the caller.
+    std::function<Share(const std::string& clip, bool h265)> run;
+};
+
+void RunShownComparison(int rounds, const std::string& h264, const std::string& h265, pid_t xServer) {
+    const bool haveMpv = OnPath("mpv");
+    const bool haveGst = OnPath("gst-launch-1.0") && HasGstElement("ximagesink") && HasGstElement("avdec_h264");
+    if (!haveMpv) std::printf("mpv is not installed: the desktop player is skipped (apt-get install mpv)\n");
+    if (!haveGst) std::printf("gst-launch-1.0 with ximagesink is not installed: the pipeline framework is skipped\n");
+    const std::string scale = "scale=" + std::to_string(kScreenWidth) + ":" + std::to_string(kScreenHeight);
+    std::vector<Player> players = {
+        {"ours, headless", true, [](const std::string& clip, bool) { return ShareOf(RunOurs(clip, false, 60)); }},
+        {"ours, shown (SDL display)", true,
+         [](const std::string& clip, bool) { return ShareOf(RunOurs(clip, true, 60)); }},
+        {"mpv --vo=x11 --hwdec=no", haveMpv,
+         [](const std::string& clip, bool) {
+             return RunCommand({"mpv", "--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
+                                "--no-osc", "--geometry=1280x720+0+0", "--no-keepaspect-window", clip});
+         }},
+        {"gst-launch-1.0 ... ximagesink", haveGst,
+         [](const std::string& clip, bool isH265) {
+             const std::string codec = isH265 ? "h265" : "h264";
+             return RunCommand({"gst-launch-1.0", "-q", "filesrc", "location=" + clip, "!", "qtdemux", "!",
+                                codec + "parse", "!", "avdec_" + codec, "!", "videoconvert", "!", "videoscale", "!",
+                                "video/x-raw,width=1280,height=720", "!", "ximagesink"});
+         }},
+        {"ffmpeg -re, decode + scale", true,
+         [scale](const std::string& clip, bool) {
+             return RunCommand({"ffmpeg", "-nostdin", "-hide_banner", "-re", "-i", clip, "-vf",
+                                scale + ":flags=bilinear", "-pix_fmt", "bgra", "-f", "null", "-"});
+         }},
+    };
+    for (int codec = 0; codec < 2; ++codec) {
+        const bool isH265 = codec == 1;
+        const std::string& clip = isH265 ? h265 : h264;
+        std::map<std::string, std::vector<Share>> results;
+        std::vector<double> shownOverPlayer;
+        // Alternating rounds, so load that comes and goes on a shared machine
+        // falls on every side alike.
+        for (int round = 0; round < rounds; ++round) {
+            std::map<std::string, Share> thisRound;
+            for (const Player& player : players) {
+                if (!player.available) continue;
+                const double xBefore = ProcessCpu(xServer);
+                Share s = player.run(clip, isH265);
+                s.xServerCpuSeconds = ProcessCpu(xServer) - xBefore;
+                results[player.name].push_back(s);
+                thisRound[player.name] = s;
+            }
+            const Share& shown = thisRound["ours, shown (SDL display)"];
+            const Share& mpv = thisRound["mpv --vo=x11 --hwdec=no"];
+            if (shown.ran && mpv.ran && mpv.Percent() > 0) shownOverPlayer.push_back(shown.Percent() / mpv.Percent());
+        }
+        std::printf("%s, %d s 1080p25 into 1280x720 under Xvfb, share of one core over %d alternating rounds:\n",
+                    isH265 ? "H.265" : "H.264", kClipSeconds, rounds);
+        std::map<std::string, double> medians;
+        for (const Player& player : players) {
+            if (!player.available) continue;
+            std::vector<double> percents, xPercents;
+            for (const Share& s : results[player.name]) {
+                if (!s.ran) continue;
+                percents.push_back(s.Percent());
+                xPercents.push_back(s.seconds > 0 ? 100.0 * s.xServerCpuSeconds / s.seconds : 0);
+            }
+            if (percents.empty()) {
+                std::printf("  %-32s failed\n", player.name.c_str());
+                continue;
+            }
+            medians[player.name] = bench::MedianOf(percents);
+            std::printf("  %-32s %5.1f %% (%.1f-%.1f), X server %4.1f %%\n", player.name.c_str(),
+                        bench::MedianOf(percents), *std::min_element(percents.begin(), percents.end()),
+                        *std::max_element(percents.begin(), percents.end()), bench::MedianOf(xPercents));
+        }
+        const char* codecName = isH265 ? "H.265" : "H.264";
+        if (!shownOverPlayer.empty())
+            std::printf(
+                "  %s ours shown / mpv: ratio %.3f (median of per-round ratios, range %.3f-%.3f; goal <= 0.8)\n",
+                codecName, bench::MedianOf(shownOverPlayer),
+                *std::min_element(shownOverPlayer.begin(), shownOverPlayer.end()),
+                *std::max_element(shownOverPlayer.begin(), shownOverPlayer.end()));
+        const double shown = medians["ours, shown (SDL display)"];
+        for (const char* peer : {"gst-launch-1.0 ... ximagesink", "ffmpeg -re, decode + scale"})
+            if (medians.count(peer) && medians[peer] > 0)
+                std::printf("  %s ours shown / %s: ratio %.3f\n", codecName, peer, shown / medians[peer]);
+        std::fflush(stdout);
+    }
+}
+
+void RunUhd(const std::string& clip) {
+    OursResult ours = bench::InChild<OursResult>([&] {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        CPU_SET(0, &two);
+        CPU_SET(1, &two);
+        sched_setaffinity(0, sizeof(two), &two);  // before any thread exists, so all inherit it
+        return RunOurs(clip, false, kUhdSeconds * 3);
+    });
+    const Share peer = RunCommand(
+        {"taskset", "-c", "0,1", "ffmpeg", "-nostdin", "-hide_banner", "-re", "-i", clip, "-f", "null", "-"});
+    std::printf("4K: %d s 3840x2160 25 fps H.265 at 12 Mbit/s, processors 0 and 1 only (%s)\n", kUhdSeconds,
+                clip.c_str());
+    if (!ours.ran) {
+        std::printf("  ours failed\n");
+        return;
+    }
+    const double oursPercent = 100.0 * ours.cpuSeconds / ours.seconds;
+    std::printf(
+        "  ours through the control: %.1f s wall for %d s of video, %.1f %% of a core, %ld of %ld pictures, "
+        "%ld dropped (goal 0), packet -> present median %.1f ms, p99 %.1f ms\n",
+        ours.seconds, kUhdSeconds, oursPercent, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
+        ours.latencyP99Ms);
+    if (peer.ran) {
+        std::printf("  taskset -c 0,1 ffmpeg -re -i X -f null -: %.1f %% of a core, %.1f s wall for %d s of video\n",
+                    peer.Percent(), peer.seconds, kUhdSeconds);
+        std::printf("  4K CPU ours / ffmpeg -re: ratio %.3f\n", oursPercent / peer.Percent());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bench::BenchOptions options = bench::ParseOptions(argc, argv, 3);
+    const std::string& only = options.only;
+    const std::string dir = bench::MediaFolder(QUILLET_BINARY_DIR);
+    const std::string h264 = dir + "/display_1080p25_8s_h264.mp4", h265 = dir + "/display_1080p25_8s_h265.mp4";
+    const std::string uhd = dir + "/display_2160p25_20s_h265.mp4";
+    const std::string x265 = "-c:v libx265 -preset ultrafast -x265-params log-level=error:bframes=0";
+    if (only != "4k" && (!MakeClip(h264, "1920x1080", kClipSeconds,
+                                   "-c:v libx264 -preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M") ||
+                         !MakeClip(h265, "1920x1080", kClipSeconds, x265 + " -b:v 4M -maxrate 4M -bufsize 8M"))) {
+        std::printf("could not generate the 1080p clips\n");
+        return 1;
+    }
+    if (only != "shown" && !MakeClip(uhd, "3840x2160", kUhdSeconds, x265 + " -b:v 12M -maxrate 12M -bufsize 24M")) {
+        std::printf("could not generate the 4K clip\n");
+        return 1;
+    }
+
+    if (only != "4k") {
+        testsupport::XvfbServer server;
+        std::string why;
+        if (!server.Start(why, std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24")) {
+            std::printf("Xvfb cannot start (%s): the shown comparison is skipped\n", why.c_str());
+        } else {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            RunShownComparison(options.rounds, h264, h265, server.Pid());
+            unsetenv("DISPLAY");
+        }
+    }
+    if (only != "shown") RunUhd(uhd);
+    return 0;
+}

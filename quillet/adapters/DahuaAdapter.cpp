@@ -1,0 +1,264 @@
+#include "DahuaAdapter.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "DahuaTime.h"
+#include "Diagnostics.h"
+#include "PlayNotify.h"
+
+namespace {
+constexpr auto kDrainPoll = std::chrono::milliseconds(5);
+
+// The SDK's operations, bound once per process; null when one is missing.
+const DhNetSdkFunctions* LoadedSdk() {
+    static DhNetSdkFunctions table;
+    static const bool loaded = [] {
+        const bool ok = DhNetSdkLoad(table) == 0;
+        if (!ok) LogError("DahuaAdapter() dhnetsdk lacks an operation");
+        return ok;
+    }();
+    return loaded ? &table : nullptr;
+}
+
+// Copies text into a fixed field, cut to fit with a terminating zero.
+template <size_t N>
+void CopyField(char (&field)[N], const std::string& text) {
+    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+std::string ParamText(const Parameter* params, const char* key) {
+    std::string value;
+    if (params) params->Get(key, value);
+    return value;
+}
+}  // namespace
+
+DahuaAdapter::DahuaAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd), m_sdk(LoadedSdk()) {
+    if (m_sdk) m_sdk->Init(&DahuaAdapter::OnDisconnect, nullptr);
+}
+
+DahuaAdapter::~DahuaAdapter() {
+    // Waits for a start still running on another thread, then stops.
+    StopRun(true);
+    if (m_sdk) m_sdk->Cleanup();
+}
+
+int DahuaAdapter::DeviceLogin() {
+    NET_IN_LOGIN_INFO in;
+    std::memset(&in, 0, sizeof(in));
+    in.dwSize = sizeof(in);
+    CopyField(in.szIP, ParamText(m_params, PARAM_DEVADDRESS));
+    in.nPort = m_port;
+    CopyField(in.szUserName, ParamText(m_params, PARAM_USERNAME));
+    std::string password = ParamText(m_params, PARAM_PASSWORD);
+    CopyField(in.szPassword, password);
+    explicit_bzero(&password[0], password.size());
+    in.nLoginMode = 0;
+    NET_OUT_LOGIN_INFO out;
+    std::memset(&out, 0, sizeof(out));
+    out.dwSize = sizeof(out);
+
+    m_loginHandle = m_sdk ? m_sdk->Login(&in, &out) : 0;
+    // The password leaves no copy behind on the stack.
+    explicit_bzero(in.szPassword, sizeof(in.szPassword));
+    if (m_loginHandle == 0) {
+        LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", m_sdk ? m_sdk->GetLastError() : 0);
+        return -1;
+    }
+    return 0;
+}
+
+int DahuaAdapter::StartStreamClient() {
+    m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
+    return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;
+}
+
+int DahuaAdapter::InitDevice(HWND videoWnd) {
+    if (InitDecodeAndRender(videoWnd) != 0) {
+        LogError("initialize failed");
+        return -1;
+    }
+    if (DeviceLogin() != 0) {
+        LogError("DeviceLogin failed");
+        return -1;
+    }
+    // A stop that came during the login ends the start here.
+    if (m_running.load() <= 0) return -1;
+    if (StartStreamClient() != 0) {
+        LogError("start rtsp failed");
+        return -1;
+    }
+    return 0;
+}
+
+int DahuaAdapter::SdkChannel() const { return m_channel > 0 ? m_channel - 1 : m_channel; }
+
+int DahuaAdapter::StartRealPlay(HWND videoWnd) {
+    if (m_running.exchange(1) > 0) return 0;  // one start per run
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (InitDevice(videoWnd) != 0) {
+        LogError("InitDevice() ERROR");
+        return -1;
+    }
+    m_liveHandle = m_sdk->CLIENT_RealPlayEx(m_loginHandle, SdkChannel(), nullptr, 0);
+    if (m_liveHandle == 0) {
+        LogError("CLIENT_RealPlayEx() error");
+        return -1;
+    }
+    m_sdk->SetRealDataCallBack(m_liveHandle, &DahuaAdapter::OnRealData, this, 1);
+    return 0;
+}
+
+int DahuaAdapter::StartDevicePlayBack(NET_TIME begin, NET_TIME end) {
+    m_playbackHandle =
+        m_sdk->CLIENT_PlayBackByTimeEx(m_loginHandle, SdkChannel(), &begin, &end, nullptr,
+                                       &DahuaAdapter::OnPlayBackProgress, this, &DahuaAdapter::OnPlayBackData, this);
+    if (m_playbackHandle == 0) {
+        LogError("CLIENT_PlayBackByTimeEx ERROR");
+        return -1;
+    }
+    return 0;
+}
+
+int DahuaAdapter::StartPlayBack(HWND videoWnd) {
+    if (m_running.exchange(1) > 0) return 0;  // one start per run
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (InitDevice(videoWnd) != 0) {
+        LogError("InitDevice() ERROR");
+        return -1;
+    }
+    // Stored before the device delivers, so the first picture's notice
+    // always carries it.
+    m_duration = PlaybackDurationMs(m_beginTime, m_endTime);
+    if (StartDevicePlayBack(ToNetTime(m_beginTime), ToNetTime(m_endTime)) != 0) {
+        LogError("DahuaPlayBack failed");
+        return -1;
+    }
+    return 0;
+}
+
+int DahuaAdapter::Seek(int positionMs) {
+    if (!SeekBeforeLastSecond(positionMs)) {
+        PostNotify(NOTIFY_END, DurationNotifyValue());
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_runLock);
+    if (m_running.load() <= 0 || !m_sdk || m_loginHandle == 0) return -1;
+    const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
+    m_lastReportedTime = target;
+    const NET_TIME begin = SeekBeginTime(m_beginTime, positionMs);
+
+    // The old playback goes silently with its client and its bytes: no end
+    // notice can come from it once its SDK stream is stopped.
+    m_replacingPlayback = true;
+    ReleaseDrainWait();
+    if (m_streamClient) m_streamClient->Stop();
+    ReleaseSource();
+    if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
+    m_replacingPlayback = false;
+    // Pictures of the old position still in the decoder are not shown.
+    StartNewGeneration();
+
+    int result = 0;
+    if (StartStreamClient() != 0) {
+        LogError("start rtsp failed");
+        result = -1;
+    } else if (StartDevicePlayBack(begin, ToNetTime(m_endTime)) != 0) {
+        LogError("DahuaPlayBack failed");
+        result = -1;
+    }
+    if (result != 0) {
+        // Nothing plays any more: show the run as lost instead of a frozen picture.
+        PostNotify(NOTIFY_START_FAILED, 0);
+        return -1;
+    }
+    m_lastReportedTime = target;
+    return 0;
+}
+
+void DahuaAdapter::ReleaseDrainWait() {
+    { std::lock_guard<std::mutex> barrier(m_drainLock); }
+    m_drainWake.notify_all();
+}
+
+bool DahuaAdapter::DrainCancelled() const { return m_running.load() <= 0 || m_replacingPlayback.load(); }
+
+int DahuaAdapter::StopRun(bool waitForStart) {
+    m_running.exchange(0);
+    ReleaseDrainWait();
+    std::unique_lock<std::mutex> lock(m_runLock, std::defer_lock);
+    if (waitForStart) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        // A start runs on another thread (a login can take seconds): it gives
+        // up at its next step, and the destructor finishes the stop.
+        return 0;
+    }
+    // Pushes in progress return and later ones do nothing, so the SDK
+    // streams close promptly; no callback runs once they are closed, and
+    // only then does the client go.
+    if (m_streamClient) m_streamClient->Stop();
+    if (m_liveHandle != 0) {
+        m_sdk->StopRealPlay(m_liveHandle);
+        m_liveHandle = 0;
+    }
+    ReleaseSource();
+    if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
+    if (m_loginHandle != 0) {
+        m_sdk->Logout(m_loginHandle);
+        m_loginHandle = 0;
+    }
+    Teardown();
+    return 0;
+}
+
+int DahuaAdapter::EndRealPlay() { return StopRun(false); }
+
+int DahuaAdapter::EndPlayBack() { return StopRun(false); }
+
+int DahuaAdapter::ReleaseSource() {
+    if (m_playbackHandle != 0) {
+        m_sdk->StopPlayBack(m_playbackHandle);
+        m_playbackHandle = 0;
+    }
+    return 0;
+}
+
+void DahuaAdapter::PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size) {
+    if (m_running.load() > 0 && handle != 0 && m_streamClient) m_streamClient->PushData(buffer, static_cast<int>(size));
+}
+
+void DahuaAdapter::OnPlayBackEnd() {
+    if (m_running.load() <= 0) return;
+    // The device has sent everything; the end is reported once the client
+    // has read what it holds. A stop or a seek ends the wait without a notice.
+    std::unique_lock<std::mutex> lock(m_drainLock);
+    for (;;) {
+        if (DrainCancelled()) return;
+        if (!m_streamClient || m_streamClient->GetBufferedSize() <= 0) break;
+        m_drainWake.wait_for(lock, kDrainPoll, [this] { return DrainCancelled(); });
+    }
+    PostNotify(NOTIFY_END, DurationNotifyValue());
+}
+
+void CALLBACK DahuaAdapter::OnDisconnect(LONG, char* ip, LONG port, void*) {
+    LogInfo("Device disconnect, IP(", ip ? ip : "", ") Port(", port, ")");
+}
+
+void CALLBACK DahuaAdapter::OnRealData(LONG realHandle, DWORD, BYTE* buffer, DWORD size, LONG, void* user) {
+    if (user) static_cast<DahuaAdapter*>(user)->PushDeviceBytes(realHandle, buffer, size);
+}
+
+void CALLBACK DahuaAdapter::OnPlayBackProgress(LONG, DWORD, DWORD downloadedSize, void* user) {
+    if (user && downloadedSize == DH_DOWNLOAD_DONE) static_cast<DahuaAdapter*>(user)->OnPlayBackEnd();
+}
+
+int CALLBACK DahuaAdapter::OnPlayBackData(LONG playHandle, DWORD, BYTE* buffer, DWORD size, void* user) {
+    if (!user) return 0;
+    static_cast<DahuaAdapter*>(user)->PushDeviceBytes(playHandle, buffer, size);
+    return 1;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Live view and recorded playback from a recorder reached through the
+// dhnetsdk SDK, whose operations are bound by ordinal. The SDK's bytes (a
+// container stream) are pushed into a passive stream client; its read thread
+// then feeds the base's OnVideoPacket, and everything after the packets is
+// the base's. Made by the control for "devtype" "dahua".
+//
+// Threads: the control calls starts, stops, seek and deletion (a start may
+// run on a worker thread, and a stop may come from another thread while it
+// runs). The SDK calls the data, progress and disconnect callbacks on
+// threads of its own; a data callback may wait inside PushData while the
+// client's buffer is full, and the end of a playback waits there until the
+// client has read what it holds.
+//
+// Locks: m_runLock serialises starts, stops and seeks; a stop clears running
+// first, so a start in progress gives up at its next step, and only the
+// destructor waits for that. m_drainLock orders the end handling's look at the stream client
+// before a stop or a seek stops that client; m_drainWake ends its wait.
+//
+// Ownership: the adapter owns its login, its SDK stream and (through the
+// base) the stream client, the decoder and the renderer.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "DhNetSdkLoader.h"
+#include "AdapterBase.h"
+
+class DahuaAdapter : public AdapterBase {
+public:
+    // Initialises the SDK with the disconnect callback.
+    DahuaAdapter(Parameter* params, HWND notifyWnd);
+    // Ends whatever runs, then releases the SDK.
+    ~DahuaAdapter() override;
+
+    // Logs in and opens the channel's real-time stream. 0 or -1.
+    int StartRealPlay(HWND videoWnd) override;
+    // Stops the run: the stream client, the SDK streams, the login, then the
+    // decoder and the renderer. Both ends do the whole stop, promptly: during
+    // a start on another thread they only tell it to give up. Always 0.
+    int EndRealPlay() override;
+    // Logs in and starts the playback of [begin time, end time]. 0 or -1.
+    int StartPlayBack(HWND videoWnd) override;
+    int EndPlayBack() override;
+    // Restarts the device playback positionMs after the begin time with a
+    // fresh stream client, or ends the run in the last second.
+    int Seek(int positionMs) override;
+    // Stops the device playback.
+    int ReleaseSource() override;
+
+private:
+    int DeviceLogin();
+    // The decoder and renderer, the login, and a started passive client.
+    int InitDevice(HWND videoWnd);
+    int StartStreamClient();
+    int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
+    int SdkChannel() const;
+    // The whole stop; without waitForStart it returns at once while a start
+    // runs on another thread.
+    int StopRun(bool waitForStart);
+    // Lets a waiting end handling go and keeps a new one from looking at
+    // the stream client (call after running dropped or a seek began).
+    void ReleaseDrainWait();
+    bool DrainCancelled() const;
+    // SDK threads:
+    void PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size);
+    void OnPlayBackEnd();
+
+    static void CALLBACK OnDisconnect(LONG loginId, char* ip, LONG port, void* user);
+    static void CALLBACK OnRealData(LONG realHandle, DWORD dataType, BYTE* buffer, DWORD size, LONG param, void* user);
+    static void CALLBACK OnPlayBackProgress(LONG playHandle, DWORD totalSize, DWORD downloadedSize, void* user);
+    static int CALLBACK OnPlayBackData(LONG playHandle, DWORD dataType, BYTE* buffer, DWORD size, void* user);
+
+    LONG m_loginHandle = 0;          // 0 when not logged in
+    LONG m_liveHandle = 0;           // 0 when no real-time stream
+    LONG m_playbackHandle = 0;       // 0 when no device playback
+    const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
+    std::mutex m_runLock;
+    std::mutex m_drainLock;
+    std::condition_variable m_drainWake;
+    std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client
+};
