@@ -1,9 +1,9 @@
-// quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--mode file|rtsp|rtmp]: start/stop
-// cycles of every landed
-// mode (file, RTSP, RTMP) through the control, 1,000 per mode unless the
-// time runs out first (the minutes are shared among the modes). Prints one
-// line per mode and exits non-zero when a goal is missed: resident memory
-// rising by more than 16 KB per 100 cycles over the second half, open file
+// quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--mode NAME]:
+// start/stop cycles of every landed mode (file, rtsp, rtmp, dahua-live,
+// dahua-playback) through the control, 1,000 per mode unless the time runs
+// out first (the minutes are shared among the modes). Prints one line per
+// mode and exits non-zero when a goal is missed: resident memory rising by
+// more than 16 KB per 100 cycles over the second half, open file
 // descriptors, threads or GDI objects not back to their count before the
 // cycles, or a stop holding the host's thread for 100 ms or more (the test
 // suite's smoke run loosens that one for a loaded machine).
@@ -46,13 +46,14 @@ bool Report(const SoakResult& r, int64_t maxStopUs) {
     const bool stopOk = r.slowestStopUs < maxStopUs;
     const bool played = r.cycles == 0 || r.firstPictures > 0;
     std::printf(
-        "\nsoak %-5s cycles %4d first-pictures %4d | rss slope %7.1f KB/100 cycles (rss %lld -> %lld KB) | "
+        "\nsoak %-14s cycles %4d first-pictures %4d | rss slope %7.1f KB/100 cycles%s (rss %lld -> %lld KB) | "
         "fds %d -> %d | threads %d -> %d | gdi %d -> %d | slowest stop %.1f ms | slowest start %.1f ms | "
         "slowest other call %.1f ms | %s\n",
-        r.mode, r.cycles, r.firstPictures, r.rssSlopeKb, static_cast<long long>(r.before.rssKb),
-        static_cast<long long>(r.after.rssKb), r.before.fds, r.after.fds, r.before.threads, r.after.threads,
-        r.before.gdiObjects, r.after.gdiObjects, r.slowestStopUs / 1000.0, r.slowestStartUs / 1000.0,
-        r.slowestOtherUs / 1000.0, slopeOk && countsOk && stopOk && played ? "ok" : "GOAL MISSED");
+        r.mode, r.cycles, r.firstPictures, r.rssSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
+        static_cast<long long>(r.before.rssKb), static_cast<long long>(r.after.rssKb), r.before.fds, r.after.fds,
+        r.before.threads, r.after.threads, r.before.gdiObjects, r.after.gdiObjects, r.slowestStopUs / 1000.0,
+        r.slowestStartUs / 1000.0, r.slowestOtherUs / 1000.0,
+        slopeOk && countsOk && stopOk && played ? "ok" : "GOAL MISSED");
     std::fflush(stdout);
     return slopeOk && countsOk && stopOk && played;
 }
@@ -87,16 +88,17 @@ int main(int argc, char** argv) {
     unsigned seed = 1;
     for (auto& mode : modes) {
         if (!mode->Prepare()) {
-            std::printf("\nsoak %-5s cannot start its servers here: GOAL MISSED\n", mode->Name());
+            std::printf("\nsoak %-14s cannot start its servers here: GOAL MISSED\n", mode->Name());
             allOk = false;
             continue;
         }
-        BSTR key = SysAllocString(u"url");
-        const std::string url = mode->Url();
-        BSTR value = SysAllocString(std::u16string(url.begin(), url.end()).c_str());
-        ctrl.PushParameter(key, value);
-        SysFreeString(key);
-        SysFreeString(value);
+        for (const auto& param : mode->Parameters()) {
+            BSTR key = SysAllocString(std::u16string(param.first.begin(), param.first.end()).c_str());
+            BSTR value = SysAllocString(std::u16string(param.second.begin(), param.second.end()).c_str());
+            ctrl.PushParameter(key, value);
+            SysFreeString(key);
+            SysFreeString(value);
+        }
         SoakRun run(ctrl, *mode, seed++);
         allOk = Report(run.Run(cycles, NowMs() + perModeMs), maxStopUs) && allOk;
     }

@@ -21,7 +21,6 @@ int64_t TimedUs(F&& f) {
 }
 
 constexpr int kWarmUpCycles = 3;
-constexpr int kFileDurationMs = 8000;
 constexpr int kFirstPictureWaitMs = 10000;
 constexpr int kCyclesPerSample = 10;
 
@@ -59,13 +58,20 @@ bool SoakRun::PumpFor(int ms, SoakResult& result, int untilSuccesses) {
 
 void SoakRun::Cycle(SoakResult& result) {
     const int successes = m_successes;
-    result.slowestStartUs = std::max(result.slowestStartUs, TimedUs([&] { m_ctrl.PlayVod(); }));
+    result.slowestStartUs = std::max(result.slowestStartUs, TimedUs([&] {
+                                         if (m_source.DeviceLive())
+                                             m_ctrl.RealPlay();
+                                         else if (m_source.DevicePlayback())
+                                             m_ctrl.PlayBack();
+                                         else
+                                             m_ctrl.PlayVod();
+                                     }));
     std::uniform_int_distribution<int> playMs(20, 600);
     // Every tenth run waits for its first picture; the others stop wherever
     // the random play time ends, often before it.
     if (result.cycles % 10 == 0) PumpFor(kFirstPictureWaitMs, result, successes + 1);
     PumpFor(playMs(m_random), result);
-    if (m_source.Seekable()) {
+    if (m_source.SeekableMs() > 0) {
         std::uniform_int_distribution<int> action(0, 3);
         const int what = action(m_random);
         if (what == 1 || what == 3) {  // pause, hold, play on
@@ -74,7 +80,7 @@ void SoakRun::Cycle(SoakResult& result) {
             PostBarNotice(NOTIFY_PLAY_PAUSE, 0);
         }
         if (what >= 2) {  // a seek anywhere before the last second
-            std::uniform_int_distribution<int> position(0, kFileDurationMs - 1500);
+            std::uniform_int_distribution<int> position(0, m_source.SeekableMs() - 1500);
             PostBarNotice(NOTIFY_SEEK, position(m_random));
         }
         PumpFor(playMs(m_random) / 2, result);
