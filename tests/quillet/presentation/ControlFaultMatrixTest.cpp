@@ -1,5 +1,6 @@
-// The fault matrix: live RTSP and RTMP sources behind a fault proxy, played
-// through the whole control on the product's time-outs and retry schedule.
+// The fault matrix: live RTSP and RTMP sources and the Dahua adapter's
+// recorder simulator behind a fault proxy, played through the whole control
+// on the product's time-outs and retry schedule.
 // For each source and fault (server killed, frozen, refusing, connection
 // dropped mid-stream, garbage bytes, a 64 kbit/s link) the test checks the
 // notice and the view state the host sees and how long the stop takes in
@@ -9,11 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <thread>
 
 #include "ControlTestSupport.h"
+#include "DevsimFixture.h"
 #include "WindowTestSupport.h"
 #include "TcpFaultProxy.h"
 #include "TestSupport.h"
@@ -24,7 +27,7 @@ using namespace controltest;
 namespace {
 
 enum class Fault { Killed, Frozen, Refusing, Dropping, Garbage, Slow };
-enum class Source { Rtsp, Rtmp };
+enum class Source { Rtsp, Rtmp, DahuaLive };
 
 struct FaultCase {
     const char* label;
@@ -63,6 +66,14 @@ protected:
 
     // Starts the server and its publisher; returns the server's port.
     int StartServer(Source source) {
+        if (source == Source::DahuaLive) {
+            const std::string clip = testsupport::CachedClip(
+                "matrix_dahua_4s.mp4",
+                "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+            m_simulator = devsimtest::StartSimulator({clip}, m_dir.File("devsim.log"));
+            EXPECT_TRUE(m_simulator.process && m_simulator.process->Running());
+            return m_simulator.port;
+        }
         if (source == Source::Rtsp) {
             m_rtsp = std::make_unique<testsupport::RtspTestServer>("h264", m_dir.File("rtsp.log"));
             EXPECT_TRUE(m_rtsp->WaitReady());
@@ -85,7 +96,22 @@ protected:
         const std::string hostPort = "127.0.0.1:" + std::to_string(port);
         return source == Source::Rtsp ? "rtsp://" + hostPort + "/stream" : "rtmp://" + hostPort + "/live/cam";
     }
-    testsupport::ChildProcess& ServerProcess() { return m_rtsp ? m_rtsp->Process() : m_rtmp->Process(); }
+    testsupport::ChildProcess& ServerProcess() {
+        return m_rtsp ? m_rtsp->Process() : m_rtmp ? m_rtmp->Process() : *m_simulator.process;
+    }
+    // Pushes what the source needs and starts its run.
+    HRESULT Start(Source source, int port) {
+        if (source != Source::DahuaLive) return PlayUrl(*m_ctrl, UrlThrough(source, port));
+        const std::map<std::string, std::string> params{{"devtype", "dahua"},
+                                                        {"devaddress", "127.0.0.1"},
+                                                        {"devport", std::to_string(port)},
+                                                        {"username", devsimtest::kUser},
+                                                        {"password", devsimtest::kPassword},
+                                                        {"channel", "1"}};
+        for (const auto& p : params)
+            m_ctrl->PushParameter(Bstr(p.first), Bstr(p.second));
+        return m_ctrl->RealPlay();
+    }
 
     // Pumps the host's messages, timing each, until done() or the time-out.
     template <class Done>
@@ -113,6 +139,7 @@ protected:
     std::unique_ptr<testsupport::RtspTestServer> m_rtsp;
     std::unique_ptr<testsupport::NginxRtmpServer> m_rtmp;
     std::unique_ptr<testsupport::ChildProcess> m_publisher;
+    devsimtest::SimulatorProcess m_simulator;
     testsupport::ChildProcess* m_frozen = nullptr;
     HWND m_host = nullptr;
     CountingSink m_sink;
@@ -125,16 +152,16 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
     const FaultCase& c = GetParam();
     const int serverPort = StartServer(c.source);
     std::unique_ptr<testsupport::TcpFaultProxy> proxy;
-    std::string url;
+    int port = 0;
     if (c.fault == Fault::Refusing) {
-        url = UrlThrough(c.source, testsupport::FreeLoopbackPort());
+        port = testsupport::FreeLoopbackPort();
     } else {
         proxy = std::make_unique<testsupport::TcpFaultProxy>(serverPort);
         if (c.fault == Fault::Slow) proxy->SetRateLimit(64000);
-        url = UrlThrough(c.source, proxy->Port());
+        port = proxy->Port();
     }
     HRESULT started = S_FALSE;
-    const double startMs = TimedMs([&] { started = PlayUrl(*m_ctrl, url); });
+    const double startMs = TimedMs([&] { started = Start(c.source, port); });
 
     if (c.startEvent != nullptr) {
         EXPECT_EQ(S_FALSE, started);
@@ -168,8 +195,12 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
         }
     }
     // The frozen reads wait out the 10 s socket or read time-out.
-    const bool reached = TimedPumpUntil([&] { return View() == c.expectedView; }, 45000);
-    EXPECT_TRUE(reached) << "view " << ViewName(View());
+    if (c.expectedView >= 0) {
+        const bool reached = TimedPumpUntil([&] { return View() == c.expectedView; }, 45000);
+        EXPECT_TRUE(reached) << "view " << ViewName(View());
+    } else {
+        TimedPumpUntil([] { return false; }, 15000);  // what the host sees after a while
+    }
     if (c.playsAgain) {
         EXPECT_TRUE(TimedPumpUntil([&] { return Successes() >= 2 && View() == VIEW_PLAYING; }, 45000))
             << "back to playing with a new preview success";
@@ -203,6 +234,14 @@ const FaultCase kCases[] = {
     {"RtmpDropping", Source::Rtmp, Fault::Dropping, VIEW_FAILED, true, nullptr},
     {"RtmpGarbage", Source::Rtmp, Fault::Garbage, VIEW_FAILED, false, nullptr},
     {"RtmpSlow64k", Source::Rtmp, Fault::Slow, VIEW_PLAYING, false, nullptr},
+    // The Dahua adapter against the recorder simulator: recorded, its own
+    // tests hold its behaviour. A refused login is a failed start.
+    {"DahuaKilled", Source::DahuaLive, Fault::Killed, -1, false, nullptr},
+    {"DahuaFrozen", Source::DahuaLive, Fault::Frozen, -1, false, nullptr},
+    {"DahuaRefusing", Source::DahuaLive, Fault::Refusing, VIEW_FAILED, false, "realplay error"},
+    {"DahuaDropping", Source::DahuaLive, Fault::Dropping, -1, false, nullptr},
+    {"DahuaGarbage", Source::DahuaLive, Fault::Garbage, -1, false, nullptr},
+    {"DahuaSlow64k", Source::DahuaLive, Fault::Slow, -1, false, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ControlFaultMatrix, testing::ValuesIn(kCases),
