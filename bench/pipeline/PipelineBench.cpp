@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchMedia.h"
 #include "BenchProcess.h"
 #include "PacedPlayback.h"
 #include "HeadlessDesktop.h"
@@ -189,24 +190,6 @@ Measurement RunFfmpeg(const std::string& input, int filterThreads, bool realTime
     return m;
 }
 
-// The 30 s 1080p25 clip as an H.264 elementary stream and as MP4 (the same
-// packets), generated once per build folder.
-bool MakeClips(const std::string& h264, const std::string& mp4) {
-    if (bench::FileExists(h264) && bench::FileExists(mp4)) return true;
-    std::printf("generating %s and %s (once per build folder)\n", h264.c_str(), mp4.c_str());
-    std::fflush(stdout);
-    // Moving pattern with temporal noise at about 4 Mbit/s, like a busy camera.
-    const std::string encode =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-        "testsrc2=size=1920x1080:rate=25,noise=alls=12:allf=t -t 30 -c:v libx264 "
-        "-preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M -g 50 -pix_fmt yuv420p "
-        "-f h264 '" +
-        h264 + ".part' && mv '" + h264 + ".part' '" + h264 + "'";
-    const std::string remux = "ffmpeg -nostdin -hide_banner -loglevel error -y -r 25 -i '" + h264 + "' -c copy '" +
-                              mp4 + ".part.mp4' && mv '" + mp4 + ".part.mp4' '" + mp4 + "'";
-    return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
-}
-
 // The median of one field over the rounds that succeeded.
 template <typename Field>
 double Median(const std::vector<Measurement>& rounds, Field field) {
@@ -260,7 +243,7 @@ int main(int argc, char** argv) {
     const std::string& only = options.only;
     const std::string dir = bench::MediaFolder(QUILLET_BINARY_DIR);
     const std::string h264 = dir + "/pipeline_1080p25_30s.h264", mp4 = dir + "/pipeline_1080p25_30s.mp4";
-    if (!MakeClips(h264, mp4)) {
+    if (!bench::MakeBusyClip1080p(h264, mp4)) {
         std::printf("could not generate the input\n");
         return 1;
     }

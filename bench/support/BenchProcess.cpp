@@ -31,28 +31,37 @@ void SilenceOutput() {
     dup2(devNull, 2);
 }
 
-CommandRun RunQuietly(const std::vector<std::string>& argv) {
-    CommandRun run;
+std::vector<CommandRun> RunQuietlyTogether(const std::vector<std::vector<std::string>>& commands) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        SilenceOutput();
-        std::vector<std::string> args = argv;
-        std::vector<char*> pointers;
-        for (std::string& arg : args)
-            pointers.push_back(&arg[0]);
-        pointers.push_back(nullptr);
-        execvp(pointers[0], pointers.data());
-        _exit(127);
+    std::vector<pid_t> pids;
+    for (const std::vector<std::string>& argv : commands) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            SilenceOutput();
+            std::vector<std::string> args = argv;
+            std::vector<char*> pointers;
+            for (std::string& arg : args)
+                pointers.push_back(&arg[0]);
+            pointers.push_back(nullptr);
+            execvp(pointers[0], pointers.data());
+            _exit(127);
+        }
+        pids.push_back(pid);
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    run.peakRssKb = usage.ru_maxrss;
-    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
+    std::vector<CommandRun> runs(commands.size());
+    for (size_t i = 0; i < pids.size(); ++i) {
+        int status = 0;
+        rusage usage{};
+        if (pids[i] < 0 || wait4(pids[i], &status, 0, &usage) < 0) continue;
+        CommandRun& run = runs[i];
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+        run.peakRssKb = usage.ru_maxrss;
+        run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return runs;
 }
+
+CommandRun RunQuietly(const std::vector<std::string>& argv) { return RunQuietlyTogether({argv}).front(); }
 
 }  // namespace bench

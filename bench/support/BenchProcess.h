@@ -56,5 +56,8 @@ struct CommandRun {
 
 // Runs argv (argv[0] looked up on PATH) with its output silenced.
 CommandRun RunQuietly(const std::vector<std::string>& argv);
+// Runs every command line at once, side by side, and waits for them all;
+// their runs in the same order.
+std::vector<CommandRun> RunQuietlyTogether(const std::vector<std::vector<std::string>>& commands);
 
 }  // namespace bench

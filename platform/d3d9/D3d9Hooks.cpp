@@ -34,6 +34,12 @@ void D3d9Hooks::UnregisterDevice(DeviceState* device) {
     m_devices.erase(std::remove(m_devices.begin(), m_devices.end(), device), m_devices.end());
 }
 
+void D3d9Hooks::Presented(HWND window) {
+    ++m_presents;
+    std::lock_guard<std::mutex> lock(m_observerLock);
+    if (m_observer) m_observer(window, m_observerContext);
+}
+
 }  // namespace d3d9
 
 using d3d9::D3d9Hooks;
@@ -60,10 +66,18 @@ long D3d9Test_LiveObjects() { return D3d9Hooks::Get().m_liveObjects.load(); }
 
 long D3d9Test_PresentCount() { return D3d9Hooks::Get().m_presents.load(); }
 
+void D3d9Test_SetPresentObserver(D3d9PresentObserver observer, void* context) {
+    D3d9Hooks& hooks = D3d9Hooks::Get();
+    std::lock_guard<std::mutex> lock(hooks.m_observerLock);
+    hooks.m_observer = observer;
+    hooks.m_observerContext = context;
+}
+
 void D3d9Test_ResetHooks() {
     for (int i = 0; i < enD3d9FailCount; ++i)
         D3d9Test_SetFailure(static_cast<enD3d9Failure>(i), false);
     D3d9Test_SetCooperativeLevel(D3D_OK);
     D3d9Test_SetSurfacesBusy(false);
     D3d9Test_SetSurfacePitchAlignment(1);
+    D3d9Test_SetPresentObserver(nullptr, nullptr);
 }

@@ -29,7 +29,8 @@ public:
 
     void ObjectCreated() { ++m_liveObjects; }
     void ObjectFreed() { --m_liveObjects; }
-    void Presented() { ++m_presents; }
+    // Counts the present and tells the observer, if any.
+    void Presented(HWND window);
 
 private:
     friend void ::D3d9Test_SetFailure(enD3d9Failure, bool);
@@ -38,6 +39,7 @@ private:
     friend void ::D3d9Test_SetSurfacePitchAlignment(UINT);
     friend long ::D3d9Test_LiveObjects();
     friend long ::D3d9Test_PresentCount();
+    friend void ::D3d9Test_SetPresentObserver(D3d9PresentObserver, void*);
     friend void ::D3d9Test_ResetHooks();
 
     void SetSurfacesBusy(bool busy);
@@ -47,6 +49,10 @@ private:
     std::atomic<bool> m_surfacesBusy{false};
     std::atomic<long> m_liveObjects{0};
     std::atomic<long> m_presents{0};
+
+    std::mutex m_observerLock;  // guards m_observer and m_observerContext
+    D3d9PresentObserver m_observer = nullptr;
+    void* m_observerContext = nullptr;
 
     std::mutex m_lock;  // guards m_devices and the busy wait
     std::condition_variable m_busyCleared;

@@ -44,7 +44,7 @@ HRESULT WindowPresenter::Present(HWND window, const Direct3DSurface9Impl& backBu
         pitch = width * 4;
     }
     if (!CopyToClientArea(window, pixels, width, height, pitch, target.left, target.top)) return D3DERR_INVALIDCALL;
-    D3d9Hooks::Get().Presented();
+    D3d9Hooks::Get().Presented(window);
     return D3D_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "AdapterBase.h"
 
+#include <cstring>
+
 #include "Diagnostics.h"
 #include "MediaFormat.h"
 #include "DeviceParameterCheck.h"
@@ -30,6 +32,18 @@ AdapterBase::~AdapterBase() {
 
 void AdapterBase::PostNotify(int code, LPARAM value) const {
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
+}
+
+std::string AdapterBase::ParameterText(const char* key) const {
+    std::string value;
+    if (m_params) m_params->Get(key, value);
+    return value;
+}
+
+void AdapterBase::CopyToSdkField(char* field, size_t fieldSize, const std::string& text) {
+    const size_t n = text.size() < fieldSize - 1 ? text.size() : fieldSize - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
 }
 
 LPARAM AdapterBase::DurationNotifyValue() const {

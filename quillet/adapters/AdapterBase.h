@@ -15,6 +15,7 @@
 // belongs to the control.
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Direct3d9Render.h"
@@ -99,11 +100,18 @@ protected:
     // elsewhere ends the run.
     bool SeekBeforeLastSecond(int positionMs) const;
     void PostNotify(int code, LPARAM value) const;
+    // The text of a parameter; empty when the key is missing.
+    std::string ParameterText(const char* key) const;
+    // Copies text into a device SDK's fixed-size text field, cut to fit with
+    // a terminating zero.
+    static void CopyToSdkField(char* field, size_t fieldSize, const std::string& text);
     // The duration as the 32-bit value the notices carry.
     LPARAM DurationNotifyValue() const;
 
     std::atomic<int32_t> m_running{0};  // > 0 while a run is active
-    bool m_firstFrameSeen = false;      // decoder's thread (and Teardown after it ended)
+    // Written on the decoder's thread (and by Teardown after it ended); a
+    // device's own callback thread reads them for its end check.
+    std::atomic<bool> m_firstFrameSeen{false};
     HWND m_notifyWnd;
     Parameter* m_params;
     int32_t m_channel = 0;
@@ -114,7 +122,7 @@ protected:
     // already arrive, and a seek writes the last reported time from the
     // control's thread, hence atomics.
     std::atomic<uint64_t> m_duration{0};
-    uint64_t m_firstTime = 0;  // decoder's thread
+    std::atomic<uint64_t> m_firstTime{0};
     std::atomic<uint64_t> m_lastReportedTime{0};
     // Seek generations (see DecodeFrame).
     std::atomic<uint64_t> m_framesToDecoder{0};  // frames counted so far

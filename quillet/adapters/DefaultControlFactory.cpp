@@ -1,4 +1,5 @@
 #include "DahuaAdapter.h"
+#include "HikAdapter.h"
 #include "IControlFactory.h"
 #include "QuilletWnd.h"
 #include "VodAdapter.h"
@@ -12,6 +13,7 @@ public:
     std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
         if (kind == ADAPTER_VOD) return std::make_unique<VodAdapter>(params, notifyWnd);
         if (kind == ADAPTER_DAHUA) return std::make_unique<DahuaAdapter>(params, notifyWnd);
+        if (kind == ADAPTER_HIK) return std::make_unique<HikAdapter>(params, notifyWnd);
         return nullptr;
     }
     std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return std::make_unique<QuilletWnd>(); }

@@ -2,7 +2,7 @@
 # twice (find_package and pkg-config) outside the tree, registers the
 # installed module into a registry root of its own and plays a clip with
 # each host. -DBUILD=<build folder> -DSOURCE=<this folder> -DWORK=<scratch>
-# -DCLIP=<clip>
+# -DCLIP=<clip> [-DHOST_FLAGS=<compile and link flags, for sanitizer builds>]
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 function(run)
@@ -22,7 +22,8 @@ foreach(file lib/libquillet.so lib/libquillet_platform.so lib/res/bg_default.png
 endforeach()
 
 # With find_package(Quillet).
-run(${CMAKE_COMMAND} -S ${SOURCE}/host -B ${WORK}/with-cmake -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} -S ${SOURCE}/host -B ${WORK}/with-cmake -DCMAKE_PREFIX_PATH=${prefix}
+    "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK}/with-cmake)
 # With pkg-config.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
@@ -32,7 +33,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know quillet")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(c++ -std=c++17 ${SOURCE}/host/host.cpp -o ${WORK}/tiny_host_pc ${flags})
+separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
+run(c++ -std=c++17 ${host_flags} ${SOURCE}/host/host.cpp -o ${WORK}/tiny_host_pc ${flags})
 
 set(ENV{QUILLET_REGISTRY_ROOT} ${WORK}/registry)
 run(${prefix}/bin/regsvr /s ${prefix}/lib/libquillet.so)

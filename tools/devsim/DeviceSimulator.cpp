@@ -109,6 +109,10 @@ int DeviceSimulator::Control(const std::string& verb, int exceptFd) {
         m_stalled = true;
     } else if (verb == kControlResume) {
         m_stalled = false;
+    } else if (verb == kControlHideFrameRate) {
+        m_hideFrameRate = true;
+    } else if (verb == kControlShowFrameRate) {
+        m_hideFrameRate = false;
     } else if (verb == kControlDrop) {
         std::lock_guard<std::mutex> lock(m_lock);
         for (int fd : m_connections)
@@ -269,7 +273,8 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     w.U32(reply.result);
     if (source) {
         w.U8(source->media.Codec()).U16(static_cast<uint16_t>(source->media.Width()));
-        w.U16(static_cast<uint16_t>(source->media.Height())).U32(static_cast<uint32_t>(source->media.FrameRate()));
+        w.U16(static_cast<uint16_t>(source->media.Height()))
+            .U32(static_cast<uint32_t>(m_hideFrameRate ? 0 : source->media.FrameRate()));
     } else {
         w.U8(0).U16(0).U16(0).U32(0);
     }

@@ -67,6 +67,7 @@ private:
     std::set<int> m_connections;
     std::atomic<bool> m_refuseLogins{false};
     std::atomic<bool> m_stalled{false};
-    std::mutex m_sendLogLock;  // guards m_sendLog
+    std::atomic<bool> m_hideFrameRate{false};  // streams opened from now on report frame rate 0
+    std::mutex m_sendLogLock;                  // guards m_sendLog
     FILE* m_sendLog = nullptr;
 };

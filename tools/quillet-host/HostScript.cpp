@@ -1,121 +1,173 @@
 #include "HostScript.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 namespace {
 
-bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+// Splits text into words; false (with *error) for an unterminated quote.
+bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {
     size_t i = 0;
-    while (i < line.size()) {
-        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+    while (true) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
             ++i;
-            continue;
-        }
+        if (i == text.size()) return true;
         std::string word;
-        if (line[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= line.size()) {
-                    error = "a quoted text is not closed";
-                    return false;
-                }
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
-                    word += line[++i];
-                } else if (line[i] == '"') {
-                    ++i;
-                    break;
-                } else {
-                    word += line[i];
-                }
+        if (text[i] == '"') {
+            ++i;
+            while (i < text.size() && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+                word += text[i++];
+            }
+            if (i == text.size()) {
+                *error = "unterminated quote";
+                return false;
+            }
+            ++i;
+            if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
+                *error = "a quoted word must be followed by a blank";
+                return false;
             }
         } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
-                word += line[i++];
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                word += text[i++];
         }
-        words.push_back(word);
+        words->push_back(word);
     }
+}
+
+// A whole decimal number in [minimum, maximum].
+bool ParseNumber(const std::string& word, long minimum, long maximum, long* value) {
+    if (word.empty() || word.size() > 11) return false;
+    size_t start = word[0] == '-' ? 1 : 0;
+    if (start == word.size()) return false;
+    for (size_t i = start; i < word.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(word[i]))) return false;
+    const long long parsed = std::strtoll(word.c_str(), nullptr, 10);
+    if (parsed < minimum || parsed > maximum) return false;
+    *value = static_cast<long>(parsed);
     return true;
 }
 
-bool Integer(const std::string& text, long& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return *end == 0;
-}
-
-bool Time(const std::string& text, unsigned& ms) {
-    std::string digits = text;
-    unsigned scale = 1;
-    if (digits.size() > 2 && digits.compare(digits.size() - 2, 2, "ms") == 0) {
-        digits.resize(digits.size() - 2);
-    } else if (digits.size() > 1 && digits.back() == 's') {
-        digits.pop_back();
-        scale = 1000;
-    }
+// "500", "500ms", "10s": up to a day.
+bool ParseDuration(const std::string& word, unsigned* ms) {
+    constexpr long kDayMs = 24L * 3600 * 1000;
     long value = 0;
-    if (!Integer(digits, value) || value < 0 || value > 3600L * 1000) return false;
-    ms = static_cast<unsigned>(value) * scale;
+    if (word.size() > 2 && word.compare(word.size() - 2, 2, "ms") == 0) {
+        if (!ParseNumber(word.substr(0, word.size() - 2), 0, kDayMs, &value)) return false;
+    } else if (word.size() > 1 && word.back() == 's') {
+        if (!ParseNumber(word.substr(0, word.size() - 1), 0, kDayMs / 1000, &value)) return false;
+        value *= 1000;
+    } else if (!ParseNumber(word, 0, kDayMs, &value)) {
+        return false;
+    }
+    *ms = static_cast<unsigned>(value);
     return true;
 }
 
-bool Fail(std::string& error, const std::string& message) {
-    error = message;
+bool IsMethodName(const std::string& word) {
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
+}
+
+// The command in words (at least one); false with *what.
+bool ParseWords(const std::vector<std::string>& w, ScriptCommand* c, std::string* what) {
+    long number = 0;
+    const std::string& verb = w[0];
+    if (ParseNumber(verb, LONG_MIN, LONG_MAX, &number)) {
+        if (number < 1 || number > INT_MAX) {
+            *what = "view number must be 1 or more";
+            return false;
+        }
+        if (w.size() < 2 || !IsMethodName(w[1])) {
+            *what = "expected a method name after the view number";
+            return false;
+        }
+        c->kind = enScriptCall;
+        c->view = static_cast<int>(number);
+        c->method = w[1];
+        c->args.assign(w.begin() + 2, w.end());
+        return true;
+    }
+    if (verb == "wait") {
+        if (w.size() != 5 || w[2] != "event") {
+            *what = "usage: wait VIEW event TYPE TIMEOUT";
+            return false;
+        }
+        if (!ParseNumber(w[1], 1, INT_MAX, &number)) {
+            *what = "view number must be 1 or more";
+            return false;
+        }
+        c->view = static_cast<int>(number);
+        if (!ParseNumber(w[3], INT_MIN, INT_MAX, &c->eventType)) {
+            *what = "event type must be a number";
+            return false;
+        }
+        if (!ParseDuration(w[4], &c->ms)) {
+            *what = "bad timeout '" + w[4] + "' (milliseconds, or 500ms, 10s)";
+            return false;
+        }
+        c->kind = enScriptWait;
+        return true;
+    }
+    if (verb == "click" || verb == "dblclick" || verb == "move" || verb == "pixel") {
+        long x = 0, y = 0;
+        if (w.size() != 3 || !ParseNumber(w[1], -100000, 100000, &x) || !ParseNumber(w[2], -100000, 100000, &y)) {
+            *what = "usage: " + verb + " X Y";
+            return false;
+        }
+        c->kind = verb == "click"      ? enScriptClick
+                  : verb == "dblclick" ? enScriptDoubleClick
+                  : verb == "move"     ? enScriptMove
+                                       : enScriptPixel;
+        c->x = static_cast<int>(x);
+        c->y = static_cast<int>(y);
+        return true;
+    }
+    if (verb == "sleep") {
+        if (w.size() != 2 || !ParseDuration(w[1], &c->ms)) {
+            *what = "usage: sleep DURATION (milliseconds, or 500ms, 10s)";
+            return false;
+        }
+        c->kind = enScriptSleep;
+        return true;
+    }
+    if (verb == "screenshot") {
+        if (w.size() != 2 || w[1].empty()) {
+            *what = "usage: screenshot FILE";
+            return false;
+        }
+        c->kind = enScriptScreenshot;
+        c->file = w[1];
+        return true;
+    }
+    if (verb == "quit") {
+        if (w.size() != 1) {
+            *what = "quit takes nothing";
+            return false;
+        }
+        c->kind = enScriptQuit;
+        return true;
+    }
+    *what = "unknown command " + verb;
     return false;
 }
 
 }  // namespace
 
-bool ParseHostLine(const std::string& line, int views, HostCommand& command, bool& skip, std::string& error) {
-    command = HostCommand();
+int ParseScriptLine(const std::string& text, int line, ScriptCommand* command, std::string* error) {
+    *command = ScriptCommand();
+    command->line = line;
     std::vector<std::string> words;
-    if (!SplitWords(line, words, error)) return false;
-    skip = words.empty() || words[0][0] == '#';
-    if (skip) return true;
-    const std::string& verb = words[0];
-    auto view = [&](const std::string& text) {
-        long number = 0;
-        if (!Integer(text, number) || number < 1 || number > views) return false;
-        command.view = static_cast<int>(number);
-        return true;
-    };
-    auto point = [&]() {
-        long x = 0, y = 0;
-        if (words.size() != 3 || !Integer(words[1], x) || !Integer(words[2], y)) return false;
-        command.x = static_cast<int>(x);
-        command.y = static_cast<int>(y);
-        return true;
-    };
-    if (verb == "wait") {
-        command.kind = HostCommand::enWait;
-        if (words.size() != 5 || words[2] != "event") return Fail(error, "expected: wait <view> event <type> <time>");
-        if (!view(words[1])) return Fail(error, "no view " + words[1]);
-        if (!Integer(words[3], command.eventType)) return Fail(error, "bad event type " + words[3]);
-        if (!Time(words[4], command.timeMs)) return Fail(error, "bad time " + words[4]);
-    } else if (verb == "sleep") {
-        command.kind = HostCommand::enSleep;
-        if (words.size() != 2 || !Time(words[1], command.timeMs)) return Fail(error, "expected: sleep <time>");
-    } else if (verb == "move" || verb == "click" || verb == "dblclick" || verb == "pixel") {
-        command.kind = verb == "move"    ? HostCommand::enMove
-                       : verb == "click" ? HostCommand::enClick
-                       : verb == "pixel" ? HostCommand::enPixel
-                                         : HostCommand::enDoubleClick;
-        if (!point()) return Fail(error, "expected: " + verb + " <x> <y>");
-    } else if (verb == "screenshot") {
-        command.kind = HostCommand::enScreenshot;
-        if (words.size() != 2) return Fail(error, "expected: screenshot <file>");
-        command.path = words[1];
-    } else if (verb == "quit") {
-        command.kind = HostCommand::enQuit;
-        if (words.size() != 1) return Fail(error, "quit takes nothing");
-    } else if (std::isdigit(static_cast<unsigned char>(verb[0]))) {
-        command.kind = HostCommand::enCall;
-        if (!view(verb)) return Fail(error, "no view " + verb);
-        if (words.size() < 2) return Fail(error, "expected: <view> <Method> [argument ...]");
-        command.method = words[1];
-        command.args.assign(words.begin() + 2, words.end());
-    } else {
-        return Fail(error, "unknown command " + verb);
-    }
-    return true;
+    std::string what;
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') return 0;
+    if (SplitWords(text, &words, &what) && ParseWords(words, command, &what)) return 0;
+    *command = ScriptCommand();
+    command->line = line;
+    *error = "line " + std::to_string(line) + ": " + what;
+    return -1;
 }

@@ -1,37 +1,48 @@
 #pragma once
-// The line script quillet-host runs. One command a line; blank lines and
-// lines starting with '#' are skipped. Words are separated by blanks; a word
-// in double quotes may hold blanks (\" and \\ inside stand for " and \).
+// The container's line script. One command a line; blank lines and lines
+// whose first non-blank character is '#' are ignored. Words are separated by
+// blanks; a word in double quotes may hold blanks, with \" and \\ inside.
 //
-//   <view> <Method> [argument ...]   calls the method of view <view> (1, 2,
-//                                    ... in reading order of the grid) by
-//                                    name through IDispatch; the arguments
-//                                    are texts
-//   wait <view> event <type> <time>  waits until the view has fired an
-//                                    EventAction of that type that no
-//                                    earlier wait took; fails after <time>
-//   sleep <time>                     runs the message loop for <time>
-//   move|click|dblclick <x> <y>      mouse input at screen pixel (x, y)
-//   pixel <x> <y>                    prints "pixel x y r g b" of the screen
-//   screenshot <file>                writes the screen as a PNG file
-//   quit                             ends the script
-// <time> is milliseconds, or a number followed by "ms" or "s".
+//   N METHOD [ARG...]          call METHOD of view N (1 = the first) with the texts ARG
+//   wait N event TYPE TIMEOUT  pump until view N reports an EventAction of TYPE not yet
+//                              waited for (each wait takes one such event); a timeout
+//                              ends the script with a non-zero exit
+//   click X Y | dblclick X Y | move X Y   left click, double click, move at screen X, Y
+//   sleep DURATION             pump messages for that long
+//   pixel X Y                  print the screen's pixel at X, Y as `pixel X Y R G B`
+//   screenshot FILE            the whole window as a PNG file
+//   quit                       end the script now
+//
+// DURATION and TIMEOUT: a whole number of milliseconds, or with a unit
+// ("500ms", "10s").
 #include <string>
 #include <vector>
 
-struct HostCommand {
-    enum enKind { enCall, enWait, enSleep, enMove, enClick, enDoubleClick, enPixel, enScreenshot, enQuit };
-    enKind kind = enQuit;
-    int view = 0;                   // enCall, enWait
-    std::string method;             // enCall
-    std::vector<std::string> args;  // enCall
-    long eventType = 0;             // enWait
-    unsigned timeMs = 0;            // enWait, enSleep
-    int x = 0;                      // enMove, enClick, enDoubleClick, enPixel
-    int y = 0;
-    std::string path;  // enScreenshot
+enum enScriptCommand {
+    enScriptCall,
+    enScriptWait,
+    enScriptClick,
+    enScriptDoubleClick,
+    enScriptMove,
+    enScriptSleep,
+    enScriptPixel,
+    enScriptScreenshot,
+    enScriptQuit,
+    enScriptNothing,  // a blank or comment line
 };
 
-// Parses one line. Returns false with an error message for a bad line;
-// `skip` is set for blank and comment lines. Views must lie in 1..views.
-bool ParseHostLine(const std::string& line, int views, HostCommand& command, bool& skip, std::string& error);
+struct ScriptCommand {
+    enScriptCommand kind = enScriptNothing;
+    int line = 0;
+    int view = 0;                   // call, wait
+    std::string method;             // call
+    std::vector<std::string> args;  // call
+    long eventType = 0;             // wait
+    unsigned ms = 0;                // wait (timeout), sleep
+    int x = 0, y = 0;               // click, dblclick, move, pixel
+    std::string file;               // screenshot
+};
+
+// Parses one line (its number given for the error texts). 0 with *command
+// filled, or -1 with *error = "line N: what is wrong".
+int ParseScriptLine(const std::string& text, int line, ScriptCommand* command, std::string* error);

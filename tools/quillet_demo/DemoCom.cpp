@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Diagnostics.h"
+#include "SimulatorProcess.h"
 
 extern char** environ;
 
@@ -56,25 +57,52 @@ std::string WallClip(const std::string& build, int view) {
 
 }  // namespace
 
+// The wall's last row shows live views of a recorder simulator's four
+// channels through the Dahua adapter (the simulator's demo account).
+constexpr int kWallViews = 16;
+constexpr int kWallLiveViews = 4;
+
 bool RunWallDemo(const std::string& build, const std::string& shots) {
     if (!RegisterModule(build)) return false;
     mkdir((build + "/demo-media").c_str(), 0755);
-    constexpr int kViews = 16;
-    std::ostringstream script;
-    script << "# A 4 x 4 wall: each view its own clip.\n";
-    for (int view = 1; view <= kViews; ++view) {
-        const std::string clip = WallClip(build, view);
-        if (clip.empty()) {
+    std::vector<std::string> clips;
+    for (int view = 1; view <= kWallViews; ++view) {
+        clips.push_back(WallClip(build, view));
+        if (clips.back().empty()) {
             LogError("quillet_demo: cannot make the wall's clips with ffmpeg");
             return false;
         }
-        script << view << " PushParameter url \"" << clip << "\"\n" << view << " PlayVod\n";
     }
-    for (int view = 1; view <= kViews; ++view)
+    const std::string user = "wall", password = "wall-pass";
+    std::vector<std::string> options{"--account", user + ":" + password};
+    for (int view = kWallViews - kWallLiveViews + 1; view <= kWallViews; ++view)
+        options.insert(options.end(), {"--channel", clips[view - 1] + "@2024-05-01T10:00:00"});
+    SimulatorProcess simulator(build + "/bin/devsim", options, build + "/demo-media/wall-devsim.log");
+    if (!simulator.WaitReady(20000)) {
+        LogError("quillet_demo: the recorder simulator did not start");
+        return false;
+    }
+    std::ostringstream script;
+    script << "# A 4 x 4 wall: twelve clips, then four live channels of a recorder simulator.\n";
+    for (int view = 1; view <= kWallViews; ++view) {
+        const int channel = view - (kWallViews - kWallLiveViews);
+        if (channel < 1) {
+            script << view << " PushParameter url \"" << clips[view - 1] << "\"\n" << view << " PlayVod\n";
+            continue;
+        }
+        script << view << " PushParameter devtype dahua\n"
+               << view << " PushParameter devaddress 127.0.0.1\n"
+               << view << " PushParameter devport " << simulator.Port() << "\n"
+               << view << " PushParameter username " << user << "\n"
+               << view << " PushParameter password " << password << "\n"
+               << view << " PushParameter channel " << channel << "\n"
+               << view << " RealPlay\n";
+    }
+    for (int view = 1; view <= kWallViews; ++view)
         script << "wait " << view << " event 1 30s\n";
     script << "sleep 2s\nscreenshot \"" << shots << "/7-wall.png\"\n";
-    for (int view = 1; view <= kViews; ++view)
-        script << view << " StopPlayVod\n";
+    for (int view = 1; view <= kWallViews; ++view)
+        script << view << (view > kWallViews - kWallLiveViews ? " StopRealPlay\n" : " StopPlayVod\n");
     const std::string path = build + "/demo-media/wall.qhs";
     std::ofstream(path) << script.str();
     LogInfo("COM: quillet-host --grid 4x4 ", path);

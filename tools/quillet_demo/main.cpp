@@ -21,6 +21,7 @@
 #include "CQuilletCtrl.h"
 #include "DemoCom.h"
 #include "DemoDahua.h"
+#include "DemoHik.h"
 #include "DemoShapes.h"
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     Screenshot(host, shots, "5-ended.png");
 
     const bool dahua = RunDahuaDemo(ctrl, wnd, clip, build, [&](const char* name) { Screenshot(host, shots, name); });
+    const bool hik = DemoHik({&ctrl, &wnd, host, build, clip, shots, [&](LONG type) { return sink.Count(type); }});
 
     if (SdlDisplay::IsRunning()) {
         LogInfo("the demo window is open: click the bar, double-click for full screen, close it to quit");
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
     DestroyWindow(host);
     HeadlessDesktop::PumpMessages();
     const bool complete =
-        sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes && dahua;
+        sink.Count(EVENT_PREVIEW_SUCCESS) >= 1 && sink.Count(EVENT_PREVIEW_EOF) >= 1 && shapes && dahua && hik;
     const bool comComplete = RunComDemo(build, clip, shots);
     return complete && comComplete ? 0 : 1;
 }

@@ -48,4 +48,10 @@ D3D9_TEST_API long D3d9Test_LiveObjects();
 // Number of Present calls that reached a window since the process started.
 D3D9_TEST_API long D3d9Test_PresentCount();
 
+// Calls observer(window, context) after each Present that reached `window`,
+// on the presenting thread; null stops the calls. The observer must be quick
+// and must not call back into this layer.
+typedef void (*D3d9PresentObserver)(HWND window, void* context);
+D3D9_TEST_API void D3d9Test_SetPresentObserver(D3d9PresentObserver observer, void* context);
+
 D3D9_TEST_API void D3d9Test_ResetHooks();

@@ -136,7 +136,10 @@ int main(int argc, char** argv) {
     DWORD cookie = 0;
     point->Advise(&sink, &cookie);
     // Arguments go last one first.
-    Call(control, u"PushParameter", {Text(argv[1]), Text("url")});
+    std::vector<VARIANT> pushed = {Text(argv[1]), Text("url")};
+    Call(control, u"PushParameter", pushed);
+    for (VARIANT& v : pushed)
+        VariantClear(&v);
     Call(control, u"PlayVod", {});
     const bool started = HeadlessDesktop::PumpUntil([&] { return sink.started; }, 20000);
     Call(control, u"StopPlayVod", {});

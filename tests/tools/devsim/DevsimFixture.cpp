@@ -1,6 +1,6 @@
 #include "DevsimFixture.h"
 
-#include "devicewire/LocalTime.h"
+#include "DevsimProcess.h"
 
 namespace devsimtest {
 
@@ -67,34 +67,20 @@ void DevsimFixture::SetUp() {
     // Each test starts from a device that serves normally.
     Control("accept-logins");
     Control("resume");
+    Control("show-frame-rate");
 }
 
-bool DevsimFixture::Control(const std::string& verb) {
-    devicewire::WireWriter request;
-    request.Text(verb);
-    devicewire::WireMessage reply;
-    if (devicewire::WireExchange("127.0.0.1", s_port, devicewire::WIRE_CONTROL_REQUEST, request, reply, 5000) != 0)
-        return false;
-    devicewire::WireReader r(reply.payload);
-    return reply.type == devicewire::WIRE_CONTROL_REPLY && r.U32() == devicewire::WIRE_OK;
-}
+bool DevsimFixture::Control(const std::string& verb) { return testsupport::DevsimControl(s_port, verb); }
 
 std::string DevsimFixture::SimulatorLog() {
     std::vector<unsigned char> bytes = testsupport::ReadFileBytes(s_dir->File("devsim.log"));
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) { return testsupport::WaitFor(done, timeoutMs); }
 
 int64_t LocalMs(int year, int month, int day, int hour, int minute, int second) {
-    return devicewire::LocalTimeToMs(year, month, day, hour, minute, second);
+    return testsupport::LocalMs(year, month, day, hour, minute, second);
 }
 
 }  // namespace devsimtest

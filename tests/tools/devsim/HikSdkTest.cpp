@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "DevsimFixture.h"
+#include "DevsimProcess.h"
 #include "HCNetSDK.h"
 #include "psformat/PsFrameDemuxer.h"
 
@@ -338,4 +340,51 @@ TEST_F(HikSdkTest, StalledDeviceHoldsTheStreamAndDroppedOneReconnects) {
     for (DWORD type : live.types)
         headers += type == NET_DVR_SYSHEAD;
     EXPECT_EQ(headers, 2);
+}
+
+TEST_F(HikSdkTest, HiddenFrameRateIsReportedAsZero) {
+    ASSERT_TRUE(Control("hide-frame-rate"));
+    LONG user = Login();
+    ASSERT_GE(user, 0);
+    PlaybackCollector collector;
+    LONG handle = StartPlayback(user, kFirstDigitalChannel, Time(10, 0, 1), Time(10, 0, 2), collector);
+    ASSERT_GE(handle, 0) << NET_DVR_GetLastError();
+    EXPECT_TRUE(WaitFor([&] { return collector.Count() >= 3; }, 15000));
+    EXPECT_TRUE(NET_DVR_StopPlayBack(handle));
+    for (const auto& packet : collector.packets)
+        EXPECT_EQ(packet.frameRate, 0u);
+}
+
+TEST_F(HikSdkTest, SendLogHoldsEveryLiveFrameWithItsSendTime) {
+    testsupport::TempDir dir;
+    testsupport::DevsimOptions options;
+    options.user = kUser;
+    options.password = kPassword;
+    options.channels = {{H264Clip(), kRecordStart}};
+    options.sendLog = dir.File("sent.txt");
+    testsupport::DevsimProcess simulator(options);
+    LONG user = Login(kUser, kPassword, simulator.Port());
+    ASSERT_GE(user, 0);
+    LiveCollector live;
+    const int64_t before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    LONG handle = StartLive(user, 1, &live);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(WaitFor([&] { return live.FrameCount() >= 10; }, 15000));
+    EXPECT_TRUE(NET_DVR_StopRealPlay(handle));
+
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(options.sendLog);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    int channel = -1;
+    long long pts = -1, sentUs = 0;
+    std::vector<long long> ptsSent;
+    while (lines >> channel >> pts >> sentUs) {
+        EXPECT_EQ(channel, 0);
+        EXPECT_GE(sentUs, before * 1000) << "microseconds since the epoch";
+        ptsSent.push_back(pts);
+    }
+    ASSERT_GE(ptsSent.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(ptsSent[i], Media(0).Frames()[i].pts) << i;
 }

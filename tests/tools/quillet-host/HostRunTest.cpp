@@ -1,21 +1,62 @@
-// quillet-host as a person runs it: the module registered into a registry
-// root of the test's own, two views scripted through IDispatch alone, each
-// playing its own clip, with both views' events and pixels in the output.
+// The container with real controls on the headless desktop, the module
+// registered into a registry root of the test's own: two views made by class
+// id and scripted through IDispatch alone, each playing its own clip, with
+// both views' events and pixels (through the script runner, and through the
+// quillet-host program), and the program's exit codes and messages.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
-#include <gtest/gtest.h>
-
+#include "HostScript.h"
+#include "IViewWall.h"
+#include "ScriptRunner.h"
 #include "TestSupport.h"
+#include "VirtualScreen.h"
 
 namespace {
 
-std::string Clip(const std::string& colour) {
-    return testsupport::CachedClip(
-        "host_" + colour + "_4s.mp4",
-        "-f lavfi -i color=c=" + colour + ":s=160x120:r=25:d=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+using testsupport::CachedClip;
+
+// Records every event, then passes it on to the runner (which prints it).
+class RecordingSink : public HostedViewEventCallback {
+public:
+    void OnEventAction(int view, long eventType, long eventValue, const std::string& desc) override {
+        events.emplace_back(view, eventType, desc);
+        runner.OnEventAction(view, eventType, eventValue, desc);
+    }
+    int Count(int view, long type) const {
+        int n = 0;
+        for (const auto& e : events)
+            n += std::get<0>(e) == view && std::get<1>(e) == type;
+        return n;
+    }
+    ScriptRunner runner;
+    std::vector<std::tuple<int, long, std::string>> events;
+};
+
+std::string ColourClip(const std::string& colour) {
+    return CachedClip("host-" + colour + "-6s.mp4",
+                      "-loglevel error -f lavfi -i color=c=" + colour +
+                          ":size=320x180:rate=25 -t 6 -c:v libx264 -pix_fmt yuv420p -g 25");
+}
+
+void RunScript(RecordingSink& sink, const std::string& script) {
+    std::istringstream lines(script);
+    std::string line, error;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        ScriptCommand command;
+        ASSERT_EQ(ParseScriptLine(line, number, &command, &error), 0) << error;
+        ASSERT_EQ(sink.runner.Run(command), ScriptRunner::enContinue) << line;
+    }
+}
+
+COLORREF TileCentre(IViewWall& wall, int view) {
+    const RECT tile = wall.Tile(view);
+    return VirtualScreen::GetScreenPixel((tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -51,8 +92,103 @@ protected:
     testsupport::TempDir m_dir;
 };
 
+TEST_F(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEventsAndInput) {
+    const std::string red = ColourClip("red"), blue = ColourClip("blue");
+    ASSERT_FALSE(red.empty() || blue.empty());
+    RecordingSink sink;
+    ViewWallOptions options;
+    options.cols = 2;
+    options.width = 640;
+    options.height = 180;
+    IViewWall* wall = IViewWall::Create(options, &sink);
+    ASSERT_NE(wall, nullptr);
+    sink.runner.Attach(wall);
+    ASSERT_EQ(wall->ViewCount(), 2);
+
+    RunScript(sink, "1 PushParameter url " + red + "\n2 PushParameter url " + blue +
+                        "\n1 PlayVod\n2 PlayVod\nwait 1 event 1 20s\nwait 2 event 1 20s\nsleep 700\n");
+    const COLORREF left = TileCentre(*wall, 1), right = TileCentre(*wall, 2);
+    EXPECT_GT(GetRValue(left), 200);
+    EXPECT_LT(GetBValue(left), 60);
+    EXPECT_GT(GetBValue(right), 200);
+    EXPECT_LT(GetRValue(right), 60);
+
+    // A double click in a view's tile takes that view to full screen and back.
+    RunScript(sink, "dblclick 160 90\nsleep 600\n");
+    EXPECT_GT(GetRValue(TileCentre(*wall, 2)), 200) << "view 1 covers the screen";
+    RunScript(sink, "dblclick 160 90\nsleep 600\n");
+    EXPECT_GT(GetBValue(TileCentre(*wall, 2)), 200) << "view 2 shows again";
+
+    RunScript(sink, "wait 1 event 2 30s\nwait 2 event 2 30s\n");
+    for (int view : {1, 2}) {
+        EXPECT_EQ(sink.Count(view, 1), 1) << view;
+        EXPECT_EQ(sink.Count(view, 2), 1) << view;
+    }
+    // A wait takes one event: a second wait for the same end times out.
+    ScriptCommand again;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine("wait 1 event 2 300ms", 1, &again, &error), 0);
+    EXPECT_EQ(sink.runner.Run(again), ScriptRunner::enTimedOut);
+    IViewWall::Destroy(wall);
+}
+
+struct ProgramRun {
+    int status;
+    std::string out, err;
+};
+
+ProgramRun RunHost(const std::string& args, const std::string& script) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.File("script.txt")) << script;
+    // "-" reads the script from standard input.
+    const bool piped = args == "-";
+    const std::string command = std::string(QUILLET_BINARY_DIR) + "/bin/quillet-host " + (piped ? "" : args) +
+                                (piped ? " <'" : " '") + dir.File("script.txt") + "' >'" + dir.File("out") + "' 2>'" +
+                                dir.File("err") + "'";
+    const int status = testsupport::RunCommand(command);
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.File(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    return ProgramRun{status, read("out"), read("err")};
+}
+
+TEST_F(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
+    const struct {
+        std::string args, script;
+        int status;
+        std::string says;
+    } cases[] = {
+        // A file is checked whole before anything runs.
+        {"", "1 GetVersion\n# fine\nwait 1 event 1 soon\n", 1, "line 3: bad timeout 'soon'"},
+        {"--grid 2x1", "3 PlayVod\n", 1, "line 1: no view 3 (the wall has 2)"},
+        {"", "\n1 Bogus\n", 1, "line 2: unknown method Bogus"},
+        {"", "1 PushParameter url\n", 1, "line 1: PushParameter does not take 1 argument(s)"},
+        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 2, "line 2: no event 1 from view 1 within 200 ms"},
+        {"--grid 3", "quit\n", 1, "bad --grid value '3'"},
+        {"--frobnicate", "quit\n", 1, "unknown option --frobnicate"},
+        // Standard input is parsed line by line as it comes.
+        {"-", "1 GetVersion\nsleep soon\n", 1, "line 2: usage: sleep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ProgramRun run = RunHost(c.args, c.script);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    // A script that runs to its end (or quits) exits 0 and prints the results.
+    const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_NE(ok.out.find("\n4 GetVersion S_OK 1.0.10.20200908"), std::string::npos) << ok.out;
+    const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("\n1 GetVersion S_OK"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("\n1 VideoWidth S_FALSE 0"), std::string::npos) << "the last line has no line end";
+}
+
 TEST_F(HostRunTest, TwoViewsPlayTheirClipsThroughDispatch) {
-    const std::string script = "1 PushParameter url " + Clip("red") + "\n" + "2 PushParameter url " + Clip("blue") +
+    const std::string script = "1 PushParameter url " + ColourClip("red") + "\n" + "2 PushParameter url " +
+                               ColourClip("blue") +
                                "\n"
                                "1 PlayVod\n"
                                "2 PlayVod\n"
@@ -68,7 +204,7 @@ TEST_F(HostRunTest, TwoViewsPlayTheirClipsThroughDispatch) {
     ASSERT_EQ(0, RunHost(m_dir, script, {"--grid", "2x1", "--size", "640x240"}, output)) << output;
     for (const char* line :
          {"\nEventAction 1 1 0 \"preview success\"", "\nEventAction 2 1 0 \"preview success\"",
-          "\nEventAction 1 2 0 \"preview eof\"", "\nEventAction 2 2 0 \"preview eof\"", "\n2 VideoWidth S_OK 160"})
+          "\nEventAction 1 2 0 \"preview eof\"", "\nEventAction 2 2 0 \"preview eof\"", "\n2 VideoWidth S_OK 320"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     // The left tile shows red, the right one blue.
     int r = 0, g = 0, b = 0;

@@ -1,69 +1,104 @@
-// The host's line script: good lines and the errors of bad ones.
 #include <gtest/gtest.h>
 
 #include "HostScript.h"
 
 namespace {
 
-TEST(HostScript, GoodLinesBecomeTheirCommands) {
-    HostCommand c;
-    bool skip = false;
-    std::string error;
-    ASSERT_TRUE(ParseHostLine("2 PushParameter url \"a b \\\"c\\\".mp4\"", 2, c, skip, error)) << error;
-    EXPECT_FALSE(skip);
-    EXPECT_EQ(HostCommand::enCall, c.kind);
-    EXPECT_EQ(2, c.view);
-    EXPECT_EQ("PushParameter", c.method);
-    EXPECT_EQ((std::vector<std::string>{"url", "a b \"c\".mp4"}), c.args);
-    ASSERT_TRUE(ParseHostLine("wait 1 event 1 10s", 2, c, skip, error));
-    EXPECT_EQ(HostCommand::enWait, c.kind);
-    EXPECT_EQ(1, c.view);
-    EXPECT_EQ(1, c.eventType);
-    EXPECT_EQ(10000u, c.timeMs);
-    ASSERT_TRUE(ParseHostLine("  sleep 250ms", 1, c, skip, error));
-    EXPECT_EQ(HostCommand::enSleep, c.kind);
-    EXPECT_EQ(250u, c.timeMs);
-    ASSERT_TRUE(ParseHostLine("sleep 40", 1, c, skip, error));
-    EXPECT_EQ(40u, c.timeMs);
-    ASSERT_TRUE(ParseHostLine("dblclick 400 -3", 1, c, skip, error));
-    EXPECT_EQ(HostCommand::enDoubleClick, c.kind);
-    EXPECT_EQ(400, c.x);
-    EXPECT_EQ(-3, c.y);
-    ASSERT_TRUE(ParseHostLine("screenshot out dir/shot.png", 1, c, skip, error) == false);
-    ASSERT_TRUE(ParseHostLine("screenshot \"out dir/shot.png\"", 1, c, skip, error));
-    EXPECT_EQ("out dir/shot.png", c.path);
-    for (const char* blank : {"", "   ", "# a comment", "#"}) {
-        ASSERT_TRUE(ParseHostLine(blank, 1, c, skip, error)) << blank;
-        EXPECT_TRUE(skip) << blank;
+TEST(HostScriptTest, GoodLinesBecomeTheirCommands) {
+    struct Case {
+        std::string line;
+        enScriptCommand kind;
+        int view;
+        std::string method;
+        std::vector<std::string> args;
+        long eventType;
+        unsigned ms;
+        int x, y;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"1 PushParameter url sample.mp4", enScriptCall, 1, "PushParameter", {"url", "sample.mp4"}, 0, 0, 0, 0, ""},
+        {"  12\tPlayVod  ", enScriptCall, 12, "PlayVod", {}, 0, 0, 0, 0, ""},
+        {"2 PushMultiShape \"a b \\\"c\\\" \\\\\"",
+         enScriptCall,
+         2,
+         "PushMultiShape",
+         {"a b \"c\" \\"},
+         0,
+         0,
+         0,
+         0,
+         ""},
+        {"3 PushParameter title \"\"", enScriptCall, 3, "PushParameter", {"title", ""}, 0, 0, 0, 0, ""},
+        {"wait 1 event 1 10s", enScriptWait, 1, "", {}, 1, 10000, 0, 0, ""},
+        {"wait 4 event 0 750ms", enScriptWait, 4, "", {}, 0, 750, 0, 0, ""},
+        {"wait 2 event 10 1500", enScriptWait, 2, "", {}, 10, 1500, 0, 0, ""},
+        {"click 400 300", enScriptClick, 0, "", {}, 0, 0, 400, 300, ""},
+        {"pixel 160 120", enScriptPixel, 0, "", {}, 0, 0, 160, 120, ""},
+        {"dblclick 5 -2", enScriptDoubleClick, 0, "", {}, 0, 0, 5, -2, ""},
+        {"move 0 0", enScriptMove, 0, "", {}, 0, 0, 0, 0, ""},
+        {"sleep 500", enScriptSleep, 0, "", {}, 0, 500, 0, 0, ""},
+        {"sleep 2s", enScriptSleep, 0, "", {}, 0, 2000, 0, 0, ""},
+        {"screenshot \"out dir/wall.png\"", enScriptScreenshot, 0, "", {}, 0, 0, 0, 0, "out dir/wall.png"},
+        {"quit", enScriptQuit, 0, "", {}, 0, 0, 0, 0, ""},
+        {"", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
+        {"   # 1 PlayVod", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptCommand command;
+        std::string error;
+        ASSERT_EQ(ParseScriptLine(c.line, 7, &command, &error), 0) << error;
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.line, 7);
+        EXPECT_EQ(command.view, c.view);
+        EXPECT_EQ(command.method, c.method);
+        EXPECT_EQ(command.args, c.args);
+        EXPECT_EQ(command.eventType, c.eventType);
+        EXPECT_EQ(command.ms, c.ms);
+        EXPECT_EQ(command.x, c.x);
+        EXPECT_EQ(command.y, c.y);
+        EXPECT_EQ(command.file, c.file);
     }
 }
 
-TEST(HostScript, BadLinesAreRefusedWithTheirReason) {
-    struct Case {
-        const char* line;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"3 PlayVod", "no view 3"},
-        {"0 PlayVod", "no view 0"},
-        {"1", "expected: <view> <Method> [argument ...]"},
-        {"wait 1 event 1", "expected: wait <view> event <type> <time>"},
-        {"wait 1 events 1 1s", "expected: wait <view> event <type> <time>"},
-        {"wait 1 event x 1s", "bad event type x"},
-        {"wait 1 event 1 soon", "bad time soon"},
-        {"sleep -5", "expected: sleep <time>"},
-        {"click 10", "expected: click <x> <y>"},
-        {"pixel 1 y", "expected: pixel <x> <y>"},
+TEST(HostScriptTest, BadLinesAreRefusedWithTheirLineNumber) {
+    const struct {
+        std::string line;
+        std::string says;
+    } cases[] = {
+        {"0 PlayVod", "view number must be 1 or more"},
+        {"-1 PlayVod", "view number must be 1 or more"},
+        {"1", "expected a method name"},
+        {"1 9Play", "expected a method name"},
+        {"1 PushParameter \"url", "unterminated quote"},
+        {"1 PushParameter \"url\"x y", "followed by a blank"},
+        {"wait 1 event 1", "usage: wait"},
+        {"wait 1 events 1 10s", "usage: wait"},
+        {"wait 0 event 1 10s", "view number"},
+        {"wait 1 event x 10s", "event type must be a number"},
+        {"wait 1 event 1 10m", "bad timeout '10m'"},
+        {"wait 1 event 1 -5", "bad timeout"},
+        {"wait 1 event 1 99999999999s", "bad timeout"},
+        {"click 400", "usage: click X Y"},
+        {"dblclick a b", "usage: dblclick X Y"},
+        {"move 1 2 3", "usage: move X Y"},
+        {"sleep", "usage: sleep"},
+        {"sleep soon", "usage: sleep"},
+        {"screenshot", "usage: screenshot FILE"},
+        {"screenshot a b", "usage: screenshot FILE"},
         {"quit now", "quit takes nothing"},
-        {"play 1", "unknown command play"},
-        {"1 PushParameter \"open", "a quoted text is not closed"},
+        {"PlayVod", "unknown command PlayVod"},
+        {"pixel 3", "usage: pixel X Y"},
     };
-    for (const Case& c : cases) {
-        HostCommand command;
-        bool skip = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptCommand command;
         std::string error;
-        EXPECT_FALSE(ParseHostLine(c.line, 2, command, skip, error)) << c.line;
-        EXPECT_EQ(c.error, error) << c.line;
+        EXPECT_EQ(ParseScriptLine(c.line, 42, &command, &error), -1);
+        EXPECT_EQ(error.rfind("line 42: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(command.kind, enScriptNothing);
     }
 }
 

@@ -4,18 +4,12 @@
 #include <cstdint>
 #include <ctime>
 
+#include "LocalCalendar.h"
+
 namespace devicewire {
 
 inline int64_t LocalTimeToMs(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&tm)) * 1000;
+    return LocalCalendarSeconds(year, month, day, hour, minute, second) * 1000;
 }
 
 // The same for an SDK's time structure (dwYear, dwMonth, ... dwSecond).

@@ -46,6 +46,10 @@ constexpr const char* kControlAcceptLogins = "accept-logins";
 constexpr const char* kControlDrop = "drop";      // close every open connection
 constexpr const char* kControlStall = "stall";    // stop sending frames, keep connections
 constexpr const char* kControlResume = "resume";  // end a stall
+// Streams opened from now on report a frame rate of 0 (as recordings without
+// a known rate do), or their file's rate again.
+constexpr const char* kControlHideFrameRate = "hide-frame-rate";
+constexpr const char* kControlShowFrameRate = "show-frame-rate";
 
 // Result numbers carried in replies; the stand-ins report them as their last
 // error numbers.

@@ -1,0 +1,14 @@
+#pragma once
+// Inputs the benchmarks share, generated once per build folder with the
+// ffmpeg program.
+#include <string>
+
+namespace bench {
+
+// A 30 s 1080p25 H.264 clip (moving pattern with temporal noise at about
+// 4 Mbit/s, like a busy camera; a key frame every 2 s, no B-frames) as an
+// elementary stream at h264 and the same packets in MP4 at mp4. False when
+// ffmpeg failed.
+bool MakeBusyClip1080p(const std::string& h264, const std::string& mp4);
+
+}  // namespace bench

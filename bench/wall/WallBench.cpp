@@ -1,0 +1,233 @@
+// A wall of views on one 1920x1080 screen: 16 views of 1080p25 H.264 in
+// 480x270 tiles, then 25 views of 720p25 in 384x216 tiles, each view a
+// different stretch of a generated clip, played paced by the container's
+// views (each control made by class id through a registry root in the build
+// folder and driven through IDispatch, playing with its URL adapter). Prints every view's presented
+// frame rate and longest stall, the whole run's CPU time against as many
+// paced single-threaded ffmpeg decode-and-scale processes on the same clips
+// run side by side, and the peak resident memory per view.
+//
+// Arguments: [SECONDS] (default 60) [16|25] (default both).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "IViewWall.h"
+#include "d3d9_testhooks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kMaxViews = 25;
+constexpr int kClipStride = 1;  // seconds between the views' stretches (a key frame each second)
+
+struct WallCase {
+    int cols, rows, clipWidth, clipHeight;
+    const char* bitrate;
+};
+
+struct WallResult {
+    bool ok = false;
+    int views = 0;
+    double fps[kMaxViews] = {};
+    double stallMs[kMaxViews] = {};
+    long presented[kMaxViews] = {};
+    double cpuSeconds = 0, wallSeconds = 0;
+    long baseRssKb = 0, peakRssKb = 0;
+};
+
+// Per presenting window: presents and their spacing. Written on the decode
+// threads through the present observer, read on the wall's thread after the
+// run; m_lock guards m_windows.
+class PresentLog {
+public:
+    struct Stats {
+        long count = 0;
+        Clock::time_point first, last;
+        Clock::duration longestGap{};
+    };
+    static void Observe(HWND window, void* context) { static_cast<PresentLog*>(context)->Add(window); }
+    void Add(HWND window) {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> lock(m_lock);
+        Stats& s = m_windows[window];
+        if (s.count++ == 0)
+            s.first = now;
+        else
+            s.longestGap = std::max(s.longestGap, now - s.last);
+        s.last = now;
+    }
+    std::map<HWND, Stats> Take() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_windows;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<HWND, Stats> m_windows;
+};
+
+class EndCounter : public HostedViewEventCallback {
+public:
+    void OnEventAction(int, long eventType, long, const std::string&) override {
+        ends += eventType == 2;
+        failures += eventType == 0;
+    }
+    int ends = 0, failures = 0;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// One long moving, noisy clip per size (like a busy camera), cut into a
+// stretch per view starting a second apart; generated once per build folder.
+std::vector<std::string> MakeClips(const WallCase& c, int seconds) {
+    const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
+    mkdir(dir.c_str(), 0755);
+    const int views = c.cols * c.rows;
+    const int clipSeconds = seconds + 2;
+    const std::string size = std::to_string(c.clipWidth) + "x" + std::to_string(c.clipHeight);
+    const std::string base = dir + "/wall_" + size + "_" + std::to_string(clipSeconds + views * kClipStride) + "s.mp4";
+    if (!Exists(base)) {
+        std::printf("generating %s (once per build folder)\n", base.c_str());
+        std::fflush(stdout);
+        if (!Run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+                 ":rate=25,noise=alls=12:allf=t -t " + std::to_string(clipSeconds + views * kClipStride) +
+                 " -c:v libx264 -preset veryfast -bf 0 -b:v " + c.bitrate + " -maxrate " + c.bitrate +
+                 " -bufsize 8M -g 25 -pix_fmt yuv420p '" + base + ".part.mp4' && mv '" + base + ".part.mp4' '" + base +
+                 "'"))
+            return {};
+    }
+    std::vector<std::string> clips;
+    for (int v = 0; v < views; ++v) {
+        const std::string clip = dir + "/wall_" + size + "_" + std::to_string(clipSeconds) + "s_from" +
+                                 std::to_string(v * kClipStride) + ".mp4";
+        if (!Exists(clip) &&
+            !Run("ffmpeg -nostdin -hide_banner -loglevel error -y -ss " + std::to_string(v * kClipStride) + " -i '" +
+                 base + "' -t " + std::to_string(clipSeconds) + " -c copy '" + clip + ".part.mp4' && mv '" + clip +
+                 ".part.mp4' '" + clip + "'"))
+            return {};
+        clips.push_back(clip);
+    }
+    return clips;
+}
+
+// Our side, in a child process of its own: every view plays its clip to the end.
+WallResult RunWall(const WallCase& c, const std::vector<std::string>& clips, int seconds) {
+    WallResult r;
+    r.views = c.cols * c.rows;
+    EndCounter events;
+    PresentLog presents;
+    ViewWallOptions options;
+    options.cols = c.cols;
+    options.rows = c.rows;
+    options.width = 1920;
+    options.height = 1080;
+    r.baseRssKb = bench::StatusKb("VmRSS:");
+    const double cpuBefore = bench::ProcessCpuSeconds();
+    IViewWall* wall = IViewWall::Create(options, &events);
+    if (!wall) return r;
+    D3d9Test_SetPresentObserver(&PresentLog::Observe, &presents);
+    const Clock::time_point start = Clock::now();
+    std::string result, error;
+    for (int v = 1; v <= r.views; ++v) {
+        wall->View(v)->Invoke("PushParameter", {"url", clips[static_cast<size_t>(v - 1)]}, &result, &error);
+        wall->View(v)->Invoke("PlayVod", {}, &result, &error);
+    }
+    const bool ended = wall->PumpUntil([&] { return events.ends + events.failures >= r.views; },
+                                       static_cast<unsigned>(seconds + 60) * 1000);
+    r.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    D3d9Test_SetPresentObserver(nullptr, nullptr);
+    const std::map<HWND, PresentLog::Stats> stats = presents.Take();
+    for (const auto& [window, s] : stats) {
+        int view = 0;
+        for (HWND w = window; w && !view; w = GetParent(w))
+            for (int v = 1; v <= r.views && !view; ++v)
+                if (wall->View(v)->Window() == w) view = v;
+        if (!view || s.count < 2) continue;
+        const double span = std::chrono::duration<double>(s.last - s.first).count();
+        r.presented[view - 1] += s.count;
+        r.fps[view - 1] = span > 0 ? (s.count - 1) / span : 0;
+        r.stallMs[view - 1] = std::chrono::duration<double, std::milli>(s.longestGap).count();
+    }
+    r.peakRssKb = bench::StatusKb("VmHWM:");
+    IViewWall::Destroy(wall);
+    r.cpuSeconds = bench::ProcessCpuSeconds() - cpuBefore;
+    r.ok = ended && events.failures == 0;
+    return r;
+}
+
+void RunCase(const WallCase& c, int seconds) {
+    const int views = c.cols * c.rows;
+    const int tileW = 1920 / c.cols, tileH = 1080 / c.rows;
+    const std::vector<std::string> clips = MakeClips(c, seconds);
+    if (clips.empty()) {
+        std::printf("could not generate the clips\n");
+        return;
+    }
+    std::printf("== %d views of %dx%d H.264 25 fps in %dx%d tiles, %d s each\n", views, c.clipWidth, c.clipHeight,
+                tileW, tileH, seconds + 2);
+    std::fflush(stdout);
+    const WallResult ours = bench::InChild<WallResult>([&] { return RunWall(c, clips, seconds); });
+    std::vector<std::vector<std::string>> peers;
+    const std::string scale = "scale=" + std::to_string(tileW) + ":" + std::to_string(tileH);
+    for (const std::string& clip : clips)
+        peers.push_back({"ffmpeg", "-nostdin", "-hide_banner", "-re", "-threads", "1", "-filter_threads", "1", "-i",
+                         clip, "-vf", scale, "-pix_fmt", "bgra", "-f", "null", "-"});
+    const std::vector<bench::CommandRun> peerRuns = bench::RunQuietlyTogether(peers);
+    double peerCpu = 0, peerWall = 0;
+    long peerRss = 0;
+    bool peersOk = true;
+    for (const bench::CommandRun& run : peerRuns) {
+        peerCpu += run.cpuSeconds;
+        peerWall = std::max(peerWall, run.seconds);
+        peerRss += run.peakRssKb;
+        peersOk = peersOk && run.succeeded;
+    }
+
+    double worstFps = 1e9, worstStall = 0;
+    for (int v = 0; v < views; ++v) {
+        std::printf("  view %2d: %6.2f fps presented (%ld pictures), longest stall %6.1f ms\n", v + 1, ours.fps[v],
+                    ours.presented[v], ours.stallMs[v]);
+        worstFps = std::min(worstFps, ours.fps[v]);
+        worstStall = std::max(worstStall, ours.stallMs[v]);
+    }
+    std::printf("  slowest view %.2f fps (goal 25), longest stall %.1f ms (goal <= 200)%s\n", worstFps, worstStall,
+                ours.ok ? "" : "  [not every view reached its end]");
+    std::printf(
+        "  peak memory: %.1f MiB per view (%ld KiB whole process, %ld KiB before the views); "
+        "ffmpeg %.1f MiB per process\n",
+        (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views, ours.peakRssKb, ours.baseRssKb, peerRss / 1024.0 / views);
+    std::printf("  CPU: ours %.1f s in %.1f s, %d paced ffmpeg -threads 1 -filter_threads 1 %.1f s in %.1f s%s\n",
+                ours.cpuSeconds, ours.wallSeconds, views, peerCpu, peerWall, peersOk ? "" : "  [an ffmpeg failed]");
+    std::printf("  wall %d views %dp CPU ours/ffmpeg ratio %.3f (goal <= 1.10)\n", views, c.clipHeight,
+                peerCpu > 0 ? ours.cpuSeconds / peerCpu : 0.0);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QUILLET_REGISTRY_ROOT", QUILLET_BINARY_DIR "/registry", 1);
+    if (!Run(QUILLET_BINARY_DIR "/bin/regsvr /s " QUILLET_BINARY_DIR "/lib/libquillet.so")) {
+        std::printf("could not register the control\n");
+        return 1;
+    }
+    const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
+    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (only == 0 || only == 16) RunCase(WallCase{4, 4, 1920, 1080, "4M"}, seconds);
+    if (only == 0 || only == 25) RunCase(WallCase{5, 5, 1280, 720, "2M"}, seconds);
+    return 0;
+}

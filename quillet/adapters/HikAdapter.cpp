@@ -1,0 +1,343 @@
+#include "HikAdapter.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "AccessUnitFrameType.h"
+#include "Diagnostics.h"
+#include "LocalCalendar.h"
+#include "MediaFormat.h"
+#include "PlayNotify.h"
+#include "windows.h"
+
+namespace {
+
+constexpr BYTE kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
+constexpr int kStreamTypeH264 = 0x1B;
+constexpr int kStreamTypeH265 = 0x24;
+constexpr WORD kMediaHeaderH265 = 5;  // the header packet's video format for H.265
+constexpr int kMediaHeaderFormatOffset = 10;
+constexpr DWORD kPacketTypeHeader = 0;
+constexpr DWORD kFirstPrivatePacketType = 10;  // audio and private data
+constexpr uint32_t kPauseStepMs = 20;
+
+std::time_t LocalSeconds(const ParamTime& t) {
+    return static_cast<std::time_t>(LocalCalendarSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second));
+}
+
+ParamTime FromLocalSeconds(std::time_t seconds) {
+    const LocalCalendarTime c = LocalCalendarFromSeconds(seconds);
+    ParamTime t;
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = c.second;
+    return t;
+}
+
+NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
+    NET_DVR_TIME sdk;
+    sdk.dwYear = static_cast<DWORD>(t.year);
+    sdk.dwMonth = static_cast<DWORD>(t.month);
+    sdk.dwDay = static_cast<DWORD>(t.day);
+    sdk.dwHour = static_cast<DWORD>(t.hour);
+    sdk.dwMinute = static_cast<DWORD>(t.minute);
+    sdk.dwSecond = static_cast<DWORD>(t.second + extraSecond);
+    return sdk;
+}
+
+// Overwrites a secret so no copy of it outlives its use.
+void Wipe(void* data, size_t size) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (size--)
+        *p++ = 0;
+}
+
+}  // namespace
+
+HikAdapter::HikAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd), m_demuxer(this) {
+    NET_DVR_Init();
+    NET_DVR_SetConnectTime(3000, 1);
+    NET_DVR_SetReconnect(10000, 1);
+}
+
+HikAdapter::~HikAdapter() {
+    EndRealPlay();
+    EndPlayBack();
+    NET_DVR_Cleanup();
+}
+
+int HikAdapter::DeviceLogin() {
+    NET_DVR_USER_LOGIN_INFO login;
+    std::memset(&login, 0, sizeof(login));
+    std::string password = ParameterText(PARAM_PASSWORD);
+    CopyToSdkField(login.sDeviceAddress, sizeof(login.sDeviceAddress), ParameterText(PARAM_DEVADDRESS));
+    login.wPort = static_cast<WORD>(m_port);
+    CopyToSdkField(login.sUserName, sizeof(login.sUserName), ParameterText(PARAM_USERNAME));
+    CopyToSdkField(login.sPassword, sizeof(login.sPassword), password);
+    login.bUseAsynLogin = 0;
+    NET_DVR_DEVICEINFO_V40 device;
+    std::memset(&device, 0, sizeof(device));
+
+    m_loginId = NET_DVR_Login_V40(&login, &device);
+    Wipe(login.sPassword, sizeof(login.sPassword));
+    Wipe(&password[0], password.size());
+    if (m_loginId < 0) {
+        LogError("HikAdapter::DeviceLogin() Login failed, error code:", NET_DVR_GetLastError());
+        return -1;
+    }
+    m_firstDigitalChannel = device.byStartDChan;
+    return 0;
+}
+
+int HikAdapter::StartRealPlay(HWND videoWnd) {
+    if (m_running.exchange(1) > 0) return 0;  // one start per run
+    if (InitDecodeAndRender(videoWnd) != 0) {
+        LogError("initialize failed");
+        return -1;
+    }
+    m_packBuffer.reset(new unsigned char[kPackBufferSize]());
+    m_packLength = 0;
+    if (DeviceLogin() != 0) {
+        LogError("DeviceLogin failed");
+        return -1;
+    }
+    NET_DVR_PREVIEWINFO preview;
+    std::memset(&preview, 0, sizeof(preview));
+    preview.lChannel = StreamChannel();
+    preview.dwStreamType = 0;
+    preview.dwLinkMode = 0;
+    preview.hPlayWnd = 0;  // the SDK renders nothing; the window is the renderer's
+    preview.bBlocked = 1;
+    m_previewHandle = NET_DVR_RealPlay_V40(m_loginId, &preview, &HikAdapter::RealDataCallback, this);
+    if (m_previewHandle < 0) {
+        LogError("NET_DVR_RealPlay_V40 error, ", NET_DVR_GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
+int HikAdapter::EndRealPlay() {
+    StopDevice();
+    m_packBuffer.reset();
+    m_packLength = 0;
+    m_firstDigitalChannel = 0;
+    Teardown();
+    return 0;
+}
+
+void HikAdapter::StopDevice() {
+    m_running.exchange(0);
+    // Both kinds of stream are closed whichever stop runs first (the
+    // destructor ends a live run before a playback), so no callback is left
+    // running when the decoder goes.
+    if (m_previewHandle >= 0) {
+        NET_DVR_StopRealPlay(m_previewHandle);  // no callback runs after this
+        m_previewHandle = -1;
+    }
+    StopDevicePlayBack();
+    if (m_loginId >= 0) {
+        NET_DVR_Logout(m_loginId);
+        m_loginId = -1;
+    }
+}
+
+void CALLBACK HikAdapter::RealDataCallback(LONG, DWORD dataType, BYTE* buffer, DWORD size, void* user) {
+    if (dataType != NET_DVR_STREAMDATA || !user || !buffer) return;
+    static_cast<HikAdapter*>(user)->TakeLiveChunk(buffer, static_cast<int>(size));
+}
+
+void HikAdapter::TakeLiveChunk(const BYTE* buffer, int size) {
+    if (!m_packBuffer || size < 4) return;
+    // A pack header ends the pack collected so far: the demuxer gets the
+    // bytes from one pack header up to the next.
+    if (std::memcmp(buffer, kPackStartCode, sizeof(kPackStartCode)) == 0) {
+        m_demuxer.InputData(m_packBuffer.get(), m_packLength);
+        m_packLength = 0;
+    }
+    if (static_cast<int64_t>(m_packLength) + size < kPackBufferSize) {
+        std::memcpy(m_packBuffer.get() + m_packLength, buffer, static_cast<size_t>(size));
+        m_packLength += size;
+    }
+}
+
+void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) {
+    if (m_running.load() <= 0 || !m_videoDecoder) return;
+    int codecFmt;
+    if (streamType == kStreamTypeH264)
+        codecFmt = CODEC_FMT_H264;
+    else if (streamType == kStreamTypeH265)
+        codecFmt = CODEC_FMT_H265;
+    else
+        return;
+    DecodeFrame(data, size, pts, FrameTypeOfAccessUnit(data, size, codecFmt), codecFmt);
+}
+
+int HikAdapter::StartPlayBack(HWND videoWnd) {
+    if (m_running.exchange(1) > 0) return 0;  // one start per run
+    if (InitDecodeAndRender(videoWnd) != 0) {
+        LogError("initialize failed");
+        return -1;
+    }
+    if (DeviceLogin() != 0) {
+        LogError("DeviceLogin failed");
+        return -1;
+    }
+    if (HikPlayBack(m_beginTime, m_endTime) != 0) {
+        LogError("HikPlayBack failed");
+        return -1;
+    }
+    const std::time_t begin = LocalSeconds(m_beginTime), end = LocalSeconds(m_endTime);
+    m_duration = static_cast<uint64_t>(static_cast<int64_t>(end - begin) * 1000);
+    return 0;
+}
+
+int HikAdapter::HikPlayBack(const ParamTime& begin, const ParamTime& end) {
+    m_lastDelivery = 0;
+    NET_DVR_VOD_PARA request;
+    std::memset(&request, 0, sizeof(request));
+    request.dwSize = sizeof(request);
+    request.struIDInfo.dwSize = sizeof(request.struIDInfo);
+    request.struIDInfo.dwChannel = static_cast<DWORD>(StreamChannel());
+    request.struBeginTime = SdkTime(begin, 0);
+    // The range's last second is asked one higher (59 becomes 60), so the
+    // device plays that second out.
+    request.struEndTime = SdkTime(end, 1);
+    request.hWnd = 0;
+    m_playbackHandle = NET_DVR_PlayBackByTime_V40(m_loginId, &request);
+    if (m_playbackHandle < 0) {
+        LogError("NET_DVR_PlayBackByTime_V40 error, ", NET_DVR_GetLastError());
+        return -1;
+    }
+    // A failure from here on leaves the handle for the next stop to close.
+    if (!NET_DVR_SetPlayBackESCallBack(m_playbackHandle, &HikAdapter::PlayBackEsCallback, this)) {
+        LogError("NET_DVR_SetPlayBackESCallBack error, ", NET_DVR_GetLastError());
+        return -1;
+    }
+    if (!NET_DVR_PlayBackControl_V40(m_playbackHandle, NET_DVR_PLAYSTART, nullptr, 0, nullptr, nullptr)) {
+        LogError("NET_DVR_PlayBackControl_V40 error, ", NET_DVR_GetLastError());
+        return -1;
+    }
+    return 0;
+}
+
+void HikAdapter::StopDevicePlayBack() {
+    if (m_playbackHandle < 0) return;
+    // A callback paused or pacing on the stream thread sees the flag and
+    // returns, so the SDK's stop (which waits for that thread) returns.
+    m_playbackStopping = true;
+    NET_DVR_SetPlayBackESCallBack(m_playbackHandle, nullptr, nullptr);
+    NET_DVR_StopPlayBack(m_playbackHandle);  // no callback runs after this
+    m_playbackHandle = -1;
+    m_playbackStopping = false;
+}
+
+void CALLBACK HikAdapter::PlayBackEsCallback(LONG, NET_DVR_PACKET_INFO_EX* packet, void* user) {
+    if (!user || !packet) return;
+    static_cast<HikAdapter*>(user)->TakePlayBackPacket(*packet);
+}
+
+void HikAdapter::PlayBackSleep(uint32_t ms) const {
+    while (ms > 0 && !PlayBackStopping()) {
+        const uint32_t step = ms < kPauseStepMs ? ms : kPauseStepMs;
+        Sleep(step);
+        ms -= step;
+    }
+}
+
+void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
+    if (m_running.load() <= 0) return;
+    while (m_paused.load()) {
+        if (PlayBackStopping()) return;
+        Sleep(kPauseStepMs);
+    }
+    if (packet.dwPacketType == kPacketTypeHeader) {
+        // The header packet describes the stream: its video format names the codec.
+        if (packet.pPacketBuffer && packet.dwPacketSize >= kMediaHeaderFormatOffset + sizeof(WORD)) {
+            WORD format;
+            std::memcpy(&format, packet.pPacketBuffer + kMediaHeaderFormatOffset, sizeof(format));
+            m_playbackCodecFmt = format == kMediaHeaderH265 ? CODEC_FMT_H265 : CODEC_FMT_H264;
+        }
+        return;
+    }
+    const int codecFmt = m_playbackCodecFmt.load();
+    if (packet.dwPacketType >= kFirstPrivatePacketType || codecFmt == 0 || !packet.pPacketBuffer) return;
+
+    const int64_t frameTimeMs =
+        LocalCalendarSeconds(static_cast<int>(packet.dwYear), static_cast<int>(packet.dwMonth),
+                             static_cast<int>(packet.dwDay), static_cast<int>(packet.dwHour),
+                             static_cast<int>(packet.dwMinute), static_cast<int>(packet.dwSecond)) *
+            1000 +
+        packet.dwMillisecond;
+    const int64_t timestamp = frameTimeMs * 90;
+    const int size = static_cast<int>(packet.dwPacketSize);
+    const int frameType = FrameTypeOfAccessUnit(packet.pPacketBuffer, size, codecFmt);
+
+    if (packet.dwFrameRate == 0) {
+        // Nothing to pace by and no end to tell: delivered as it comes.
+        DecodeFrame(packet.pPacketBuffer, size, timestamp, frameType, codecFmt);
+        return;
+    }
+    if (m_lastDelivery != 0) {
+        const uint32_t interval = 1000 / packet.dwFrameRate;
+        const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - m_lastDelivery);
+        if (elapsed < interval) PlayBackSleep(interval - elapsed);
+        if (PlayBackStopping()) return;  // a stop cut the wait short: the frame is not delivered
+    }
+    if (!m_videoDecoder) return;
+    DecodeFrame(packet.pPacketBuffer, size, timestamp, frameType, codecFmt);
+    m_lastDelivery = GetTickCount64();
+
+    // The end: within half a second of the range's length from the first
+    // picture. Every later frame tells it again until the run is ended.
+    if (m_firstFrameSeen.load()) {
+        const int64_t played = frameTimeMs - static_cast<int64_t>(m_firstTime.load());
+        if (played + 500 >= static_cast<int64_t>(m_duration.load())) PostNotify(NOTIFY_END, DurationNotifyValue());
+    }
+}
+
+int HikAdapter::TogglePause() {
+    if (m_running.load() <= 0) return -1;
+    m_paused = !m_paused.load();
+    return 0;
+}
+
+int HikAdapter::CheckPaused() {
+    if (m_running.load() <= 0) return -1;
+    return m_paused.load() ? 0 : -1;
+}
+
+int HikAdapter::Seek(int positionMs) {
+    if (!SeekBeforeLastSecond(positionMs)) {
+        PostNotify(NOTIFY_END, DurationNotifyValue());
+        return 0;
+    }
+    const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
+    m_lastReportedTime = target;
+    const ParamTime begin = FromLocalSeconds(LocalSeconds(m_beginTime) + positionMs / 1000);
+    StopDevicePlayBack();
+    // No frame of the old playback follows; pictures of frames still queued
+    // in the decoder are dropped from here on.
+    StartNewGeneration();
+    if (HikPlayBack(begin, m_endTime) != 0) {
+        LogError("HikPlayBack failed");
+        return -1;
+    }
+    m_lastReportedTime = target;
+    return 0;
+}
+
+int HikAdapter::EndPlayBack() {
+    StopDevice();
+    m_playbackCodecFmt = 0;
+    Teardown();
+    return 0;
+}
+
+int HikAdapter::ReleaseSource() {
+    StopDevicePlayBack();
+    return 0;
+}

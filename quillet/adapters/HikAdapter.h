@@ -1,0 +1,92 @@
+#pragma once
+// Live view and recorded playback from a recorder reached through the
+// recorder SDK (libhcnetsdk.so, its functions imported by name).
+//
+// Live view: log in, open a preview that the SDK does not render, collect the
+// program-stream bytes the SDK delivers from one pack header to the next and
+// hand each pack to the embedded demuxer, whose video frames go to the
+// decoder. Playback: log in, play the time range by time with an
+// elementary-stream callback, take the codec from the stream's header packet,
+// pace the frames at the frame rate the SDK reports and post the end notice
+// once the range is played out; a seek restarts the device playback at a
+// later begin time.
+//
+// Threads: starts, stops, pause, seek and destruction run on the thread the
+// control gives them (one at a time, never overlapping); the SDK's callbacks
+// and the demuxer run on the SDK's stream thread. No lock: the running flag
+// tells the callbacks to stop delivering, and each stop clears it first, then
+// stops the SDK stream (after which no callback runs), and only then frees
+// the pack buffer and tears down the decoder and renderer.
+//
+// Ownership: the adapter owns its SDK login and stream handles, the demuxer
+// and the pack buffer (plus what AdapterBase owns).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "AdapterBase.h"
+#include "HCNetSDK.h"
+#include "psformat/PSFrameDemuxerCallback.h"
+#include "psformat/PsFrameDemuxer.h"
+
+class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback {
+public:
+    static constexpr int kPackBufferSize = 2073600;
+
+    // Initialises the SDK (connect wait 3000 ms, one attempt, reconnection
+    // every 10 s), so a lost connection comes back without the control.
+    HikAdapter(Parameter* params, HWND notifyWnd);
+    ~HikAdapter() override;
+
+    // Logs in and opens the live view of "channel". Blocks during the login.
+    // 0, or -1 after a logged failure.
+    int StartRealPlay(HWND videoWnd) override;
+    int EndRealPlay() override;
+    // Logs in and plays the range from "begintime" to "endtime". 0 or -1.
+    int StartPlayBack(HWND videoWnd) override;
+    int EndPlayBack() override;
+    int TogglePause() override;
+    int CheckPaused() override;
+    // Restarts the device playback at begin time + positionMs, or ends the
+    // run (889) when the position lies within the last second.
+    int Seek(int positionMs) override;
+    int ReleaseSource() override;
+
+    // One video frame of a pack, from the demuxer on the SDK's thread.
+    void OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
+
+    // The SDK's callbacks (SDK threads); user is the adapter.
+    static void CALLBACK RealDataCallback(LONG realHandle, DWORD dataType, BYTE* buffer, DWORD size, void* user);
+    static void CALLBACK PlayBackEsCallback(LONG playHandle, NET_DVR_PACKET_INFO_EX* packet, void* user);
+
+private:
+    int DeviceLogin();
+    // Device playback from begin to end (end's second asked one higher).
+    int HikPlayBack(const ParamTime& begin, const ParamTime& end);
+    // The first steps of every stop: running to 0, the preview and the
+    // playback stopped (no SDK callback runs after this), the login ended.
+    void StopDevice();
+    // Unregisters the callback and stops the device playback, if any.
+    void StopDevicePlayBack();
+    void TakeLiveChunk(const BYTE* buffer, int size);
+    void TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet);
+    // Sleeps ms, in short steps, while the playback is not being stopped.
+    void PlayBackSleep(uint32_t ms) const;
+    bool PlayBackStopping() const { return m_running.load() <= 0 || m_playbackStopping.load(); }
+    int StreamChannel() const { return m_channel + m_firstDigitalChannel - 1; }
+
+    int m_loginId = -1;
+    int m_previewHandle = -1;
+    int m_playbackHandle = -1;
+    int m_firstDigitalChannel = 0;
+    // Written by the playback callback (SDK thread), cleared by the stops.
+    std::atomic<int> m_playbackCodecFmt{0};
+    uint64_t m_lastDelivery = 0;  // tick count of the last paced frame; SDK thread while playing
+    PsFrameDemuxer m_demuxer;     // SDK thread while live
+    std::unique_ptr<unsigned char[]> m_packBuffer;
+    int m_packLength = 0;  // SDK thread while live
+    std::atomic<bool> m_paused{false};
+    // Set while a stop of the device playback is under way, so a paused or
+    // pacing callback lets the SDK's stream thread end.
+    std::atomic<bool> m_playbackStopping{false};
+};

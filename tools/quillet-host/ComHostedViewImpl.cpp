@@ -1,0 +1,268 @@
+// IHostedView over the control as a COM server: created by its class id
+// through the registry (CoCreateInstance), given a client and in-place site
+// and activated in place in its tile of the container's window, its events
+// taken through the connection point by a dispatch sink, and every method
+// called by name through IDispatch (GetIDsOfNames, then Invoke), so each call
+// goes through the control's type library.
+//
+// Threads: the container's thread, which the wall made an apartment.
+//
+// Ownership: the view holds the control's one reference; the site and the
+// sink are members of the view, counted but never deleted by their last
+// Release, and the view releases the control before they go.
+#include <atlbase.h>
+#include <quillet/QuilletLib.h>
+
+#include <cstdio>
+
+#include "Diagnostics.h"
+#include "IHostedView.h"
+#include "Utf8Text.h"
+
+namespace {
+
+// Reference counts of objects the view owns (they are never deleted by COM).
+class Counted {
+public:
+    ULONG Add() { return ++m_references; }
+    ULONG Drop() { return --m_references; }
+
+private:
+    ULONG m_references = 0;
+};
+
+// The container side of one view's in-place activation.
+class ViewSite : public IOleClientSite, public IOleInPlaceSite {
+public:
+    void SetPlace(HWND parent, const RECT& rect) {
+        m_parent = parent;
+        m_rect = rect;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
+            *object = static_cast<IOleClientSite*>(this);
+        } else if (riid == IID_IOleInPlaceSite || riid == IID_IOleWindow) {
+            *object = static_cast<IOleInPlaceSite*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
+
+    // IOleClientSite: no container, no moniker, nothing to save.
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
+        *moniker = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
+        *container = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+    // IOleInPlaceSite: the tile in the container's window; no frame or
+    // document window (the container has no menus or tool bars).
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        *window = m_parent;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                               LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
+        *frame = nullptr;
+        *document = nullptr;
+        *position = m_rect;
+        *clip = m_rect;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+
+private:
+    HWND m_parent = nullptr;
+    RECT m_rect{};
+    Counted m_count;
+};
+
+// The dispatch sink of _IQuilletCtrlEvents: EventAction (dispid 1) with its
+// three arguments, passed on to the container's callback.
+class EventSink : public IDispatch {
+public:
+    EventSink(int view, HostedViewEventCallback* callback) : m_view(view), m_callback(callback) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        *object = static_cast<IDispatch*>(this);
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        if (dispid != 1) return DISP_E_MEMBERNOTFOUND;
+        if (!params || params->cArgs != 3) return DISP_E_BADPARAMCOUNT;
+        const VARIANT* args = params->rgvarg;  // last argument first
+        if (args[2].vt != VT_I4 || args[1].vt != VT_I4 || args[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        m_callback->OnEventAction(m_view, args[2].lVal, args[1].lVal,
+                                  args[0].bstrVal ? Utf16ToUtf8(args[0].bstrVal) : std::string());
+        return S_OK;
+    }
+
+private:
+    const int m_view;
+    HostedViewEventCallback* const m_callback;
+    Counted m_count;
+};
+
+// A VARIANT that clears itself.
+struct Variant : VARIANT {
+    Variant() { VariantInit(this); }
+    ~Variant() { VariantClear(this); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+};
+
+std::string HresultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+class ComHostedViewImpl : public IHostedView {
+public:
+    ComHostedViewImpl(int view, HostedViewEventCallback* callback) : m_view(view), m_sink(view, callback) {}
+    ~ComHostedViewImpl() override { Close(); }
+
+    int Place(HWND parent, const RECT& rect) override {
+        if (m_ctrl) return -1;
+        HRESULT hr = CoCreateInstance(CLSID_QuilletCtrl, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                      reinterpret_cast<void**>(&m_ctrl));
+        if (FAILED(hr)) {
+            LogError("quillet-host: cannot make the control of view ", m_view, " (", HresultText(hr),
+                     "); is the module registered (regsvr libquillet.so)?");
+            return -1;
+        }
+        m_site.SetPlace(parent, rect);
+        CComPtr<IOleObject> object;
+        RECT position = rect;
+        if (FAILED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object))) ||
+            FAILED(object->SetClientSite(&m_site)) ||
+            FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_site, 0, parent, &position))) {
+            LogError("quillet-host: the control cannot be activated in place");
+            Close();
+            return -1;
+        }
+        CComPtr<IConnectionPointContainer> container;
+        if (FAILED(m_ctrl->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
+            FAILED(container->FindConnectionPoint(DIID__IQuilletCtrlEvents, &m_point)) ||
+            FAILED(m_point->Advise(&m_sink, &m_cookie))) {
+            LogError("quillet-host: cannot connect to the control's events");
+            Close();
+            return -1;
+        }
+        CComPtr<IOleInPlaceObject> inPlace;
+        if (SUCCEEDED(m_ctrl->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))))
+            inPlace->GetWindow(&m_window);
+        return 0;
+    }
+
+    HWND Window() const override { return m_window; }
+
+    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                   std::string* error) override {
+        result->clear();
+        if (!m_ctrl) {
+            *error = "the view has no control";
+            return E_FAIL;
+        }
+        const std::u16string name = Utf8ToUtf16(method);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
+        DISPID dispid = DISPID_UNKNOWN;
+        const HRESULT found = m_ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
+        if (FAILED(found)) {
+            *error = "unknown method " + method;
+            return found;
+        }
+        // Positional arguments go last first.
+        std::vector<Variant> texts(args.size());
+        for (size_t i = 0; i < args.size(); ++i) {
+            Variant& v = texts[args.size() - 1 - i];
+            v.vt = VT_BSTR;
+            v.bstrVal = SysAllocString(Utf8ToUtf16(args[i]).c_str());
+        }
+        DISPPARAMS params{texts.empty() ? nullptr : texts.data(), nullptr, static_cast<UINT>(texts.size()), 0};
+        Variant output;
+        EXCEPINFO exception{};
+        UINT argError = 0;
+        const HRESULT hr = m_ctrl->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &output,
+                                          &exception, &argError);
+        if (FAILED(hr)) {
+            *error =
+                method + (hr == DISP_E_BADPARAMCOUNT ? " does not take " + std::to_string(args.size()) + " argument(s)"
+                                                     : " failed (" + HresultText(hr) + ")");
+            return hr;
+        }
+        if (output.vt == VT_I4)
+            *result = std::to_string(output.lVal);
+        else if (output.vt == VT_BSTR && output.bstrVal)
+            *result = Utf16ToUtf8(output.bstrVal);
+        return hr;
+    }
+
+    void Close() override {
+        if (!m_ctrl) return;
+        if (m_point) {
+            if (m_cookie) m_point->Unadvise(m_cookie);
+            m_point.Release();
+        }
+        m_cookie = 0;
+        CComPtr<IOleObject> object;
+        if (SUCCEEDED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) {
+            object->Close(OLECLOSE_NOSAVE);
+            object->SetClientSite(nullptr);
+        }
+        object.Release();
+        m_ctrl.Release();
+        m_window = nullptr;
+    }
+
+private:
+    const int m_view;
+    ViewSite m_site;
+    EventSink m_sink;
+    CComPtr<IDispatch> m_ctrl;  // the control; released before the site and the sink
+    CComPtr<IConnectionPoint> m_point;
+    DWORD m_cookie = 0;
+    HWND m_window = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<IHostedView> CreateComHostedView(int view, HostedViewEventCallback* sink) {
+    return std::make_unique<ComHostedViewImpl>(view, sink);
+}

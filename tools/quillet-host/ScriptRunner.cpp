@@ -1,0 +1,83 @@
+#include "ScriptRunner.h"
+
+#include "Diagnostics.h"
+#include "HeadlessDesktop.h"
+#include "VirtualScreen.h"
+
+namespace {
+// Quotes and backslashes escaped, so each event stays one parsable line.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c == '\n' ? ' ' : c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+void ScriptRunner::OnEventAction(int view, long eventType, long eventValue, const std::string& desc) {
+    ++m_received[{view, eventType}];
+    LogInfo("EventAction ", view, " ", eventType, " ", eventValue, " ", Quoted(desc));
+}
+
+ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const std::string& what, enOutcome outcome) {
+    LogError("quillet-host: line ", command.line, ": ", what);
+    return outcome;
+}
+
+ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
+    if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view))
+        return Fail(command, "no view " + std::to_string(command.view) + " (the wall has " +
+                                 std::to_string(m_wall->ViewCount()) + ")");
+    switch (command.kind) {
+    case enScriptCall: {
+        std::string result, error;
+        const HRESULT hr = m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error);
+        if (FAILED(hr)) return Fail(command, error);
+        LogInfo(command.view, " ", command.method, hr == S_OK ? " S_OK" : " S_FALSE", result.empty() ? "" : " ",
+                result);
+        return enContinue;
+    }
+    case enScriptWait: {
+        const std::pair<int, long> key{command.view, command.eventType};
+        if (!m_wall->PumpUntil([&] { return m_received[key] > m_waited[key]; }, command.ms))
+            return Fail(command,
+                        "no event " + std::to_string(command.eventType) + " from view " + std::to_string(command.view) +
+                            " within " + std::to_string(command.ms) + " ms",
+                        enTimedOut);
+        ++m_waited[key];
+        return enContinue;
+    }
+    case enScriptClick:
+    case enScriptDoubleClick:
+    case enScriptMove:
+        if (command.kind == enScriptClick)
+            HeadlessDesktop::Click(command.x, command.y);
+        else if (command.kind == enScriptDoubleClick)
+            HeadlessDesktop::DoubleClick(command.x, command.y);
+        else
+            HeadlessDesktop::MouseMove(command.x, command.y);
+        m_wall->PumpFor(0);  // the input reaches its windows before the next line
+        return enContinue;
+    case enScriptPixel: {
+        HeadlessDesktop::PumpMessages();
+        const COLORREF colour = VirtualScreen::GetScreenPixel(command.x, command.y);
+        LogInfo("pixel ", command.x, " ", command.y, " ", GetRValue(colour), " ", GetGValue(colour), " ",
+                GetBValue(colour));
+        return enContinue;
+    }
+    case enScriptSleep:
+        m_wall->PumpFor(command.ms);
+        return enContinue;
+    case enScriptScreenshot:
+        if (m_wall->Screenshot(command.file) != 0) return Fail(command, "cannot write " + command.file);
+        LogInfo("screenshot ", command.file);
+        return enContinue;
+    case enScriptQuit:
+        return enQuit;
+    case enScriptNothing:
+        return enContinue;
+    }
+    return enContinue;
+}
