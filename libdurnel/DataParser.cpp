@@ -12,9 +12,6 @@ extern "C" {
 
 namespace {
 constexpr int kMaxRetrySteps = 10;
-// A reader later than this behind its pacing schedule starts a new schedule
-// instead of catching up (at most a second of packets in a burst).
-constexpr int kMaxCatchUpMs = 1000;
 }  // namespace
 
 DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
@@ -24,7 +21,8 @@ DataParser::~DataParser() { av_packet_free(&m_packet); }
 int DataParser::Pause() {
     if (m_interval.load() < 1) return -1;
     m_paused = !m_paused.load();
-    m_restartPacing = true;
+    // The stream time stood still while paused: pacing starts anew.
+    m_reanchorPacing = true;
     WakeWaiters();
     return 0;
 }
@@ -54,9 +52,12 @@ void DataParser::WaitWhilePaused() {
 }
 
 bool DataParser::SleepUnlessStopped(int ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return SleepUntilUnlessStopped(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool DataParser::SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until) {
     std::unique_lock<std::mutex> lock(m_wakeLock);
-    return !m_wake.wait_until(lock, deadline, [this] { return StopRequested(); });
+    return !m_wake.wait_until(lock, until, [this] { return StopRequested(); });
 }
 
 int DataParser::InterruptCallback(void* opaque) {
@@ -85,6 +86,22 @@ void DataParser::PublishStreamInfo() {
     m_streamOpen = true;
 }
 
+void DataParser::MeasureFrameRateFromPackets(bool on) {
+    m_measureFrameRate = on;
+    m_rateSamples = 0;
+}
+
+void DataParser::MeasureFrameRate(int64_t timestamp) {
+    // Ten packets: nine frame intervals of 90 kHz time, cut to whole frames
+    // per second as the stream's own rates are.
+    constexpr int kSamples = 10;
+    if (m_rateSamples++ == 0) m_rateFirstStamp = timestamp;
+    if (m_rateSamples < kSamples) return;
+    const int64_t span = timestamp - m_rateFirstStamp;
+    if (span > 0) m_frameRate = static_cast<int>(int64_t{kSamples - 1} * 90000 / span);
+    m_measureFrameRate = false;
+}
+
 void DataParser::ClearStreamInfo() {
     m_frameRate = 0;
     m_durationMs = 0;
@@ -110,12 +127,24 @@ void DataParser::ApplyPendingSeek() {
     // Either way the callback learns that packets from here on follow the
     // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
-    m_restartPacing = true;
+    m_reanchorPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
     if (m_callback != nullptr) m_callback->OnVideoPacket(packet->data, packet->size, timestamp, frameType, m_codecFmt);
+}
+
+bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
+    if (m_reanchorPacing.exchange(false)) m_pacer.Reset();
+    // Decoding order is delivery order, so the decoding timestamp is the
+    // clock; the presentation timestamp stands in where it is missing.
+    int64_t stamp = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
+    int64_t stampUs = stamp == AV_NOPTS_VALUE ? -1 : av_rescale_q(stamp, stream.time_base, AV_TIME_BASE_Q);
+    const AVRational rate = stream.avg_frame_rate;
+    int64_t intervalUs =
+        rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : intervalMs * int64_t{1000};
+    return SleepUntilUnlessStopped(m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now()));
 }
 
 int DataParser::ReadStep(const char* abortMessage) {
@@ -163,26 +192,17 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t pts = m_packet->pts < 0 ? 0 : m_packet->pts;
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
+    if (m_measureFrameRate) MeasureFrameRate(timestamp);
+    if (pace && !WaitUntilDue(*stream, interval)) {
+        av_packet_unref(m_packet);
+        return -1;
+    }
     DeliverVideoPacket(m_packet, timestamp, frameType);
     av_packet_unref(m_packet);
-
-    if (pace) PaceAfterPacket(interval);
     return 0;
 }
 
 void DataParser::StartPacingAt(std::chrono::steady_clock::time_point first) {
-    m_restartPacing = false;
-    m_paceDue = first;
-}
-
-void DataParser::PaceAfterPacket(int intervalMs) {
-    // Packets keep a schedule of one interval each. A packet whose bytes came
-    // late lets the next ones go at once until the schedule is met again, so
-    // lateness does not pile up behind a live source; a pause, a seek or
-    // lateness beyond kMaxCatchUpMs starts a new schedule from now.
-    const auto now = std::chrono::steady_clock::now();
-    if (m_restartPacing.exchange(false) || now - m_paceDue > std::chrono::milliseconds(kMaxCatchUpMs)) m_paceDue = now;
-    m_paceDue += std::chrono::milliseconds(intervalMs);
-    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(m_paceDue - now).count();
-    if (left > 0) SleepUnlessStopped(static_cast<int>(left));
+    m_reanchorPacing = false;
+    m_pacer.ResetAt(first);
 }

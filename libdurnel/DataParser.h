@@ -21,9 +21,11 @@
 #include <mutex>
 
 #include "DurnelTuning.h"
+#include "PacketPacer.h"
 
 struct AVFormatContext;
 struct AVPacket;
+struct AVStream;
 class StreamClientCallback;
 
 class DataParser {
@@ -57,6 +59,7 @@ protected:
     bool StopRequested() const;
     // Sleeps up to ms milliseconds; false as soon as a stop is requested.
     bool SleepUnlessStopped(int ms);
+    bool SleepUntilUnlessStopped(std::chrono::steady_clock::time_point until);
     // Waits until ready() or a stop; whoever makes ready() true calls
     // WakeWaiters afterwards.
     template <typename Ready>
@@ -74,6 +77,9 @@ protected:
     // Frame rate of the open video stream: avg_frame_rate when usable,
     // else r_frame_rate; 0 when neither gives a whole number above 0.
     int ComputeFrameRate() const;
+    // When on, the frame rate is measured from the timestamps of the first
+    // video packets read (for a stream opened without analysis).
+    void MeasureFrameRateFromPackets(bool on);
 
     // One read step: carry out a pending seek, read until a packet arrives
     // (with the retry schedule), deliver it if it belongs to the video stream,
@@ -119,17 +125,25 @@ protected:
 
 private:
     static int InterruptCallback(void* opaque);
+    // Paced streams: sleeps until the packet just read is due (PacketPacer);
+    // false when a stop came first.
+    bool WaitUntilDue(const AVStream& stream, int intervalMs);
     void ApplyPendingSeek();
-    // Sleeps until the next packet is due on the pacing schedule.
-    void PaceAfterPacket(int intervalMs);
 
     AVPacket* m_packet = nullptr;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
     std::condition_variable m_wake;
     std::atomic<int64_t> m_pendingSeek{-1};  // whole seconds, -1 for none
     std::atomic<bool> m_streamOpen{false};
-    std::atomic<bool> m_restartPacing{true};          // set by a pause or a seek
-    std::chrono::steady_clock::time_point m_paceDue;  // read-loop thread: when the next packet may go
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
+    PacketPacer m_pacer;  // read loop only
+    // Frame-rate measuring (read loop only after Start).
+    void MeasureFrameRate(int64_t timestamp);
+    bool m_measureFrameRate = false;
+    int m_rateSamples = 0;
+    int64_t m_rateFirstStamp = 0;
+    // Set by a pause or a seek: the pacing clock is anchored again at the
+    // next packet.
+    std::atomic<bool> m_reanchorPacing{false};
 };

@@ -9,8 +9,12 @@ struct DurnelTuning {
     // The n-th failed read in a row waits n * retryStepMs; the eleventh
     // failure (a wait above 10 steps) abandons the stream.
     int retryStepMs = 1000;
-    // RTSP socket I/O time-out ("timeout" of the RTSP demuxer), microseconds.
+    // Socket time-out of every network URL (connect and each read; the RTSP
+    // socket time-out), microseconds.
     int64_t rtspTimeoutUs = 10000000;
+    // Stream analysis of a live (RTSP, RTMP) source ends after at most this
+    // much stream time, microseconds.
+    int64_t liveAnalyzeUs = 500000;
     // Pace file and web URLs at their frame rate. Off only for measurements.
     bool pacePull = true;
 };

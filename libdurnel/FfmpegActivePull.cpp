@@ -1,10 +1,10 @@
 #include "FfmpegActivePull.h"
 
-#include <cctype>
 #include <string>
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
+#include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
 #include "MediaFormat.h"
 
@@ -24,76 +24,110 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     m_skipPacingSleep = !m_tuning.pacePull;
     m_url = url != nullptr ? url : "";
     m_useTcp = useTcp;
-    if (OpenStream() != 0) return -1;
+    m_kind = ClassifyUrl(m_url);
+    if (m_kind.rtsp)
+        LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(m_url));
+    else
+        LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
+    if (Open() != 0) return -1;
     // A network stream without a duration is a live camera: when it ends or
     // its reads fail it has gone away, and the read loop reconnects.
-    m_live = IsNetworkStream() && GetDurationOfStream() <= 0;
-    LogInfo("FfmpegActivePull::Start(), end");
+    m_live = m_kind.Live() && GetDurationOfStream() <= 0;
     return 0;
-}
-
-bool FfmpegActivePull::IsNetworkStream() const { return UrlBeginsWith("rtsp") || UrlBeginsWith("rtmp"); }
-
-bool FfmpegActivePull::UrlBeginsWith(const char* scheme) const {
-    std::string lower = m_url.substr(0, std::char_traits<char>::length(scheme));
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == scheme;
 }
 
 int64_t FfmpegActivePull::GetDurationOfStream() const { return m_demuxer != nullptr ? m_demuxer->duration : 0; }
 
 int FfmpegActivePull::ReopenStream() {
-    avformat_close_input(&m_demuxer);
-    m_filter.Close();
     LogInfo("FfmpegActivePull::ReopenStream(), reconnecting");
-    return OpenStream();
+    return Open();
 }
 
 const char* FfmpegActivePull::EventUrl() const { return m_url.c_str(); }
 
-int FfmpegActivePull::OpenStream() {
-    const std::string& urlText = m_url;
-    const bool useTcp = m_useTcp;
-    const bool isRtsp = UrlBeginsWith("rtsp");
+namespace {
+// Failures after which another RTSP transport cannot help: the stop, the
+// server that is not there or does not answer, and the answers that refuse
+// the stream itself. Everything else (461 Unsupported transport, a SETUP or
+// an interleaved session that fails) is worth one more try over UDP.
+bool HasDescribedVideo(const AVFormatContext* demuxer) {
+    for (unsigned i = 0; i < demuxer->nb_streams; ++i) {
+        const AVCodecParameters* codec = demuxer->streams[i]->codecpar;
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (codec->codec_id == AV_CODEC_ID_H264 || codec->codec_id == AV_CODEC_ID_HEVC))
+            return true;
+    }
+    return false;
+}
 
+bool TransportMayHelp(int result) {
+    switch (result) {
+    case AVERROR_EXIT:
+    case AVERROR(ETIMEDOUT):
+    case AVERROR(ECONNREFUSED):
+    case AVERROR(EHOSTUNREACH):
+    case AVERROR(ENETUNREACH):
+    case AVERROR_HTTP_NOT_FOUND:
+    case AVERROR_HTTP_UNAUTHORIZED:
+    case AVERROR_HTTP_FORBIDDEN:
+        return false;
+    default:
+        return true;
+    }
+}
+}  // namespace
+
+int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "buffer_size", "1024000", 0);
     av_dict_set(&options, "max_delay", "500000", 0);
-    if (isRtsp) {
-        // Socket I/O time-out of the RTSP demuxer. Only for RTSP: on other
-        // protocols (rtmp://) an option of this name means something else.
-        av_dict_set(&options, "timeout", std::to_string(m_tuning.rtspTimeoutUs).c_str(), 0);
-        av_dict_set(&options, "rtsp_transport", useTcp ? "tcp" : "udp", 0);
-        LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(urlText));
-    } else {
-        // Read time-out of RTMP, so a frozen server fails its reads as a
-        // frozen RTSP server does. Never "timeout": on rtmp:// that means
-        // listen for a connection.
-        if (UrlBeginsWith("rtmp"))
-            av_dict_set(&options, "rw_timeout", std::to_string(m_tuning.rtspTimeoutUs).c_str(), 0);
-        LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(urlText));
-    }
-
+    AddOpenOptions(m_kind, OpenBounds{m_tuning.rtspTimeoutUs, m_tuning.liveAnalyzeUs}, rtspTransport, &options);
     m_demuxer = avformat_alloc_context();
+    // Watched from here on: a stop cuts the opening short as well as a read.
     WatchStopFlag(m_demuxer);
-    int result = avformat_open_input(&m_demuxer, urlText.c_str(), nullptr, &options);
+    int result = avformat_open_input(&m_demuxer, m_url.c_str(), nullptr, &options);
     av_dict_free(&options);
+    return result;
+}
+
+int FfmpegActivePull::Open() {
+    Close();
+    const char* transport = m_useTcp ? "tcp" : "udp";
+    int result = OpenDemuxer(transport);
+    if (result != 0 && m_kind.rtsp && m_useTcp && !StopRequested() && TransportMayHelp(result)) {
+        // Some servers and cameras offer RTP over UDP only.
+        LogInfo("FfmpegActivePull::Start(), RTSP over TCP failed, retVal=", result, ", trying UDP");
+        transport = "udp";
+        // A server still closing the refused session may answer the new
+        // one "503 Service Unavailable" for a moment.
+        for (int pauseMs = 100; (result = OpenDemuxer(transport)) == AVERROR_HTTP_SERVER_ERROR && pauseMs <= 400;
+             pauseMs *= 2) {
+            if (!SleepUnlessStopped(pauseMs)) break;
+        }
+    }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
         return -1;
     }
-    result = avformat_find_stream_info(m_demuxer, nullptr);
-    if (result < 0) {
-        LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
-        return -1;
+    if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);
+    // An RTSP session description names the video codec already: the stream
+    // is read from its first packet on, without waiting while analysis
+    // decodes several frames (parameter sets that come in-band reach the
+    // decoder with those packets). Its frame rate is measured from them.
+    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer);
+    if (!described) {
+        result = avformat_find_stream_info(m_demuxer, nullptr);
+        if (result < 0) {
+            LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
+            return -1;
+        }
     }
     m_videoIndex = av_find_best_stream(m_demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoIndex < 0) {
         LogError("StreamClientImpl::Start(), Didn't find a video stream, videoIndex=", m_videoIndex);
         return -1;
     }
-    av_dump_format(m_demuxer, 0, RedactUrlPassword(urlText).c_str(), 0);
+    av_dump_format(m_demuxer, 0, RedactUrlPassword(m_url).c_str(), 0);
 
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
@@ -112,29 +146,35 @@ int FfmpegActivePull::OpenStream() {
         return -1;
     }
     // RTSP delivers Annex-B already; everything else may be length-prefixed.
-    if (!isRtsp && m_filter.Open(filterName, stream->codecpar, stream->time_base) != 0) return -1;
+    if (!m_kind.rtsp && m_filter.Open(filterName, stream->codecpar, stream->time_base) != 0) return -1;
 
     LogInfo("FfmpegActivePull::Start(), time_base.den=", stream->time_base.den,
             ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
-    if (IsNetworkStream()) {
+    MeasureFrameRateFromPackets(described && GetFrameRate() == 0);
+    if (m_kind.Live()) {
         m_interval = 0;
     } else {
         // A stream without a usable frame rate is paced at 25 fps.
         int rate = GetFrameRate();
         m_interval = 1000 / (rate > 0 ? rate : 25);
     }
+    LogInfo("FfmpegActivePull::Start(), end");
     return 0;
 }
 
-void FfmpegActivePull::Stop() {
+void FfmpegActivePull::Close() {
     if (m_demuxer != nullptr) avformat_close_input(&m_demuxer);
     m_filter.Close();
-    m_callback = nullptr;
     m_videoIndex = -1;
     m_codecFmt = 0;
     m_interval = 0;
     ClearStreamInfo();
+}
+
+void FfmpegActivePull::Stop() {
+    Close();
+    m_callback = nullptr;
 }
 
 int FfmpegActivePull::ReadPacket() { return ReadStep("StreamClientImpl::ReadLoopThreadProcess() ERROR(abort stream)"); }

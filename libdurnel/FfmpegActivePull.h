@@ -9,6 +9,7 @@
 
 #include "DataParser.h"
 #include "FfmpegAnnexBFilter.h"
+#include "UrlOpenOptions.h"
 
 class FfmpegActivePull : public DataParser {
 public:
@@ -20,20 +21,26 @@ public:
     int ReadPacket() override;
     int Seek(int positionMs) override;
 
+    // Opens the URL given to Start (again), closing what was open: the
+    // demuxer with its time-outs, RTSP over TCP with a fall-back to UDP, the
+    // stream analysis, the video stream, the Annex-B filter and the pacing.
+    // 0 or -1 (logged). On the thread that calls Start or ReadPacket.
+    int Open();
+    // Closes the demuxer and the filter; the callback stays.
+    void Close();
+
 private:
-    // Opens m_url with the options of its scheme, finds the video stream and
-    // sets codec, filter and pacing. Used by Start and by every reconnection.
-    // 0 or -1 (logged).
-    int OpenStream();
+    // avformat_open_input with the options of the URL's kind; its result.
+    int OpenDemuxer(const char* rtspTransport);
+    // A reconnection: Open on the read-loop thread.
     int ReopenStream() override;
     const char* EventUrl() const override;
-    void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
-    // Compares the start of the URL, lower-cased, with a lower-case scheme.
-    bool UrlBeginsWith(const char* scheme) const;
-    bool IsNetworkStream() const;
     int64_t GetDurationOfStream() const;
+
+    void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 
     FfmpegAnnexBFilter m_filter;
     std::string m_url;  // as given to Start; reconnections open it again
     bool m_useTcp = true;
+    UrlKind m_kind;
 };

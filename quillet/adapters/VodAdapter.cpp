@@ -22,8 +22,18 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         return -1;
     }
     // RTSP over TCP; files are paced at their frame rate, live streams are not.
-    m_streamClient = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
-    if (!m_streamClient || m_streamClient->Start(url.c_str(), true, this) != 0) {
+    {
+        std::lock_guard<std::mutex> lock(m_startLock);
+        if (!m_interrupted) m_streamClient = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
+        m_opening = m_streamClient != nullptr;
+    }
+    int result = m_streamClient ? m_streamClient->Start(url.c_str(), true, this) : -1;
+    {
+        std::lock_guard<std::mutex> lock(m_startLock);
+        m_opening = false;
+        if (m_interrupted) result = -1;
+    }
+    if (result != 0) {
         LogError("start rtsp failed");
         return -1;
     }
@@ -31,6 +41,13 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
     // duration stored by the time the first picture is drawn.
     m_duration = static_cast<uint64_t>(m_streamClient->GetDuration());
     return 0;
+}
+
+void VodAdapter::InterruptStart() {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    m_interrupted = true;
+    // Only while Start opens: its stop flag ends the opening at once.
+    if (m_opening) m_streamClient->Stop();
 }
 
 int VodAdapter::EndRealPlay() {

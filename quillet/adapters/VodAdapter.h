@@ -4,16 +4,22 @@
 // thread feeds the base's OnVideoPacket. Everything after the packets is the
 // base's; this class opens and closes the client, takes its duration, and
 // seeks through it. Made by the control for PlayVod, on the control's thread.
-#include "AdapterBase.h"
+#include <mutex>
 
-class VodAdapter : public AdapterBase {
+#include "AdapterBase.h"
+#include "IStartInterruptible.h"
+
+class VodAdapter : public AdapterBase, public IStartInterruptible {
 public:
     VodAdapter(Parameter* params, HWND notifyWnd);
     ~VodAdapter() override;
 
     // Opens the stream and starts decoding into videoWnd. Blocks while the
-    // stream opens. 0 or -1; after -1 the control deletes the adapter.
+    // stream opens (on the control's starter thread). 0 or -1; after -1 the
+    // control deletes the adapter.
     int StartRealPlay(HWND videoWnd) override;
+    // Cuts an opening in progress short (the stream client's stop flag).
+    void InterruptStart() override;
     int EndRealPlay() override;
     int Seek(int positionMs) override;
     // 0 when "url" exists (it may be empty), -1 otherwise.
@@ -24,4 +30,11 @@ private:
     // Running to 0, the stream client destroyed (its read thread joined),
     // then the base's teardown.
     void Stop();
+
+    // Guards m_interrupted and m_opening, and with them the stream client
+    // while StartRealPlay opens it on the starter thread and InterruptStart
+    // may stop it from the control's thread.
+    std::mutex m_startLock;
+    bool m_interrupted = false;
+    bool m_opening = false;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "AnsiText.h"
+#include "Diagnostics.h"
 #include "ShapeText.h"
 
 namespace {
@@ -108,11 +109,36 @@ LRESULT CQuilletCtrl::OnDestroy() {
         if (child) DestroyWindow(child);
         m_videoWnd.reset();
     }
-    EndAdapter();
+    RetireRun();
     return 0;
 }
 
-LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam) {
+void CQuilletCtrl::OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) {
+    // A notice of a run that is over (replaced, stopped, ended) is dropped.
+    if (m_run && m_run->serial == serial) OnPlayNotify(code, value, true);
+}
+
+void CQuilletCtrl::OnRunStarted(uint32_t serial) {
+    if (!m_run || m_run->serial != serial || m_run->hostOwned) return;
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(m_run->m_lock);
+        result = m_run->startResult;
+    }
+    m_run->hostOwned = true;
+    if (result == 0) {
+        m_adapter = m_run->adapter.get();
+        return;
+    }
+    const enPlayMode mode = m_run->mode;
+    ResetAndNotify(NOTIFY_START_FAILED);
+    FireEvent(EVENT_ERROR, 0,
+              mode == MODE_REALPLAY   ? kRealPlayError
+              : mode == MODE_PLAYBACK ? kPlayBackError
+                                      : kParameterError);
+}
+
+LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
     // Values travel as signed 32-bit numbers (durations are posted as their
     // low 32 bits).
     const int value = static_cast<int32_t>(lParam);
@@ -149,7 +175,10 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam) {
         if (m_videoWnd) m_videoWnd->SetProgress(value);
         break;
     case NOTIFY_END:
-        DeleteAdapter();
+        // The adapter's own end ends its run. The control's end notice (a
+        // stop's) comes after its run is already over, perhaps behind the
+        // start of the next one, which it must leave alone.
+        if (fromRun) RetireRun();
         if (m_videoWnd) {
             m_videoWnd->SetViewState(VIEW_ENDED);
             m_videoWnd->EndProgress(value);
@@ -223,73 +252,48 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
 
 // ---- run control -----------------------------------------------------------
 
-void CQuilletCtrl::DeleteAdapter() {
-    if (!m_adapter) return;
-    // Ending the run joins the adapter's threads, so every notice it will
-    // ever post is queued now and belongs to the run that just ended.
-    EndAdapter();
-    DiscardQueuedNotices();
-}
-
-void CQuilletCtrl::EndAdapter() {
-    if (!m_adapter) return;
-    if (m_adapterMode == MODE_PLAYBACK)
-        m_adapter->EndPlayBack();
-    else
-        m_adapter->EndRealPlay();
-    m_adapter.reset();
-    m_adapterMode = MODE_NONE;
-}
-
-// A notice names no run. A run's notices are all queued before the adapter
-// is gone, and every start and stop posts its own notice only after the
-// queued ones of earlier runs were dropped here, so a leftover (a stop's 889,
-// a device playback's repeated 889, a click on the bar of an ended run) can
-// never end or change a later run.
-void CQuilletCtrl::DiscardQueuedNotices() {
-    if (!m_hWnd) return;
-    MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, WM_PLAY_NOTIFY, WM_PLAY_NOTIFY, PM_REMOVE)) {
-        // WM_QUIT is taken whatever the filter: it belongs to the host's loop.
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
+void CQuilletCtrl::RetireRun() {
+    m_adapter = nullptr;
+    if (!m_run) return;
+    std::shared_ptr<AdapterRun> run = std::move(m_run);
+    if (!run->startLaunched) {
+        // Never started: nothing to wait for.
+        run->adapter.reset();
+        if (run->noticeWnd) DestroyWindow(run->noticeWnd);
+    } else if (run->hostOwned) {
+        m_workers.End(run);
+    } else {
+        m_workers.Cancel(run);
     }
 }
 
 void CQuilletCtrl::ResetAndNotify(int code) {
-    EndAdapter();
+    RetireRun();
     if (m_videoWnd) {
         m_videoWnd->HideBar();
         m_videoWnd->SetDrawMode(DrawModeNone);
     }
-    DiscardQueuedNotices();
     // Without a window there is nobody to tell (a null handle would post to
     // the thread's queue).
     if (m_hWnd) PostMessageW(m_hWnd, WM_PLAY_NOTIFY, code, 0);
 }
 
-bool CQuilletCtrl::CreateDeviceAdapter() {
+bool CQuilletCtrl::DeviceAdapterKind(enAdapterKind& kind) {
     std::string devType;
     if (m_params.Get(PARAM_DEVTYPE, devType) != 0 || devType.empty()) {
-        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
-        FireEvent(EVENT_ERROR, 0, kParameterError);
+        LogInfo("CQuilletCtrl::Start(), refused: no \"devtype\"");
         return false;
     }
     std::transform(devType.begin(), devType.end(), devType.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    enAdapterKind kind;
     if (devType == "hik") {
         kind = ADAPTER_HIK;
     } else if (devType == "dahua") {
         kind = ADAPTER_DAHUA;
     } else {
-        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
-        FireEvent(EVENT_ERROR, 0, kParameterError);
+        LogInfo("CQuilletCtrl::Start(), refused: unknown \"devtype\"");
         return false;
     }
-    m_adapter = m_factory->CreateAdapter(kind, &m_params, m_hWnd);
     return true;
 }
 
@@ -297,35 +301,51 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     AutoLock lock(m_lock);
     // Without the video window there is nothing to render into or to show a
     // state in: the start is refused and nothing changes.
-    if (!m_videoWnd || !m_hWnd) return S_FALSE;
+    if (!m_videoWnd || !m_hWnd) {
+        LogInfo("CQuilletCtrl::Start(), refused: the control has no window yet");
+        return S_FALSE;
+    }
+    // Refused only while a run is playing; after a stop the view still shows
+    // the stopped run until its end notice is handled, and a new start may
+    // follow at once.
     const int state = m_videoWnd->GetViewState();
-    if (state == VIEW_PLAYING || state == VIEW_PAUSED) return S_FALSE;
+    if ((state == VIEW_PLAYING || state == VIEW_PAUSED) && m_run) {
+        LogInfo("CQuilletCtrl::Start(), refused: a run is playing; stop it first");
+        return S_FALSE;
+    }
 
     m_playMode = mode;
     ResetAndNotify(NOTIFY_CONNECTING);
-    if (mode == MODE_VOD) {
-        m_adapter = m_factory->CreateAdapter(ADAPTER_VOD, &m_params, m_hWnd);
-    } else if (!CreateDeviceAdapter()) {
+    enAdapterKind kind = ADAPTER_VOD;
+    if (mode != MODE_VOD && !DeviceAdapterKind(kind)) {
+        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
+        FireEvent(EVENT_ERROR, 0, kParameterError);
         return S_FALSE;
     }
-    m_adapterMode = mode;
 
     const bool playback = mode == MODE_PLAYBACK;
     const char* startError = mode == MODE_REALPLAY   ? kRealPlayError
                              : mode == MODE_PLAYBACK ? kPlayBackError
                                                      : kParameterError;
+    m_run = std::make_shared<AdapterRun>(++m_lastRunSerial, m_params, mode);
+    m_run->noticeWnd = RunNoticeWindow::Create(m_hWnd, m_run->serial, this);
+    if (m_run->noticeWnd) m_run->adapter = m_factory->CreateAdapter(kind, &m_run->params, m_run->noticeWnd);
     // An adapter kind that is not available is reported as a failed start.
-    if (m_adapter && m_adapter->CheckParameters(playback) != 0) {
-        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
-        FireEvent(EVENT_ERROR, 0, kParameterError);
-        return S_FALSE;
-    }
-    HWND videoHwnd = m_videoWnd->GetHwnd();
-    if (!m_adapter || (playback ? m_adapter->StartPlayBack(videoHwnd) : m_adapter->StartRealPlay(videoHwnd)) != 0) {
+    if (!m_run->adapter) {
         ResetAndNotify(NOTIFY_START_FAILED);
         FireEvent(EVENT_ERROR, 0, startError);
         return S_FALSE;
     }
+    if (m_run->adapter->CheckParameters(playback) != 0) {
+        ResetAndNotify(NOTIFY_PARAMETER_ERROR);
+        FireEvent(EVENT_ERROR, 0, kParameterError);
+        return S_FALSE;
+    }
+    // The start (login, opening, playback request) goes to the starter
+    // thread; its outcome comes back through the run's notice window.
+    m_run->startLaunched = true;
+    m_run->hostOwned = false;
+    m_workers.Start(m_run, m_videoWnd->GetHwnd());
     return S_OK;
 }
 

@@ -4,26 +4,33 @@
 // into view states of the video window and into EventAction events.
 //
 // Threads: every method, the control's window and its message handlers run
-// on the host's thread (the one that created the window). Other threads only
-// post WM_PLAY_NOTIFY to the window. The methods hold m_lock (recursive, so a
+// on the host's thread (the one that created the window), and none of them
+// waits for the network: an adapter's start runs on a starter thread and its
+// end on a worker thread (AdapterWorkers). Other threads only post: the
+// adapter its notices to its run's notice window (RunNoticeWindow), the
+// workers the start's outcome. The methods hold m_lock (recursive, so a
 // restart from inside a notice handler takes it again); the handlers take no
 // lock.
 //
 // Ownership: the control owns the parameters for its whole life, the video
 // window from its own window's WM_CREATE to its WM_DESTROY, and at most one
-// adapter, from a start to the next start, stop, end notice or WM_DESTROY.
+// current run (m_run), from a start to the next start, stop, end notice or
+// WM_DESTROY; a retired run's adapter is ended and deleted by a worker.
 #include <memory>
 #include <string>
 
 #include <windows.h>
 
+#include "AdapterRun.h"
+#include "AdapterWorkers.h"
 #include "CProxy_IQuilletCtrlEvents.h"
 #include "CritSec.h"
 #include "IControlFactory.h"
 #include "Parameter.h"
 #include "PlayNotify.h"
+#include "RunNoticeWindow.h"
 
-class CQuilletCtrl : public CProxy_IQuilletCtrlEvents {
+class CQuilletCtrl : public CProxy_IQuilletCtrlEvents, private RunNoticeCallback {
 public:
     // factory makes the adapters and the video window (IControlFactory::CreateDefault
     // for the real ones).
@@ -40,6 +47,11 @@ public:
     // adapter).
     void DestroyControlWindow();
     HWND GetHwnd() const { return m_hWnd; }
+    // True while an adapter is being started or ended off this thread, or a
+    // start's outcome waits in the message queue. A host that must know
+    // everything has settled (tests, a clean shutdown) pumps messages until
+    // this turns false.
+    bool WorkPending() const { return m_workers.Busy() || (m_run && !m_run->hostOwned); }
 
     // IQuilletCtrl. Only S_OK or S_FALSE are returned; failures reach the
     // host as EventAction events and view states.
@@ -65,19 +77,21 @@ private:
     LRESULT OnCreate();
     LRESULT OnSize(LPARAM lParam);
     LRESULT OnDestroy();
-    LRESULT OnPlayNotify(WPARAM code, LPARAM lParam);
+    // fromRun: posted by the current run's adapter (through its notice
+    // window), not by the control itself or the video window.
+    LRESULT OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun = false);
+    void OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) override;
+    void OnRunStarted(uint32_t serial) override;
     LRESULT OnShapeNotify(WPARAM finished);
 
     HRESULT StartRun(enPlayMode mode);
     HRESULT StopRun();
     void RestartLastRun();
-    bool CreateDeviceAdapter();
+    bool DeviceAdapterKind(enAdapterKind& kind);
     void ResetAndNotify(int code);
-    void DeleteAdapter();
-    // Ends the current run through the adapter's own stop (EndPlayBack for a
-    // playback, EndRealPlay otherwise), then deletes the adapter.
-    void EndAdapter();
-    void DiscardQueuedNotices();
+    // Makes the current run a past one: a launched adapter is cancelled or
+    // ended off this thread, one never started is deleted here.
+    void RetireRun();
     void FireEvent(LONG eventType, LONG eventValue, const std::string& desc);
     bool VideoShown() const;
     HRESULT VideoSize(LONG* out, bool width);
@@ -85,10 +99,15 @@ private:
 
     int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY
-    std::unique_ptr<IAdapter> m_adapter;       // the current run's source; null when none
-    enPlayMode m_adapterMode = MODE_NONE;      // the mode m_adapter was started in
-    CritSec m_lock;                            // serialises the IQuilletCtrl methods
+    std::shared_ptr<AdapterRun> m_run;         // the current run; null when none
+    // The current run's adapter once its start's outcome was taken (owned by
+    // m_run); null otherwise, also while the start runs.
+    IAdapter* m_adapter = nullptr;
+    uint32_t m_lastRunSerial = 0;
+    CritSec m_lock;  // serialises the IQuilletCtrl methods
     Parameter m_params;
     std::unique_ptr<IControlFactory> m_factory;
-    HWND m_hWnd = nullptr;  // the control's window, target of every notice
+    HWND m_hWnd = nullptr;  // the control's window, target of the control's own notices
+    // Last: destroyed first, joining the starts and ends still running.
+    AdapterWorkers m_workers;
 };

@@ -18,6 +18,7 @@ bool HasParameterSet(const unsigned char* data, int size, int codecFmt) {
 void PacketRecorder::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType,
                                    int codecFmt) {
     RecordedPacket packet;
+    packet.arrival = std::chrono::steady_clock::now();
     packet.timestamp = timestamp;
     packet.frameType = frameType;
     packet.codecFmt = codecFmt;

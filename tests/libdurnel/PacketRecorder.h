@@ -18,6 +18,7 @@ struct RecordedPacket {
     int size = 0;
     bool annexB = false;           // begins with a 3- or 4-byte start code
     bool hasParameterSet = false;  // carries an SPS (H.264) or VPS (H.265) NAL
+    std::chrono::steady_clock::time_point arrival;
 };
 
 struct RecordedEvent {

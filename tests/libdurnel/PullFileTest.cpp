@@ -90,6 +90,28 @@ TEST(PullFilePacing, PacesAtTheFrameRateAndEndsOnce) {
     EXPECT_EQ(recorder.Events().size(), 1u);
 }
 
+TEST(PullFilePacing, AVariableRateRecordingPlaysInItsRecordedTime) {
+    // Four seconds at 25 fps with frames dropped here and there and a gap of
+    // almost a second, as a motion recording has: paced by the frame rate it
+    // would be over in under three seconds.
+    std::string path = MakeClip({"pull-h264-vfr.mkv", 1, 25, 4,
+                                 "-vf select='not(between(n\\,40\\,62))*not(eq(mod(n\\,7)\\,3))' -fps_mode vfr"});
+    ASSERT_FALSE(path.empty());
+    PacketRecorder recorder;
+    ClientHolder client(ActivePull);
+    ASSERT_EQ(client->Start(path.c_str(), true, &recorder), 0);
+    ASSERT_TRUE(recorder.WaitForEvent(20000));
+    std::vector<RecordedPacket> packets = recorder.Packets();
+    ASSERT_GT(packets.size(), 50u);
+    ASSERT_LT(packets.size(), 80u);
+    const double recordedMs = (packets.back().timestamp - packets.front().timestamp) / 90.0;
+    const double playedMs =
+        std::chrono::duration<double, std::milli>(packets.back().arrival - packets.front().arrival).count();
+    EXPECT_GT(recordedMs, 3800);
+    // Generous for a loaded machine; the benchmark measures it closely.
+    EXPECT_NEAR(playedMs, recordedMs, recordedMs * 0.05);
+}
+
 TEST(PullFilePacing, PauseHoldsTheReadAndResumes) {
     std::string path = MakeClip({"pull-h264-25.mp4", 1, 25, 2, ""});
     PacketRecorder recorder;

@@ -138,19 +138,21 @@ SilentTcpListener::SilentTcpListener(int port) : m_fd(::socket(AF_INET, SOCK_STR
 
 SilentTcpListener::~SilentTcpListener() { ::close(m_fd); }
 
-RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile)
-    : m_port(FreeLoopbackPort()), m_codec(codec) {
+RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile,
+                               const std::vector<std::string>& extraArgs)
+    : m_port(FreeLoopbackPort()) {
+    // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
+    // may not.
+    m_argv = {"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
+              "--port",           std::to_string(m_port),
+              "--codec",          codec};
+    m_argv.insert(m_argv.end(), extraArgs.begin(), extraArgs.end());
     Restart(logFile);
 }
 
 void RtspTestServer::Restart(const std::string& logFile) {
     if (m_process) m_process->Kill();
-    // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
-    // may not.
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
-                                 "--port", std::to_string(m_port), "--codec", m_codec},
-        logFile);
+    m_process = std::make_unique<ChildProcess>(m_argv, logFile);
 }
 
 bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }

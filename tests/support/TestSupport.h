@@ -74,9 +74,12 @@ private:
 // when destroyed.
 class RtspTestServer {
 public:
-    RtspTestServer(const std::string& codec, const std::string& logFile);
+    // extraArgs go to the script as they are (for example "--udp-only").
+    RtspTestServer(const std::string& codec, const std::string& logFile,
+                   const std::vector<std::string>& extraArgs = {});
     // Kills the server if it still runs and starts a new one on the same port
-    // (its log goes to logFile); call WaitReady before using it.
+    // with the same arguments (its log goes to logFile); call WaitReady before
+    // using it.
     void Restart(const std::string& logFile);
     // True once the server accepts connections (waits up to timeoutMs).
     bool WaitReady(int timeoutMs = 20000);
@@ -86,7 +89,7 @@ public:
 
 private:
     int m_port;
-    std::string m_codec;
+    std::vector<std::string> m_argv;  // how the server is started, for a restart
     std::unique_ptr<ChildProcess> m_process;
 };
 

@@ -2,7 +2,7 @@
 """A live RTSP test server on 127.0.0.1 (GStreamer's RTSP server).
 
 Serves a moving test pattern encoded as H.264 or H.265 at rtsp://127.0.0.1:PORT/MOUNT,
-over UDP and TCP (interleaved). Prints "READY rtsp://127.0.0.1:PORT/MOUNT" once it
+over UDP and TCP (interleaved), or with --udp-only over UDP alone. Prints "READY rtsp://127.0.0.1:PORT/MOUNT" once it
 listens, then runs until it is killed. Start it with Debian's /usr/bin/python3,
 which has python3-gi.
 """
@@ -13,8 +13,9 @@ import sys
 import gi
 
 gi.require_version("Gst", "1.0")
+gi.require_version("GstRtsp", "1.0")
 gi.require_version("GstRtspServer", "1.0")
-from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
 
 ENCODERS = {
     "h264": "x264enc tune=zerolatency speed-preset=ultrafast key-int-max={gop} ! h264parse "
@@ -31,6 +32,10 @@ def main():
     parser.add_argument("--mount", default="/stream")
     parser.add_argument("--fps", type=int, default=25)
     parser.add_argument("--size", default="320x240")
+    parser.add_argument("--file", help="serve this H.264 MP4 recording (finite, from its start for each client) "
+                        "instead of the live pattern")
+    parser.add_argument("--udp-only", action="store_true",
+                        help="offer RTP over UDP only: a TCP SETUP gets 461 Unsupported transport")
     args = parser.parse_args()
 
     Gst.init(None)
@@ -40,12 +45,18 @@ def main():
         "! " + ENCODERS[args.codec] + " )"
     ).format(w=int(width), h=int(height), fps=args.fps, gop=args.fps)
 
+    if args.file:
+        launch = ("( filesrc location=\"{f}\" ! qtdemux ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 )"
+                  .format(f=args.file))
+
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service(str(args.port))
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(launch)
-    factory.set_shared(True)
+    factory.set_shared(not args.file)
+    if args.udp_only:
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP)
     server.get_mount_points().add_factory(args.mount, factory)
     if server.attach(None) == 0:
         print("FAILED to listen on port %d" % args.port, flush=True)

@@ -4,9 +4,12 @@
 // sink that records EventAction. Everything runs on the test's thread except
 // the posting threads a double adapter may run.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 
 #include "CProxy_IQuilletCtrlEvents.h"
 #include "IControlFactory.h"
+#include "IStartInterruptible.h"
 #include "PlayNotify.h"
 
 inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
@@ -23,7 +27,60 @@ inline std::ostream& operator<<(std::ostream& out, const POINT& p) { return out 
 
 namespace facadetest {
 
-// How one double adapter answers, and what happened to it.
+// A flag written on the control's worker threads and read on the test's.
+struct SharedFlag {
+    SharedFlag(bool initial) : value(initial) {}
+    SharedFlag(const SharedFlag& other) : value(other.value.load()) {}
+    SharedFlag& operator=(bool v) {
+        value = v;
+        return *this;
+    }
+    operator bool() const { return value.load(); }
+    std::atomic<bool> value;
+};
+
+// Holds a double adapter's start (on the control's starter thread) until
+// the test opens it or the control interrupts it.
+class StartGate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Interrupt() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_interrupted = true;
+        m_changed.notify_all();
+    }
+    // False when interrupted.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open || m_interrupted; });
+        return !m_interrupted;
+    }
+    bool WaitEntered(int timeoutMs) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_entered; });
+    }
+    bool Interrupted() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_interrupted;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    bool m_interrupted = false;
+    bool m_entered = false;
+};
+
+// How one double adapter answers, and what happened to it. The control
+// starts and deletes its adapters on worker threads: read the observations
+// after the fixture's Pump, which waits for them.
 struct AdapterRecord {
     // Script.
     int checkResult = 0;
@@ -37,11 +94,16 @@ struct AdapterRecord {
     // When set, the destructor posts this code (a source reporting its end
     // while it is being released).
     int postOnDelete = 0;
+    // When set, the start waits for it (see StartGate); with interruptible
+    // the adapter also offers IStartInterruptible, which interrupts it.
+    std::shared_ptr<StartGate> gate;
+    bool interruptible = false;
 
     // Observations.
     enAdapterKind kind = ADAPTER_VOD;
     HWND notifyWnd = nullptr;
-    bool alive = true;
+    std::string url;  // "url" as the adapter's parameters held it
+    SharedFlag alive = true;
     std::vector<std::string> calls;
     int checkPlayback = -1;
     HWND startWnd = nullptr;
@@ -129,6 +191,7 @@ private:
     int Start(const char* name, HWND wnd) {
         m_rec->calls.push_back(name);
         m_rec->startWnd = wnd;
+        if (m_rec->gate && !m_rec->gate->Wait()) return -1;
         if (m_rec->repeatPostCode) {
             HWND target = m_rec->notifyWnd;
             int code = m_rec->repeatPostCode;
@@ -148,6 +211,16 @@ private:
     std::shared_ptr<AdapterRecord> m_rec;
     std::atomic<bool> m_stop{false};
     std::thread m_poster;
+};
+
+class InterruptibleFakeAdapter : public FakeAdapter, public IStartInterruptible {
+public:
+    using FakeAdapter::FakeAdapter;
+    void InterruptStart() override { m_gate->Interrupt(); }
+
+private:
+    friend class FakeFactory;
+    std::shared_ptr<StartGate> m_gate;
 };
 
 // What the control did to the video window.
@@ -223,12 +296,18 @@ private:
 // keeps every record. With `adapterAvailable` false it answers null.
 class FakeFactory : public IControlFactory {
 public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter*, HWND notifyWnd) override {
+    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
         if (!adapterAvailable) return nullptr;
         auto rec = std::make_shared<AdapterRecord>(nextAdapter);
         rec->kind = kind;
         rec->notifyWnd = notifyWnd;
+        if (params) params->Get(PARAM_URL, rec->url);
         adapters.push_back(rec);
+        if (rec->interruptible && rec->gate) {
+            auto adapter = std::make_unique<InterruptibleFakeAdapter>(rec);
+            adapter->m_gate = rec->gate;
+            return adapter;
+        }
         return std::make_unique<FakeAdapter>(rec);
     }
     std::unique_ptr<IVideoWindow> CreateVideoWindow() override {

@@ -60,15 +60,33 @@ protected:
         Pump();
     }
     void TearDown() override {
+        // A held start would keep the control's destructor waiting.
+        for (auto& rec : factory->adapters)
+            if (rec->gate) rec->gate->Open();
         m_bare.ctrl.reset();
         if (host) DestroyWindow(host);
-        Pump();
+        HeadlessDesktop::PumpMessages();
     }
 
-    static void Pump() { HeadlessDesktop::PumpMessages(); }
+    // Handles every queued message, waiting for the adapters' starts and
+    // ends on the control's worker threads to report back first.
+    // (A test that holds an adapter's start pumps with PumpMessages.)
+    void Pump() {
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        for (;;) {
+            HeadlessDesktop::PumpMessages();
+            if (!ctrl || !ctrl->WorkPending() || GetTickCount64() >= deadline) return;
+            HeadlessDesktop::PumpUntil([this] { return !ctrl->WorkPending(); }, 10000);
+        }
+    }
 
+    // Posts a notice where its sender would: the adapter's notices to the
+    // latest adapter's notify window, the playback bar's to the control's.
     void Post(int code, LPARAM value = 0) {
-        PostMessageW(ctrl->GetHwnd(), WM_PLAY_NOTIFY, code, value);
+        const bool fromAdapter =
+            code == NOTIFY_FIRST_FRAME || code == NOTIFY_PROGRESS || code == NOTIFY_END || code == NOTIFY_START_FAILED;
+        HWND target = fromAdapter && LastAdapter() ? LastAdapter()->notifyWnd : ctrl->GetHwnd();
+        PostMessageW(target, WM_PLAY_NOTIFY, code, value);
         Pump();
     }
 

@@ -67,7 +67,9 @@ TEST_F(FacadeLeftoverTest, StopAndStartFromTheEofHandlerKeepsTheNewRun) {
     ASSERT_EQ(2u, factory->adapters.size());
     EXPECT_TRUE(factory->adapters[1]->alive);
     EXPECT_EQ(VIEW_CONNECTING, View());
-    EXPECT_EQ(1u, sink.events.size());
+    // The stop's own end notice reaches the host once, before the new run.
+    ASSERT_EQ(2u, sink.events.size());
+    EXPECT_EQ(EVENT_PREVIEW_EOF, sink.events[1].type);
 }
 
 TEST_F(FacadeLeftoverTest, NoticesPostedWhileAnAdapterIsReplacedAreDropped) {
@@ -76,7 +78,7 @@ TEST_F(FacadeLeftoverTest, NoticesPostedWhileAnAdapterIsReplacedAreDropped) {
     factory->nextAdapter.postOnDelete = NOTIFY_END;
     Push(u"devtype", u"hik");
     ASSERT_EQ(S_OK, ctrl->RealPlay());
-    HWND target = ctrl->GetHwnd();
+    HWND target = LastAdapter()->notifyWnd;
     PostMessageW(target, WM_PLAY_NOTIFY, NOTIFY_FIRST_FRAME, 0);
     PostMessageW(target, WM_PLAY_NOTIFY, NOTIFY_START_FAILED, 0);
     factory->nextAdapter.postOnDelete = 0;

@@ -37,15 +37,17 @@ TEST_F(FacadeStartTest, EachModeMakesItsAdapterChecksAndStartsIt) {
         SCOPED_TRACE(c.start);
         ASSERT_EQ(S_OK, Push(u"devtype", c.devtype));
         ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
+        Pump();
         auto rec = LastAdapter();
         ASSERT_TRUE(rec);
         EXPECT_EQ(c.kind, rec->kind);
-        EXPECT_EQ(ctrl->GetHwnd(), rec->notifyWnd);
+        // The adapter's notices go to a window of this run, inside the control's.
+        EXPECT_NE(ctrl->GetHwnd(), rec->notifyWnd);
+        EXPECT_EQ(ctrl->GetHwnd(), GetParent(rec->notifyWnd));
         EXPECT_EQ((std::vector<std::string>{"CheckParameters", c.start}), rec->calls);
         EXPECT_EQ(c.checkPlayback, rec->checkPlayback);
         EXPECT_EQ(factory->window->hwnd, rec->startWnd);
         EXPECT_TRUE(rec->alive);
-        Pump();
         EXPECT_EQ(VIEW_CONNECTING, View());
         EXPECT_TRUE(sink.events.empty());
     }
@@ -82,6 +84,7 @@ TEST_F(FacadeStartTest, EveryRunIsEndedByItsOwnStopBeforeTheAdapterIsDeleted) {
         ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
         auto replaced = LastAdapter();
         ASSERT_EQ(S_OK, Start(*ctrl, c.mode));
+        Pump();
         EXPECT_FALSE(replaced->alive);
         EXPECT_EQ(c.end, replaced->calls.back());
         ASSERT_EQ(S_OK, ((*ctrl).*c.stop)());
@@ -99,6 +102,9 @@ TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
         bool available;
         const char* text;
         bool adapterMade;
+        // The adapter's start failed on the starter thread: the method had
+        // returned S_OK, the failure arrives through the message loop.
+        bool fromMessageLoop = false;
     };
     const Case cases[] = {
         {"no devtype", MODE_REALPLAY, nullptr, 0, 0, true, "parameter error", false},
@@ -108,9 +114,9 @@ TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
         {"live check failed", MODE_REALPLAY, u"hik", -1, 0, true, "parameter error", true},
         {"playback check failed", MODE_PLAYBACK, u"dahua", -1, 0, true, "parameter error", true},
         {"url check failed", MODE_VOD, nullptr, -1, 0, true, "parameter error", true},
-        {"live start failed", MODE_REALPLAY, u"hik", 0, -1, true, "realplay error", true},
-        {"playback start failed", MODE_PLAYBACK, u"hik", 0, -1, true, "play back error", true},
-        {"url start failed", MODE_VOD, nullptr, 0, -1, true, "parameter error", true},
+        {"live start failed", MODE_REALPLAY, u"hik", 0, -1, true, "realplay error", true, true},
+        {"playback start failed", MODE_PLAYBACK, u"hik", 0, -1, true, "play back error", true, true},
+        {"url start failed", MODE_VOD, nullptr, 0, -1, true, "parameter error", true, true},
         {"device adapter not available", MODE_REALPLAY, u"hik", 0, 0, false, "realplay error", false},
         {"url adapter not available", MODE_VOD, nullptr, 0, 0, false, "parameter error", false},
     };
@@ -126,8 +132,12 @@ TEST_F(FacadeStartTest, EveryFailureReturnsFalseFiresItsTextAndShowsFailed) {
         ASSERT_NE(nullptr, control.CreateControlWindow(host, RECT{0, 0, 320, 240}));
         if (c.devtype) PushParam(control, u"devtype", c.devtype);
 
-        EXPECT_EQ(S_FALSE, Start(control, c.mode));
-        // The event fires inside the method and the adapter is already gone.
+        EXPECT_EQ(c.fromMessageLoop ? S_OK : S_FALSE, Start(control, c.mode));
+        if (c.fromMessageLoop) {
+            EXPECT_TRUE(events.events.empty());
+            HeadlessDesktop::PumpUntil([&] { return !events.events.empty() && !control.WorkPending(); }, 10000);
+        }
+        // A refused start fires its event inside the method and the adapter is already gone.
         ASSERT_EQ(1u, events.events.size());
         EXPECT_EQ(EVENT_ERROR, events.events[0].type);
         EXPECT_EQ(0, events.events[0].value);
@@ -183,10 +193,10 @@ TEST_F(FacadeStartTest, StopAlwaysEndsInEndedAndFiresEof) {
     factory->window->drawMode = DrawModeRect;
     int hides = factory->window->Count("HideBar");
     EXPECT_EQ(S_OK, ctrl->StopPlayBack());
-    EXPECT_FALSE(LastAdapter()->alive);
     EXPECT_EQ(hides + 1, factory->window->Count("HideBar"));
     EXPECT_EQ(DrawModeNone, factory->window->drawMode);
     Pump();
+    EXPECT_FALSE(LastAdapter()->alive);
     EXPECT_EQ(VIEW_ENDED, View());
     EXPECT_EQ(0, factory->window->endProgress);
     ASSERT_EQ(1u, sink.events.size());
@@ -198,9 +208,8 @@ TEST_F(FacadeStartTest, SecondStartBeforeAnyMessageReplacesThePendingAdapter) {
     EXPECT_EQ(S_OK, ctrl->RealPlay());
     EXPECT_EQ(S_OK, ctrl->RealPlay());
     ASSERT_EQ(2u, factory->adapters.size());
-    EXPECT_FALSE(factory->adapters[0]->alive);
-    EXPECT_TRUE(factory->adapters[1]->alive);
     Pump();
+    EXPECT_FALSE(factory->adapters[0]->alive);
     EXPECT_EQ(VIEW_CONNECTING, View());
     EXPECT_TRUE(factory->adapters[1]->alive);
     EXPECT_TRUE(sink.events.empty());
@@ -248,6 +257,7 @@ TEST_F(FacadeStartTest, WindowDestructionDeletesVideoWindowAndAdapterQuietly) {
     auto window = factory->window;
     HWND video = window->hwnd;
     ctrl->DestroyControlWindow();
+    Pump();
     EXPECT_FALSE(rec->alive);
     EXPECT_FALSE(window->alive);
     EXPECT_FALSE(IsWindow(video));

@@ -29,7 +29,10 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
         ctrl.PushParameter(key, value);
         SysFreeString(key);
         SysFreeString(value);
-        EXPECT_EQ(S_FALSE, ctrl.PlayVod());
+        // The opening fails on the starter thread; the failure arrives
+        // through the message loop.
+        EXPECT_EQ(S_OK, ctrl.PlayVod());
+        EXPECT_TRUE(PumpUntil([&] { return sink.events.size() == 1 && !ctrl.WorkPending(); }, 10000));
         Pump();
         // The red strike of the signal-lost picture runs through the centre.
         EXPECT_GT(CountNear(RECT{340, 200, 500, 360}, RGB(219, 81, 54), 20), 100);
@@ -42,7 +45,7 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
         EXPECT_EQ((RECT{404, 378, 436, 410}), WindowRect(retry));
 
         HeadlessDesktop::Click(420, 394);
-        Pump();
+        EXPECT_TRUE(PumpUntil([&] { return sink.events.size() == 2 && !ctrl.WorkPending(); }, 10000));
         ASSERT_EQ(2u, sink.events.size());
         EXPECT_EQ(std::make_pair(LONG{0}, std::string("parameter error")), sink.events[1]) << "the retry failed again";
         ctrl.DestroyControlWindow();

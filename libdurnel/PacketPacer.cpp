@@ -1,0 +1,52 @@
+#include "PacketPacer.h"
+
+#include <algorithm>
+
+namespace {
+// A step forward longer than this is a discontinuity, not a gap in the
+// recording: the stream would stall for as long.
+constexpr int64_t kMaxStepUs = 5000000;
+// A reader this far behind its clock (a stalled source) starts a new clock
+// instead of delivering the backlog in a burst.
+constexpr auto kMaxLag = std::chrono::seconds(1);
+}  // namespace
+
+void PacketPacer::Anchor(int64_t timestampUs, Clock::time_point wall) {
+    m_anchored = true;
+    m_anchorWall = wall;
+    m_anchorUs = timestampUs;
+    m_lastUs = timestampUs;
+    m_lastDue = wall;
+}
+
+PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now) {
+    Clock::time_point due;
+    if (!m_anchored) {
+        due = m_hasFirstDue ? std::min(m_firstDue, now) : now;
+        m_hasFirstDue = false;
+        Anchor(timestampUs < 0 ? 0 : timestampUs, due);
+        return due;
+    }
+    const int64_t step = timestampUs - m_lastUs;
+    if (timestampUs < 0 || step <= 0 || step > kMaxStepUs) {
+        // No usable timestamp: one frame interval after the last packet. A
+        // real timestamp also starts a new timeline here.
+        due = m_lastDue + std::chrono::microseconds(intervalUs);
+        if (timestampUs >= 0) {
+            Anchor(timestampUs, due);
+        } else {
+            m_lastUs += intervalUs;
+            m_lastDue = due;
+            // Keep later timestamps on the old timeline.
+        }
+    } else {
+        due = m_anchorWall + std::chrono::microseconds(timestampUs - m_anchorUs);
+        m_lastUs = timestampUs;
+        m_lastDue = due;
+    }
+    if (now - due > kMaxLag) {
+        Anchor(timestampUs < 0 ? m_lastUs : timestampUs, now);
+        return now;
+    }
+    return due;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// When each packet of a paced stream is due: the wall clock runs against the
+// packets' timestamps, anchored at the first packet, so a stream plays in its
+// recorded time whatever its frame rate does and without rounding drift.
+// Where a timestamp is missing, goes backwards or leaps (a discontinuity),
+// the packet is due one frame interval after the one before, and the clock
+// is anchored again there. Reset (after a pause or a seek) anchors the clock
+// at the next packet. A reader more than a second behind its clock (a
+// stalled source) anchors it again rather than bursting through the backlog.
+//
+// Used by one thread (the read loop); no lock.
+#include <chrono>
+#include <cstdint>
+
+class PacketPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // timestampUs: the packet's timestamp in microseconds, negative when it
+    // has none; intervalUs: the nominal frame interval; now: the time the
+    // packet is ready. Returns the time it is due (never before now when the
+    // clock was just anchored).
+    Clock::time_point Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now);
+    void Reset() {
+        m_anchored = false;
+        m_hasFirstDue = false;
+    }
+    // As Reset, with the next packet due at `firstDue` (when its bytes
+    // arrived): packets held back since then go at once until the clock is
+    // met again.
+    void ResetAt(Clock::time_point firstDue) {
+        m_anchored = false;
+        m_hasFirstDue = true;
+        m_firstDue = firstDue;
+    }
+
+private:
+    void Anchor(int64_t timestampUs, Clock::time_point wall);
+
+    bool m_anchored = false;
+    Clock::time_point m_anchorWall;
+    int64_t m_anchorUs = 0;
+    int64_t m_lastUs = 0;  // the last packet's place on the timeline
+    Clock::time_point m_lastDue;
+    bool m_hasFirstDue = false;
+    Clock::time_point m_firstDue;
+};
