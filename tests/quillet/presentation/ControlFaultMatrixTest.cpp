@@ -164,8 +164,9 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
     const double startMs = TimedMs([&] { started = Start(c.source, port); });
 
     if (c.startEvent != nullptr) {
-        EXPECT_EQ(S_FALSE, started);
-        EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, c.startEvent));
+        // The start reports its failure (synchronously or, with an opening
+        // off the host's thread, once it is known).
+        EXPECT_TRUE(TimedPumpUntil([&] { return m_sink.Count(EVENT_ERROR, c.startEvent) == 1; }, 30000));
     } else {
         ASSERT_EQ(S_OK, started);
         const bool firstPicture = TimedPumpUntil([&] { return Successes() >= 1; }, 30000);
