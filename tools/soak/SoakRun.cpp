@@ -23,6 +23,8 @@ int64_t TimedUs(F&& f) {
 constexpr int kWarmUpCycles = 3;
 constexpr int kFirstPictureWaitMs = 10000;
 constexpr int kCyclesPerSample = 10;
+constexpr int kSettleStepMs = 300;
+constexpr int kSettleLimitMs = 10000;
 
 }  // namespace
 
@@ -103,17 +105,29 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     SoakResult warmUp;
     for (int i = 0; i < kWarmUpCycles; ++i)
         Cycle(warmUp);
-    result.before = ProcessProbe::Take();
+    result.before = SettledSample(result);
     std::vector<int64_t> rssSamples{result.before.rssKb};
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
         if (result.cycles % kCyclesPerSample == 0) rssSamples.push_back(ProcessProbe::Take().rssKb);
     }
-    PumpFor(200, result);
-    result.after = ProcessProbe::Take();
+    result.after = SettledSample(result);
     result.rssSlopeKb = SecondHalfSlope(rssSamples) * (100 / kCyclesPerSample);
     result.slopeMeasured = rssSamples.size() >= 4;
     return result;
+}
+
+ProcessSample SoakRun::SettledSample(SoakResult& result) {
+    // A stop may end its threads and close its connections after it has
+    // returned: wait until the counts hold still.
+    ProcessSample last = ProcessProbe::Take();
+    for (int waitedMs = 0; waitedMs < kSettleLimitMs; waitedMs += kSettleStepMs) {
+        PumpFor(kSettleStepMs, result);
+        const ProcessSample now = ProcessProbe::Take();
+        if (now.fds == last.fds && now.threads == last.threads && now.gdiObjects == last.gdiObjects) return now;
+        last = now;
+    }
+    return last;
 }
 
 double SoakRun::SecondHalfSlope(const std::vector<int64_t>& samples) {

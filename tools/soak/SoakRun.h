@@ -40,6 +40,8 @@ private:
     void PostBarNotice(int code, int value);
     // Counts the first pictures of the runs ("preview success").
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override;
+    // The process once its counts have held still for a moment.
+    ProcessSample SettledSample(SoakResult& result);
     // Least-squares slope of the second half of the samples, per sample.
     static double SecondHalfSlope(const std::vector<int64_t>& samples);
 
