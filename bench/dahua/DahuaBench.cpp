@@ -38,6 +38,7 @@
 #include "BenchProcess.h"
 #include "DahuaAdapter.h"
 #include "HeadlessDesktop.h"
+#include "PacedPlayback.h"
 #include "SimulatorProcess.h"
 #include "VodAdapter.h"
 #include "d3d9_testhooks.h"
@@ -63,18 +64,6 @@ struct Measurement {
     double totalMedianMs = 0, totalP99Ms = 0;
     double toPacketMs = 0, toPictureMs = 0, toPresentMs = 0;  // stage medians
 };
-
-HWND MakeVideoWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QuilletBenchDahua";
-    RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"QuilletBenchDahua", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 720, nullptr, nullptr,
-                                nullptr, nullptr);
-    HeadlessDesktop::PumpMessages();
-    return hwnd;
-}
 
 // Wall-clock stamps of each frame (by its 90 kHz pts) on its way through an adapter.
 struct Stamps {
@@ -142,7 +131,7 @@ std::map<int64_t, int64_t> ReadSendLog(const std::string& path) {
 
 Measurement RunLive(int port, const std::string& sendLog) {
     Measurement m;
-    HWND window = MakeVideoWindow();
+    HWND window = bench::MakeVideoWindow();
     Parameter params;
     params.Set("devaddress", "127.0.0.1");
     params.Set("devport", std::to_string(port));
@@ -185,7 +174,7 @@ Measurement RunLive(int port, const std::string& sendLog) {
 
 Measurement RunFile(const std::string& mp4) {
     Measurement m;
-    HWND window = MakeVideoWindow();
+    HWND window = bench::MakeVideoWindow();
     Parameter params;
     params.Set("url", mp4);
     {

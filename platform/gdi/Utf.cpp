@@ -2,7 +2,7 @@
 
 namespace gdi {
 
-std::u32string DecodeUtf8(const char* text, size_t length) {
+std::u32string DecodeUtf8(const char* text, size_t length, enInvalidText invalid) {
     std::u32string out;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
@@ -21,20 +21,24 @@ std::u32string DecodeUtf8(const char* text, size_t length) {
             out += code;
             i += extra + 1;
         } else {
-            out += static_cast<char32_t>(c);  // ASCII, or a stray byte read as Latin-1
+            const bool stray = c >= 0x80;
+            // ASCII, or a stray byte read as Latin-1 or replaced
+            out += stray && invalid == enInvalidReplaced ? U'\xFFFD' : static_cast<char32_t>(c);
             ++i;
         }
     }
     return out;
 }
 
-std::u32string DecodeUtf16(const char16_t* text, size_t length) {
+std::u32string DecodeUtf16(const char16_t* text, size_t length, enInvalidText invalid) {
     std::u32string out;
     for (size_t i = 0; i < length; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= 0xD800 && c < 0xE000 && invalid == enInvalidReplaced) {
+            c = 0xFFFD;  // a lone surrogate
         }
         out += c;
     }
@@ -74,6 +78,14 @@ std::u16string EncodeUtf16(const std::u32string& text) {
         }
     }
     return out;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+    return EncodeUtf8(DecodeUtf16(text.data(), text.size(), enInvalidReplaced));
+}
+
+std::u16string Utf8ToUtf16(const std::string& text) {
+    return EncodeUtf16(DecodeUtf8(text.data(), text.size(), enInvalidReplaced));
 }
 
 }  // namespace gdi

@@ -21,20 +21,6 @@ const DhNetSdkFunctions* LoadedSdk() {
     }();
     return loaded ? &table : nullptr;
 }
-
-// Copies text into a fixed field, cut to fit with a terminating zero.
-template <size_t N>
-void CopyField(char (&field)[N], const std::string& text) {
-    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-std::string ParamText(const Parameter* params, const char* key) {
-    std::string value;
-    if (params) params->Get(key, value);
-    return value;
-}
 }  // namespace
 
 DahuaAdapter::DahuaAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd), m_sdk(LoadedSdk()) {
@@ -51,11 +37,11 @@ int DahuaAdapter::DeviceLogin() {
     NET_IN_LOGIN_INFO in;
     std::memset(&in, 0, sizeof(in));
     in.dwSize = sizeof(in);
-    CopyField(in.szIP, ParamText(m_params, PARAM_DEVADDRESS));
+    CopyToSdkField(in.szIP, sizeof(in.szIP), ParameterText(PARAM_DEVADDRESS));
     in.nPort = m_port;
-    CopyField(in.szUserName, ParamText(m_params, PARAM_USERNAME));
-    std::string password = ParamText(m_params, PARAM_PASSWORD);
-    CopyField(in.szPassword, password);
+    CopyToSdkField(in.szUserName, sizeof(in.szUserName), ParameterText(PARAM_USERNAME));
+    std::string password = ParameterText(PARAM_PASSWORD);
+    CopyToSdkField(in.szPassword, sizeof(in.szPassword), password);
     explicit_bzero(&password[0], password.size());
     in.nLoginMode = 0;
     NET_OUT_LOGIN_INFO out;

@@ -15,113 +15,20 @@
 
 #include <cstdio>
 
+#include "ContainerSiteImpl.h"
 #include "Diagnostics.h"
+#include "EventSinkBase.h"
 #include "IHostedView.h"
-#include "Utf8Text.h"
+#include "Utf.h"
 
 namespace {
 
-// Reference counts of objects the view owns (they are never deleted by COM).
-class Counted {
-public:
-    ULONG Add() { return ++m_references; }
-    ULONG Drop() { return --m_references; }
-
-private:
-    ULONG m_references = 0;
-};
-
-// The container side of one view's in-place activation.
-class ViewSite : public IOleClientSite, public IOleInPlaceSite {
-public:
-    void SetPlace(HWND parent, const RECT& rect) {
-        m_parent = parent;
-        m_rect = rect;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
-            *object = static_cast<IOleClientSite*>(this);
-        } else if (riid == IID_IOleInPlaceSite || riid == IID_IOleWindow) {
-            *object = static_cast<IOleInPlaceSite*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-
-    // IOleClientSite: no container, no moniker, nothing to save.
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
-        *moniker = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
-        *container = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-    // IOleInPlaceSite: the tile in the container's window; no frame or
-    // document window (the container has no menus or tool bars).
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        *window = m_parent;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                               LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
-        *frame = nullptr;
-        *document = nullptr;
-        *position = m_rect;
-        *clip = m_rect;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-private:
-    HWND m_parent = nullptr;
-    RECT m_rect{};
-    Counted m_count;
-};
-
 // The dispatch sink of _IQuilletCtrlEvents: EventAction (dispid 1) with its
 // three arguments, passed on to the container's callback.
-class EventSink : public IDispatch {
+class EventSink : public EventSinkBase {
 public:
     EventSink(int view, HostedViewEventCallback* callback) : m_view(view), m_callback(callback) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) override {
         if (dispid != 1) return DISP_E_MEMBERNOTFOUND;
@@ -129,14 +36,13 @@ public:
         const VARIANT* args = params->rgvarg;  // last argument first
         if (args[2].vt != VT_I4 || args[1].vt != VT_I4 || args[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
         m_callback->OnEventAction(m_view, args[2].lVal, args[1].lVal,
-                                  args[0].bstrVal ? Utf16ToUtf8(args[0].bstrVal) : std::string());
+                                  args[0].bstrVal ? gdi::Utf16ToUtf8(args[0].bstrVal) : std::string());
         return S_OK;
     }
 
 private:
     const int m_view;
     HostedViewEventCallback* const m_callback;
-    Counted m_count;
 };
 
 // A VARIANT that clears itself.
@@ -200,7 +106,7 @@ public:
             *error = "the view has no control";
             return E_FAIL;
         }
-        const std::u16string name = Utf8ToUtf16(method);
+        const std::u16string name = gdi::Utf8ToUtf16(method);
         LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
         DISPID dispid = DISPID_UNKNOWN;
         const HRESULT found = m_ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
@@ -213,7 +119,7 @@ public:
         for (size_t i = 0; i < args.size(); ++i) {
             Variant& v = texts[args.size() - 1 - i];
             v.vt = VT_BSTR;
-            v.bstrVal = SysAllocString(Utf8ToUtf16(args[i]).c_str());
+            v.bstrVal = SysAllocString(gdi::Utf8ToUtf16(args[i]).c_str());
         }
         DISPPARAMS params{texts.empty() ? nullptr : texts.data(), nullptr, static_cast<UINT>(texts.size()), 0};
         Variant output;
@@ -230,7 +136,7 @@ public:
         if (output.vt == VT_I4)
             *result = std::to_string(output.lVal);
         else if (output.vt == VT_BSTR && output.bstrVal)
-            *result = Utf16ToUtf8(output.bstrVal);
+            *result = gdi::Utf16ToUtf8(output.bstrVal);
         return hr;
     }
 
@@ -253,7 +159,7 @@ public:
 
 private:
     const int m_view;
-    ViewSite m_site;
+    ContainerSiteImpl m_site;
     EventSink m_sink;
     CComPtr<IDispatch> m_ctrl;  // the control; released before the site and the sink
     CComPtr<IConnectionPoint> m_point;

@@ -17,6 +17,8 @@
 #include <atlbase.h>
 #include <quillet/QuilletLib.h>
 
+#include "ContainerSiteImpl.h"
+#include "EventSinkBase.h"
 #include "HeadlessDesktop.h"
 #include "TestSupport.h"
 
@@ -102,28 +104,11 @@ struct ReceivedEvent {
 
 // A dispatch sink of _IQuilletCtrlEvents that records each EventAction
 // (and its name in a shared call log) and answers with `result`.
-class EventSink : public IDispatch {
+class EventSink : public EventSinkBase {
 public:
     EventSink(std::string name = "sink", std::vector<std::string>* log = nullptr)
         : m_name(std::move(name)), m_log(log) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != DIID__IQuilletCtrlEvents) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO*, UINT*) override {
         EXPECT_EQ(1, dispid);
@@ -144,7 +129,6 @@ public:
         return answer;
     }
 
-    ULONG References() const { return m_count.References(); }
     bool Received(const ReceivedEvent& wanted) const {
         for (const ReceivedEvent& e : events)
             if (e == wanted) return true;
@@ -157,12 +141,11 @@ public:
 private:
     std::string m_name;
     std::vector<std::string>* m_log;
-    Counted m_count;
 };
 
-// The container side of in-place activation: a visible host window and the
-// client and in-place sites of one control inside it.
-class HostSite : public IOleClientSite, public IOleInPlaceSite {
+// A visible host window with the client and in-place sites of one control
+// inside it.
+class HostSite : public ContainerSiteImpl {
 public:
     HostSite(int width, int height) {
         static const bool registered = [] {
@@ -175,85 +158,18 @@ public:
         EXPECT_TRUE(registered);
         m_window = CreateWindowExW(0, u"QuilletComTestHost", u"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
                                    nullptr, nullptr, nullptr, nullptr);
-        m_position = {0, 0, width, height};
+        SetPlace(m_window, {0, 0, width, height});
         HeadlessDesktop::PumpMessages();
     }
     ~HostSite() {
         DestroyWindow(m_window);
         HeadlessDesktop::PumpMessages();
     }
-    HostSite(const HostSite&) = delete;
-    HostSite& operator=(const HostSite&) = delete;
 
     HWND Window() const { return m_window; }
-    ULONG References() const { return m_count.References(); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite) {
-            *object = static_cast<IOleClientSite*>(this);
-        } else if (riid == IID_IOleInPlaceSite || riid == IID_IOleWindow) {
-            *object = static_cast<IOleInPlaceSite*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_count.Add(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_count.Drop(); }
-
-    // IOleClientSite
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override {
-        *moniker = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override {
-        *container = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-    // IOleInPlaceSite
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
-        *window = m_window;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override {
-        ++activations;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
-                                               LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
-        *frame = nullptr;
-        *document = nullptr;
-        *position = m_position;
-        *clip = m_position;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override {
-        ++deactivations;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-    int activations = 0;
-    int deactivations = 0;
 
 private:
     HWND m_window = nullptr;
-    RECT m_position{};
-    Counted m_count;
 };
 
 // A variant that clears itself.
