@@ -118,14 +118,16 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
 }
 
 ProcessSample SoakRun::SettledSample(SoakResult& result) {
-    // A stop may end its threads and close its connections after it has
-    // returned: wait until the counts hold still.
+    // A stop ends its run on a worker thread after it has returned, and a
+    // slow machine may take a while to close connections and join threads:
+    // wait until the control has no work left and the counts hold still.
     ProcessSample last = ProcessProbe::Take();
     for (int waitedMs = 0; waitedMs < kSettleLimitMs; waitedMs += kSettleStepMs) {
         PumpFor(kSettleStepMs, result);
         const ProcessSample now = ProcessProbe::Take();
-        if (now.fds == last.fds && now.threads == last.threads && now.gdiObjects == last.gdiObjects) return now;
+        const bool still = now.fds == last.fds && now.threads == last.threads && now.gdiObjects == last.gdiObjects;
         last = now;
+        if (still && !m_ctrl.WorkPending()) return now;
     }
     return last;
 }
