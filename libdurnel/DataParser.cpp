@@ -83,6 +83,7 @@ void DataParser::PublishStreamInfo() {
     // An unknown duration (a live stream or a pushed stream) reads as 0.
     int64_t duration = m_demuxer->duration;
     m_durationMs = duration > 0 ? av_rescale(duration, 1000, 1000000) : 0;
+    m_streamOpen = true;
 }
 
 void DataParser::MeasureFrameRateFromPackets(bool on) {
@@ -105,16 +106,23 @@ void DataParser::ClearStreamInfo() {
     m_frameRate = 0;
     m_durationMs = 0;
     m_pendingSeek = -1;
+    m_streamOpen = false;
 }
 
-void DataParser::RequestSeek(int64_t targetInStreamUnits) { m_pendingSeek = targetInStreamUnits; }
+void DataParser::RequestSeek(int64_t seconds) { m_pendingSeek = seconds; }
+
+int DataParser::ReopenStream() { return AVERROR(ENOSYS); }
+
+const char* DataParser::EventUrl() const { return m_demuxer != nullptr ? m_demuxer->url : ""; }
 
 void DataParser::ApplyPendingSeek() {
     // A plain load first: the read loop checks once per packet, and a seek
     // is rare.
     if (m_pendingSeek.load(std::memory_order_relaxed) < 0) return;
-    int64_t target = m_pendingSeek.exchange(-1);
-    if (target < 0) return;
+    int64_t seconds = m_pendingSeek.exchange(-1);
+    if (seconds < 0) return;
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
+    int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
     // The result is ignored: a failed seek leaves the stream where it was.
     // Either way the callback learns that packets from here on follow the
     // seek, so it can tell them from those it already has.
@@ -140,33 +148,41 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
 }
 
 int DataParser::ReadStep(const char* abortMessage) {
-    const AVStream* stream = m_demuxer->streams[m_videoIndex];
     int interval = m_interval.load();
     bool pace = interval > 0 && !m_skipPacingSleep;
     ApplyPendingSeek();
 
     int waitMs = 0;
     for (;;) {
-        int result = av_read_frame(m_demuxer, m_packet);
-        if (result >= 0) break;
-        av_packet_unref(m_packet);
+        // A live stream's retries read on a fresh connection; a failed
+        // opening has logged its own message.
+        int result = waitMs > 0 && m_live ? ReopenStream() : 0;
+        const bool reopenFailed = result != 0;
+        if (!reopenFailed) {
+            result = av_read_frame(m_demuxer, m_packet);
+            if (result >= 0) break;
+            av_packet_unref(m_packet);
+        }
         // A read cut short by a stop (interrupt, or the passive source's
         // reader giving up) ends the run without an event.
         if (StopRequested()) return -1;
-        if (result == AVERROR_EOF) {
-            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, m_demuxer->url);
+        if (result == AVERROR_EOF && !m_live) {
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
-        LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (!reopenFailed) LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (waitMs == 0 && m_live && m_callback != nullptr) m_callback->OnStreamEvent(StreamEventLost, 0, EventUrl());
         waitMs += m_tuning.retryStepMs;
         if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {
-            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventAbort, 0, m_demuxer->url);
+            if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventAbort, 0, EventUrl());
             LogError(abortMessage);
             return -1;
         }
         if (!SleepUnlessStopped(waitMs)) return -1;
     }
 
+    // Looked up after the reads: a reconnection replaces the demuxer.
+    const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
         av_packet_unref(m_packet);
         return 0;

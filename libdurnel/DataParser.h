@@ -84,12 +84,25 @@ protected:
     // One read step: carry out a pending seek, read until a packet arrives
     // (with the retry schedule), deliver it if it belongs to the video stream,
     // then pace. 0 after a packet was delivered or skipped, -1 after end of
-    // stream, abort (both reported) or a stop (not reported).
+    // stream, abort (both reported) or a stop (not reported). On a live
+    // stream an end of file is one more failed read, the first failure of an
+    // outage is reported as StreamEventLost, and every retry reopens the
+    // stream (ReopenStream) before it reads again.
     int ReadStep(const char* abortMessage);
+    // Closes the demuxer and opens the same stream again on a fresh
+    // connection, on the read-loop thread. 0 or a negative error; after a
+    // failure the demuxer may be closed (the next retry opens it again).
+    virtual int ReopenStream();
+    // The URL the stream events name.
+    virtual const char* EventUrl() const;
     // Hands one video packet to the callback; the pull source overrides it
     // to pass the packet through its Annex-B filter first.
     virtual void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType);
-    void RequestSeek(int64_t targetInStreamUnits);
+    // Hands a seek to whole second `seconds` of the stream to the read loop.
+    void RequestSeek(int64_t seconds);
+    // True while a stream is open (set by PublishStreamInfo, cleared by
+    // ClearStreamInfo); readable from the caller's thread.
+    bool StreamOpen() const { return m_streamOpen.load(); }
     // Read-loop thread: the first packet was due at `first` (when its bytes
     // arrived); packets held back since then by the opening go at once.
     void StartPacingAt(std::chrono::steady_clock::time_point first);
@@ -103,6 +116,9 @@ protected:
     std::atomic<int> m_interval{0};
     std::atomic<bool> m_paused{false};
     DurnelTuning m_tuning;
+    // A live network stream (RTSP/RTMP without a duration): its end is a
+    // loss, and its retries reconnect. Set by the source's Start.
+    bool m_live = false;
     // Measurements only: keep the interval (and with it duration and pause)
     // but do not sleep it.
     bool m_skipPacingSleep = false;
@@ -117,7 +133,8 @@ private:
     AVPacket* m_packet = nullptr;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
     std::condition_variable m_wake;
-    std::atomic<int64_t> m_pendingSeek{-1};
+    std::atomic<int64_t> m_pendingSeek{-1};  // whole seconds, -1 for none
+    std::atomic<bool> m_streamOpen{false};
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
     PacketPacer m_pacer;  // read loop only

@@ -29,8 +29,21 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
         LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(m_url));
     else
         LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
+    if (Open() != 0) return -1;
+    // A network stream without a duration is a live camera: when it ends or
+    // its reads fail it has gone away, and the read loop reconnects.
+    m_live = m_kind.Live() && GetDurationOfStream() <= 0;
+    return 0;
+}
+
+int64_t FfmpegActivePull::GetDurationOfStream() const { return m_demuxer != nullptr ? m_demuxer->duration : 0; }
+
+int FfmpegActivePull::ReopenStream() {
+    LogInfo("FfmpegActivePull::ReopenStream(), reconnecting");
     return Open();
 }
+
+const char* FfmpegActivePull::EventUrl() const { return m_url.c_str(); }
 
 namespace {
 // Failures after which another RTSP transport cannot help: the stop, the
@@ -167,10 +180,10 @@ void FfmpegActivePull::Stop() {
 int FfmpegActivePull::ReadPacket() { return ReadStep("StreamClientImpl::ReadLoopThreadProcess() ERROR(abort stream)"); }
 
 int FfmpegActivePull::Seek(int positionMs) {
-    if (m_demuxer == nullptr || m_videoIndex < 0) return -1;
-    const AVStream* stream = m_demuxer->streams[m_videoIndex];
-    int64_t seconds = positionMs / 1000;
-    RequestSeek(av_rescale(seconds, stream->time_base.den, stream->time_base.num));
+    // The read loop owns the demuxer (and may be reconnecting it): it turns
+    // the whole seconds into stream time itself.
+    if (!StreamOpen()) return -1;
+    RequestSeek(positionMs / 1000);
     return 0;
 }
 

@@ -32,11 +32,15 @@ public:
 private:
     // avformat_open_input with the options of the URL's kind; its result.
     int OpenDemuxer(const char* rtspTransport);
+    // A reconnection: Open on the read-loop thread.
+    int ReopenStream() override;
+    const char* EventUrl() const override;
+    int64_t GetDurationOfStream() const;
 
     void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 
     FfmpegAnnexBFilter m_filter;
-    std::string m_url;  // as given to Start, for reopening
+    std::string m_url;  // as given to Start; reconnections open it again
     bool m_useTcp = true;
     UrlKind m_kind;
 };

@@ -154,6 +154,8 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
 
     const auto started = std::chrono::steady_clock::now();
     int result = SendPacket(data, size);
+    m_lastPts = pts;
+    m_lastSeq = seq;
     // The size is known once a packet carrying the parameter sets has been
     // sent; the same packet then goes to the threaded decoder as its first.
     if (ShouldSwitchToThreads(data, size)) {
@@ -177,12 +179,29 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
         LogAvError(result);
         return -1;
     }
+    return DeliverFrame(pts, seq) ? 0 : -1;
+}
+
+bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
     const bool packed = PackPicture(m_AVFrame);
     av_frame_unref(m_AVFrame);
-    if (!packed) return -1;
+    if (!packed) return false;
     m_deliveredSinceOpen = true;
     if (m_callback != nullptr)
         m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
+    return true;
+}
+
+int FfmpegDecoder::Flush() {
+    if (!m_opened.load(std::memory_order_acquire)) return -1;
+    // The end-of-stream packet makes the codec hand out what it held back.
+    // Those pictures carry the time and number of the last packet: the
+    // packets' own no longer travel with them.
+    if (avcodec_send_packet(m_AVCodecCtx, nullptr) >= 0) {
+        while (avcodec_receive_frame(m_AVCodecCtx, m_AVFrame) >= 0)
+            DeliverFrame(m_lastPts, m_lastSeq);
+    }
+    avcodec_flush_buffers(m_AVCodecCtx);
     return 0;
 }
 

@@ -36,6 +36,7 @@ public:
     int Open(int codecFmt, int outPixfmt) override;
     int Close() override;
     int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) override;
+    int Flush() override;
     void FramesPilingUp() override;
 
 private:
@@ -59,6 +60,8 @@ private:
     // picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
     void LogAvError(int errorCode);
+    // Packs the received m_AVFrame and hands it to the callback.
+    bool DeliverFrame(int64_t pts, uint64_t seq);
 
     enDecodeUseType m_useType;
     std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
@@ -67,6 +70,8 @@ private:
     AVFrame* m_AVFrame = nullptr;
     AVPacket* m_AVPacket = nullptr;
     std::atomic<bool> m_opened{false};
+    int64_t m_lastPts = 0;  // of the last packet sent, for the pictures a flush delivers
+    uint64_t m_lastSeq = 0;
     int m_codecFmt = 0;
     const int m_frameThreads;     // what a switch would use; 1 never switches
     bool m_threadsTried = false;  // decode thread only, like the fields below

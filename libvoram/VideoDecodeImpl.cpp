@@ -7,6 +7,7 @@
 
 namespace {
 const char kUndefined[] = "Undefine";
+const auto kDrainPoll = std::chrono::milliseconds(2);
 }  // namespace
 
 VideoDecodeImpl::VideoDecodeImpl(enDecodeUseType useType) : m_useType(useType), m_framePool(kPoolCapacity) {
@@ -82,6 +83,24 @@ const char* VideoDecodeImpl::GetLibVersion() { return kUndefined; }
 
 const char* VideoDecodeImpl::GetBuildTime() { return kUndefined; }
 
+int VideoDecodeImpl::DrainFrames(int timeoutMs) {
+    if (m_started.load() <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto waitUntil = [&](auto done) {
+        while (!done()) {
+            if (m_stop.load() || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(kDrainPoll);
+        }
+        return true;
+    };
+    // An empty frame in the queue is the flush marker; it must not push out
+    // a frame of a full pool.
+    if (!waitUntil([&] { return m_framePool.Size() < kPoolCapacity; })) return -1;
+    m_framePool.Push(new FrameEx(nullptr, 0, 0, 0));
+    const uint64_t ticket = ++m_drainsQueued;
+    return waitUntil([&] { return m_drainsDone.load() >= ticket; }) ? 0 : -1;
+}
+
 void VideoDecodeImpl::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts,
                                      uint64_t frameSeq, int isSoftDecode) {
     if (m_callback != nullptr) m_callback->OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
@@ -102,6 +121,12 @@ void VideoDecodeImpl::DecodeOneFrame() {
     if (m_videoDecoder && backlog >= DecodeThreading::kBehindBacklog && backlog > m_lastBacklog)
         m_videoDecoder->FramesPilingUp();
     m_lastBacklog = backlog;
+    if (frame.Get()->Size() == 0) {
+        // The flush marker: every frame before it has been decoded.
+        if (m_videoDecoder) m_videoDecoder->Flush();
+        m_drainsDone.fetch_add(1);
+        return;
+    }
     if (m_videoDecoder &&
         m_videoDecoder->Decode(frame.Get()->Data(), frame.Get()->Size(), frame.Get()->Pts(), frame.Get()->Seq()) != 0)
         LogError("m_videoDecoder->Decode() error. retVal != 0");

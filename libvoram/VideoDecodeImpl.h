@@ -30,6 +30,7 @@ public:
     int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) override;
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
+    int DrainFrames(int timeoutMs) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;
@@ -49,5 +50,9 @@ private:
     VideoDecodeCallback* m_callback = nullptr;  // not owned
     std::atomic<bool> m_stop{true};
     std::shared_ptr<std::thread> m_decodeThread;
+    // Drain requests: the producer counts the flush markers it queued, the
+    // decode thread those it has carried out.
+    uint64_t m_drainsQueued = 0;  // producer only
+    std::atomic<uint64_t> m_drainsDone{0};
     size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
 };

@@ -21,6 +21,9 @@ public:
     // Decodes one access unit; returns 0 when a picture was delivered through
     // the callback before returning, -1 otherwise.
     virtual int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) = 0;
+    // Delivers the pictures the codec still holds back, then makes it ready
+    // for a new stream. On the decode thread. 0, or -1 when not open.
+    virtual int Flush() = 0;
     // Decode thread: frames are piling up in the pool faster than Decode
     // takes them; when decoding itself is what holds the stream back, the
     // decoder may spend more processors on it.

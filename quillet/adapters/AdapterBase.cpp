@@ -8,6 +8,12 @@
 #include "PlayNotify.h"
 #include "windows.h"
 
+namespace {
+// Bounds the wait for the decoder at the end of a stream; it decodes at most
+// a full pool.
+constexpr int kDrainTimeoutMs = 2000;
+}  // namespace
+
 AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notifyWnd), m_params(params) {}
 
 // The control ends every run (EndRealPlay or EndPlayBack) before it deletes
@@ -91,6 +97,9 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
     if (m_running.load() <= 0) return;
     if (!InCurrentGeneration(frameSeq)) return;  // decoded from before the latest seek
+    // While a lost stream reconnects the window shows the signal-lost picture;
+    // pictures still queued from before the loss would cover it.
+    if (m_signalLost.load()) return;
 
     OnFrameTime(pts);
     const PackedI420 layout(width, height);
@@ -132,7 +141,9 @@ void AdapterBase::OnFrameTime(int64_t pts) {
         m_reanchorProgress = false;
         if (m_firstFrameSeen) m_lastReportedTime = t;
     }
-    if (!m_firstFrameSeen) {
+    // The first picture after a reconnection tells the control, like the
+    // first of the run, that the view is live.
+    if (m_resumePending.exchange(false) || !m_firstFrameSeen) {
         PostNotify(NOTIFY_FIRST_FRAME, DurationNotifyValue());
         m_firstTime = t;
         m_lastReportedTime = t;
@@ -198,15 +209,26 @@ int AdapterBase::ClearShapes() {
 int AdapterBase::Redraw() { return m_render.Redraw(); }
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+    if (m_signalLost.load()) {
+        m_resumePending = true;
+        m_signalLost = false;
+    }
     DecodeFrame(data, size, timestamp, frameType, codecFmt);
 }
 
 int AdapterBase::OnStreamEvent(int event, int, const char*) {
-    if (event == StreamEventEnd)
+    if (event == StreamEventEnd) {
+        // The last pictures are still in the decoder: show them before the
+        // end is reported (the control deletes the adapter on 889).
+        if (m_running.load() > 0 && m_videoDecoder) m_videoDecoder->DrainFrames(kDrainTimeoutMs);
         PostNotify(NOTIFY_END, DurationNotifyValue());
-    else if (event == StreamEventAbort)
+    } else if (event == StreamEventAbort)
         PostNotify(NOTIFY_START_FAILED, 0);
     else if (event == StreamEventSeek)
         StartNewGeneration();
+    else if (event == StreamEventLost) {
+        m_signalLost = true;
+        PostNotify(NOTIFY_SIGNAL_LOST, 0);
+    }
     return 0;
 }

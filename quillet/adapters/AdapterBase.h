@@ -66,7 +66,9 @@ public:
     int Redraw() override;
 
     // Packets from the stream client's read thread go straight to the decoder
-    // while running; the end of the stream posts 889, an abort 901.
+    // while running; the end of the stream posts 889, an abort 901. A lost
+    // live stream posts 903 and shows nothing until its source delivers
+    // again; the first picture after that posts 881 once more.
     void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override;
     int OnStreamEvent(int event, int reserved, const char* url) override;
 
@@ -134,4 +136,9 @@ protected:
     // Written on the decoder's thread, read on the control's thread.
     std::atomic<int32_t> m_videoWidth{0};
     std::atomic<int32_t> m_videoHeight{0};
+    // Set on the read thread by a lost live stream, cleared there by its next
+    // packet, which sets m_resumePending for the decoder's thread to turn the
+    // next picture into a first-picture notice.
+    std::atomic<bool> m_signalLost{false};
+    std::atomic<bool> m_resumePending{false};
 };

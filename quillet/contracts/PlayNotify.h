@@ -21,6 +21,7 @@ enum enNotifyCode {
     NOTIFY_REDRAW = 891,
     NOTIFY_START_FAILED = 901,
     NOTIFY_PARAMETER_ERROR = 902,
+    NOTIFY_SIGNAL_LOST = 903,  // a live stream went away; its source is reconnecting
 };
 
 enum ViewState {

@@ -16,6 +16,7 @@ const char kRealPlayError[] = "realplay error";
 const char kPlayBackError[] = "play back error";
 const char kPreviewSuccess[] = "preview success";
 const char kPreviewEof[] = "preview eof";
+const char kStreamLost[] = "stream lost";
 
 bool RegisterControlClass(WNDPROC proc) {
     static const bool registered = [proc] {
@@ -196,7 +197,16 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         if (m_adapter) m_adapter->Redraw();
         break;
     case NOTIFY_START_FAILED:
+        if (m_videoWnd) m_videoWnd->SetViewState(VIEW_FAILED);
+        // A failed start has deleted its adapter before it posted; an adapter
+        // that is still here lost its stream for good. A host that manages
+        // many views learns which one died.
+        if (m_adapter) FireEvent(EVENT_ERROR, 0, kStreamLost);
+        break;
     case NOTIFY_PARAMETER_ERROR:
+    case NOTIFY_SIGNAL_LOST:
+        // A lost live stream shows the signal-lost picture with the retry
+        // button while its source reconnects; its next picture posts 881.
         if (m_videoWnd) m_videoWnd->SetViewState(VIEW_FAILED);
         break;
     default:

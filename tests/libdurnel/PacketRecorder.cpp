@@ -43,9 +43,19 @@ bool PacketRecorder::WaitForPackets(size_t count, int timeoutMs) {
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_packets.size() >= count; });
 }
 
-bool PacketRecorder::WaitForEvent(int timeoutMs) {
+bool PacketRecorder::WaitForEvent(int timeoutMs) { return WaitForEvents(1, timeoutMs); }
+
+bool PacketRecorder::WaitForEvents(size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_events.empty(); });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_events.size() >= count; });
+}
+
+std::vector<int> PacketRecorder::EventCodes() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<int> codes;
+    for (const RecordedEvent& e : m_events)
+        codes.push_back(e.event);
+    return codes;
 }
 
 std::vector<RecordedPacket> PacketRecorder::Packets() {

@@ -36,6 +36,10 @@ public:
     bool WaitForPackets(size_t count, int timeoutMs);
     // True once an event arrived within timeoutMs.
     bool WaitForEvent(int timeoutMs);
+    // True once at least count events arrived within timeoutMs.
+    bool WaitForEvents(size_t count, int timeoutMs);
+    // The event values in the order they came.
+    std::vector<int> EventCodes();
     std::vector<RecordedPacket> Packets();
     std::vector<RecordedEvent> Events();
     size_t PacketCount();

@@ -68,22 +68,35 @@ TEST_F(PullRtmp, PlaysLiveAsAnnexBWithoutPacingOrDuration) {
     EXPECT_TRUE(m_recorder.Events().empty());
 }
 
-TEST_F(PullRtmp, KilledServerAbortsAfterTheRetries) {
+// A live stream whose server dies or freezes is lost at once and aborted
+// after the retries, each of which tried a fresh connection. A frozen server
+// fails the reads through the read time-out.
+class PullRtmpLoss : public PullRtmp, public testing::WithParamInterface<bool> {};
+
+TEST_P(PullRtmpLoss, ServerIsLostThenAborted) {
+    const bool freeze = GetParam();
     StartStreaming(FastFailureTuning());
-    m_server.Process().Kill();
-    ASSERT_TRUE(m_recorder.WaitForEvent(30000));
-    auto events = m_recorder.Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, StreamEventAbort);
-    EXPECT_EQ(events[0].url, m_server.Url("cam"));
+    if (freeze)
+        m_server.Process().Signal(SIGSTOP);
+    else
+        m_server.Process().Kill();
+    ASSERT_TRUE(m_recorder.WaitForEvents(2, 60000));
+    Client()->Stop();
+    EXPECT_EQ(m_recorder.EventCodes(), (std::vector<int>{StreamEventLost, StreamEventAbort}));
+    for (const RecordedEvent& e : m_recorder.Events())
+        EXPECT_EQ(e.url, m_server.Url("cam"));
+    if (freeze) m_server.Process().Signal(SIGCONT);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, PullRtmpLoss, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Frozen" : "Killed"; });
 
 TEST_F(PullRtmp, StopReturnsPromptlyWhileRetrying) {
     StartStreaming();  // product schedule: waits of 1 s, 2 s, ... 10 s
     m_server.Process().Kill();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
-    EXPECT_TRUE(m_recorder.Events().empty());
+    EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost}) << "lost, neither ended nor aborted";
 }
 
 TEST_F(PullRtmp, StopReturnsPromptlyFromAFrozenRead) {

@@ -67,13 +67,13 @@ protected:
     // can miss a short time-out while it sets up its media; the opening is
     // not what these tests are about, so it gets a few attempts, each with a
     // fresh client.
-    void StartStreaming(const DurnelTuning& tuning = DurnelTuning()) {
+    void StartStreaming(const DurnelTuning& tuning = DurnelTuning(), bool useTcp = true) {
         ASSERT_TRUE(m_server.WaitReady());
         SetDurnelTuningForTesting(tuning);
         int result = -1;
         for (int attempt = 0; attempt < 5 && result != 0; ++attempt) {
             m_client = std::make_unique<ClientHolder>(ActivePull);
-            result = Client()->Start(m_server.Url().c_str(), true, &m_recorder);
+            result = Client()->Start(m_server.Url().c_str(), useTcp, &m_recorder);
         }
         ASSERT_EQ(result, 0);
         ASSERT_TRUE(m_recorder.WaitForPackets(10, 30000));
@@ -90,28 +90,69 @@ protected:
     std::unique_ptr<ClientHolder> m_client;
 };
 
-TEST_F(RtspRun, KilledServerEndsTheStream) {
-    StartStreaming();
+// A live camera that goes away is lost, not ended: the client reports the
+// loss at once and reconnects on every retry, over either transport.
+class RtspLoss : public RtspRun, public testing::WithParamInterface<bool> {
+protected:
+    // Retries 300 ms, 600 ms, ... apart: about 16 s for the server to return.
+    static DurnelTuning ReconnectTuning() {
+        DurnelTuning tuning;
+        tuning.retryStepMs = 300;
+        tuning.rtspTimeoutUs = 2000000;
+        return tuning;
+    }
+};
+
+TEST_P(RtspLoss, ServerRestartedOnTheSamePortIsPickedUpAgain) {
+    StartStreaming(ReconnectTuning(), GetParam());
     m_server.Process().Kill();
     ASSERT_TRUE(m_recorder.WaitForEvent(30000));
-    auto events = m_recorder.Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, StreamEventEnd);
-    EXPECT_EQ(events[0].url, m_server.Url());
+    EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost});
+    EXPECT_EQ(m_recorder.Events()[0].url, m_server.Url());
+    m_server.Restart(m_dir.File("server2.log"));
+    ASSERT_TRUE(m_server.WaitReady());
+    size_t before = m_recorder.PacketCount();
+    EXPECT_TRUE(m_recorder.WaitForPackets(before + 25, 30000)) << "the picture resumes";
+    EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost}) << "neither an end nor an abort";
+}
+
+TEST_P(RtspLoss, ServerGoneForGoodAbortsAfterTheSchedule) {
+    StartStreaming(FastFailureTuning(), GetParam());
+    m_server.Process().Kill();
+    ASSERT_TRUE(m_recorder.WaitForEvents(2, 60000));
+    Client()->Stop();
+    EXPECT_EQ(m_recorder.EventCodes(), (std::vector<int>{StreamEventLost, StreamEventAbort}));
+    for (const RecordedEvent& e : m_recorder.Events()) {
+        EXPECT_EQ(e.url, m_server.Url());
+        EXPECT_EQ(e.reserved, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RtspLoss, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Udp"; });
+
+// The reconnection meets a server that accepts and never answers: the stop
+// still cuts it short.
+TEST_F(RtspRun, StopIsPromptDuringAReconnection) {
+    StartStreaming();  // product schedule and time-outs
+    int port = m_server.Port();
+    m_server.Process().Kill();
+    testsupport::SilentTcpListener silent(port);
+    ASSERT_TRUE(m_recorder.WaitForEvent(30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the first 1 s wait
+    EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
+    EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost});
 }
 
 TEST_F(RtspRun, FrozenServerTimesOutIntoTheRetriesAndAborts) {
     StartStreaming(FastFailureTuning());
     testing::internal::CaptureStderr();
     m_server.Process().Signal(SIGSTOP);
-    bool ended = m_recorder.WaitForEvent(60000);
+    bool ended = m_recorder.WaitForEvents(2, 60000);
     Client()->Stop();  // the abort message follows the event; the join waits for it
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
-    auto events = m_recorder.Events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].event, StreamEventAbort);
-    EXPECT_EQ(events[0].reserved, 0);
+    EXPECT_EQ(m_recorder.EventCodes(), (std::vector<int>{StreamEventLost, StreamEventAbort}));
     EXPECT_NE(err.find("av_read_fram failed, av_read_frame return result: "), std::string::npos);
     EXPECT_NE(err.find("StreamClientImpl::ReadLoopThreadProcess() ERROR(abort stream)"), std::string::npos);
     m_server.Process().Signal(SIGCONT);

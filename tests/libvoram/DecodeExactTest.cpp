@@ -144,6 +144,9 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
                                          static_cast<int64_t>(i), units[i].key ? FRAME_TYPE_KEY : 2, c.codecFmt),
                   0);
     const bool lastDecoded = recorder.WaitForSeq(units.size() - 1);
+    const size_t beforeDrain = recorder.Pictures().size();
+    // The end of the stream: the pictures the codec held back come out too.
+    const int drained = decoder->DrainFrames(30000);
     IVideoDecode::Destroy(&decoder);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(lastDecoded);
@@ -154,8 +157,10 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     size_t noPicture = 0;
     for (size_t at = out.find("gotPicture <= 0"); at != std::string::npos; at = out.find("gotPicture <= 0", at + 1))
         ++noPicture;
-    EXPECT_EQ(pictures.size() + noPicture, units.size());
-    EXPECT_GE(pictures.size() + 4, units.size());
+    EXPECT_EQ(beforeDrain + noPicture, units.size());
+    EXPECT_GE(beforeDrain + 4, units.size());
+    EXPECT_EQ(drained, 0);
+    EXPECT_EQ(pictures.size(), units.size()) << "one picture per access unit once drained";
     if (std::string(c.name) == "h264_bframes") {
         EXPECT_GT(noPicture, 0u);  // B-frames delay the output
     }

@@ -124,6 +124,29 @@ TEST_F(VideoDecodeTest, IncomingFrameGates) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nnot start decode");
 }
 
+// The end of a stream: a drain waits for the frames queued before it, never
+// pushes one out of a full pool, gives up at its time-out, and leaves the
+// decoder ready for a new stream.
+TEST_F(VideoDecodeTest, DrainDecodesEverythingQueuedAndTheDecoderGoesOn) {
+    PictureRecorder pictures;
+    m_decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+    EXPECT_EQ(m_decoder->DrainFrames(100), -1) << "not started";
+    IVideoDecode::Destroy(&m_decoder);
+
+    StartHeldAtFirstPicture(pictures, 0);
+    FeedAccepted(1, 100);  // a full pool behind the held picture
+    EXPECT_EQ(m_decoder->DrainFrames(200), -1) << "the decode thread is held";
+    pictures.Release();
+    ASSERT_EQ(m_decoder->DrainFrames(30000), 0);
+    EXPECT_EQ(pictures.Seqs(), m_accepted) << "every frame, none pushed out by the drain";
+
+    FeedAccepted(150, 159);  // a new stream from a key frame
+    ASSERT_EQ(m_decoder->DrainFrames(30000), 0);
+    EXPECT_EQ(pictures.Seqs(), m_accepted);
+    m_decoder->StopDecode();
+    EXPECT_EQ(m_decoder->DrainFrames(100), -1) << "stopped";
+}
+
 TEST_F(VideoDecodeTest, UseTypeNoneQueuesFramesButNeverDelivers) {
     PictureRecorder pictures;
     Start(DECODE_USE_NONE, &pictures);

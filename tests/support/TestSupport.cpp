@@ -123,10 +123,13 @@ int ChildProcess::Wait() {
     return (m_reaped && WIFEXITED(m_status)) ? WEXITSTATUS(m_status) : -1;
 }
 
-SilentTcpListener::SilentTcpListener() : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+SilentTcpListener::SilentTcpListener(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    int reuse = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof(addr);
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(m_fd, 8) == 0 &&
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
@@ -140,11 +143,16 @@ RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logF
     : m_port(FreeLoopbackPort()) {
     // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
     // may not.
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
-                                  "--port",           std::to_string(m_port),
-                                  "--codec",          codec};
-    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    m_process = std::make_unique<ChildProcess>(argv, logFile);
+    m_argv = {"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
+              "--port",           std::to_string(m_port),
+              "--codec",          codec};
+    m_argv.insert(m_argv.end(), extraArgs.begin(), extraArgs.end());
+    Restart(logFile);
+}
+
+void RtspTestServer::Restart(const std::string& logFile) {
+    if (m_process) m_process->Kill();
+    m_process = std::make_unique<ChildProcess>(m_argv, logFile);
 }
 
 bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }

@@ -54,11 +54,11 @@ private:
     int m_status = -1;
 };
 
-// A TCP listener on a free loopback port that never accepts: connections
-// complete through the kernel's backlog and then hear nothing.
+// A TCP listener on a loopback port (a free one for 0) that never accepts:
+// connections complete through the kernel's backlog and then hear nothing.
 class SilentTcpListener {
 public:
-    SilentTcpListener();
+    explicit SilentTcpListener(int port = 0);
     ~SilentTcpListener();
     SilentTcpListener(const SilentTcpListener&) = delete;
     SilentTcpListener& operator=(const SilentTcpListener&) = delete;
@@ -77,6 +77,10 @@ public:
     // extraArgs go to the script as they are (for example "--udp-only").
     RtspTestServer(const std::string& codec, const std::string& logFile,
                    const std::vector<std::string>& extraArgs = {});
+    // Kills the server if it still runs and starts a new one on the same port
+    // with the same arguments (its log goes to logFile); call WaitReady before
+    // using it.
+    void Restart(const std::string& logFile);
     // True once the server accepts connections (waits up to timeoutMs).
     bool WaitReady(int timeoutMs = 20000);
     std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
@@ -85,6 +89,7 @@ public:
 
 private:
     int m_port;
+    std::vector<std::string> m_argv;  // how the server is started, for a restart
     std::unique_ptr<ChildProcess> m_process;
 };
 

@@ -15,9 +15,13 @@ enum enDataModule { ActivePull = 0, PassiveReceived = 1 };
 
 enum enFrameRateCtrl { FrameRateCtrlOn = 0, FrameRateCtrlOff = 2 };
 
-// StreamEventSeek: a seek was carried out on the read thread; every packet
-// after this event comes from the new position.
-enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1, StreamEventSeek = 2 };
+// StreamEventEnd and StreamEventAbort end a run and come at most once, as its
+// last callback. StreamEventSeek: a seek was carried out on the read thread;
+// every packet after this event comes from the new position. StreamEventLost
+// is not final: a read of a live network stream failed (or the stream ended)
+// and the client reconnects; packets that follow come from the new
+// connection, and the run may still end in an abort.
+enum enStreamEvent { StreamEventEnd = 0, StreamEventAbort = 1, StreamEventSeek = 2, StreamEventLost = 3 };
 
 // Implemented by the caller; called on the client's read-loop thread. The
 // library never deletes it. Packet bytes are valid only during the call.

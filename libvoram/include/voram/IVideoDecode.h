@@ -44,4 +44,11 @@ public:
     virtual int IncomingFrame(const unsigned char* data, uint32_t size, int64_t pts, int frameType, int codecFmt) = 0;
     virtual const char* GetLibVersion() = 0;
     virtual const char* GetBuildTime() = 0;
+    // Added after the original slots, which keep their places. Called by the
+    // producer after its last frame: decodes every frame queued so far, then
+    // flushes the codec and delivers the pictures it still held back, all
+    // through the callback on the decode thread, and returns once that is
+    // done. Frames given afterwards decode as a new stream. 0 when drained; -1
+    // when not started, stopped meanwhile, or timeoutMs passed first.
+    virtual int DrainFrames(int timeoutMs) = 0;
 };

@@ -120,6 +120,29 @@ TEST_F(AdapterBaseTest, StreamEventsPostEndAndAbortWhetherRunningOrNot) {
     EXPECT_EQ(silent.Seek(5000), 0);
 }
 
+// A lost live stream: 903 at once, no picture timed or drawn until the
+// source delivers again, then one more first-picture notice.
+TEST_F(AdapterBaseTest, LostLiveStreamIsReportedAndItsReturnPostsTheFirstPictureAgain) {
+    rendertest::PlainWindow video(160, 120);
+    ASSERT_EQ(m_adapter.Init(video.Handle()), 0);
+    m_adapter.SetRunning(1);
+    std::vector<unsigned char> picture(64 * 48 * 3 / 2, 128);
+    const unsigned char packet[] = {0, 0, 0, 1, 0x65};
+    m_adapter.OnDecodedFrame(picture.data(), 64, 48, 0, 0, 1);
+    EXPECT_TRUE(Same(Drain(), {{881, 0}}));
+
+    for (int outage = 0; outage < 2; ++outage) {
+        m_adapter.OnStreamEvent(StreamEventLost, 0, "rtsp://x");
+        EXPECT_TRUE(Same(Drain(), {{903, 0}})) << "outage " << outage;
+        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 90000, 1, 1);  // queued before the loss
+        EXPECT_TRUE(Drain().empty()) << "outage " << outage;
+        m_adapter.OnVideoPacket(packet, sizeof(packet), 0, 1, 1);  // the reconnected stream
+        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 0, 2, 1);
+        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 3600, 3, 1);
+        EXPECT_TRUE(Same(Drain(), {{881, 0}})) << "outage " << outage;
+    }
+}
+
 TEST_F(AdapterBaseTest, PicturesAfterTheStopOnlyUpdateTheSize) {
     rendertest::PlainWindow video(160, 120);
     ASSERT_EQ(m_adapter.Init(video.Handle()), 0);

@@ -96,6 +96,33 @@ TEST_F(VodAdapterTest, FilePlaysIntoTheWindowWithItsNotices) {
         EXPECT_GE(progress[i].value - progress[i - 1].value, 1000);
 }
 
+// Counts the pictures the decoder hands to the adapter while it runs.
+class CountingVodAdapter : public VodAdapter {
+public:
+    using VodAdapter::VodAdapter;
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
+                        int isSoftDecode) override {
+        if (m_running.load() > 0) ++pictures;
+        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
+    }
+    std::atomic<int> pictures{0};
+};
+
+// The decoder keeps its last pictures back until it is drained: the end of
+// the file shows every one of them before the end is reported.
+TEST_F(VodAdapterTest, EveryFrameOfAFileIsShownBeforeItsEnd) {
+    const std::string clip =
+        testsupport::CachedClip("vod_750_frames.mp4",
+                                "-f lavfi -i testsrc=size=64x48:rate=250 -frames:v 750 -c:v libx264 -g 250 -bf 0 "
+                                "-pix_fmt yuv420p");
+    m_params.Set("url", clip);
+    CountingVodAdapter adapter(&m_params, m_recorder.Handle());
+    ASSERT_EQ(adapter.CheckParameters(false), 0);
+    ASSERT_EQ(adapter.StartRealPlay(m_video.Handle()), 0);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_END, 60000));
+    EXPECT_EQ(adapter.pictures.load(), 750);
+}
+
 // Odd picture sizes (4:4:4 sources, converted to 4:2:0 by the decoder) reach
 // the screen whole, with each half in its own colour: the renderer's surface
 // is one pixel larger and the chroma planes are read where the decoder packs
@@ -251,20 +278,22 @@ TEST_F(VodAdapterRtspTest, LiveStreamPlaysWithoutDurationPauseOrSeek) {
     EXPECT_EQ(m_recorder.Of(NOTIFY_END).front().value, 0);
 }
 
-// The server dies mid-stream: the stream client reports the loss (as an end
-// or, after its retries, an abort) and the adapter posts it exactly once.
-TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsReported) {
+// The server dies mid-stream: a live camera is lost, not ended. The adapter
+// posts the loss at once and nothing else while the client reconnects, and
+// a stop during the reconnection is prompt.
+TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsLostNotEnded) {
     ASSERT_TRUE(m_server.WaitReady());
     Start(m_server.Url());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     m_server.Process().Kill();
-    ASSERT_TRUE(HeadlessDesktop::PumpUntil(
-        [&] { return !m_recorder.Of(NOTIFY_END).empty() || !m_recorder.Of(NOTIFY_START_FAILED).empty(); }, 90000));
-    m_recorder.PumpFor(300);
-    EXPECT_EQ(m_recorder.Of(NOTIFY_END).size() + m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_SIGNAL_LOST, 15000));
+    m_recorder.PumpFor(1500);
+    EXPECT_EQ(m_recorder.Of(NOTIFY_SIGNAL_LOST).size(), 1u);
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty());
+    EXPECT_TRUE(m_recorder.Of(NOTIFY_START_FAILED).empty());
     auto started = std::chrono::steady_clock::now();
     m_adapter.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "the stop is prompt";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "the stop is prompt";
 }
 
 // A live RTMP stream from nginx, fed by an ffmpeg publisher that loops a
@@ -307,6 +336,7 @@ TEST_F(VodAdapterRtmpTest, ServerKilledMidStreamPostsOneStartFailure) {
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 90000));
     m_recorder.PumpFor(300);
     EXPECT_EQ(m_recorder.Of(NOTIFY_START_FAILED).size(), 1u);
+    EXPECT_EQ(m_recorder.Of(NOTIFY_SIGNAL_LOST).size(), 1u) << "lost at once, aborted after the schedule";
     EXPECT_TRUE(m_recorder.Of(NOTIFY_END).empty()) << "a lost server is a failure, not an end";
     auto started = std::chrono::steady_clock::now();
     m_adapter.reset();

@@ -146,12 +146,32 @@ TEST_F(FacadeNotifyTest, RetryGoesThroughTheStartGate) {
     EXPECT_EQ(VIEW_PLAYING, View());
 }
 
-TEST_F(FacadeNotifyTest, LostStreamFailsWithoutEventAndKeepsTheAdapterUntilRetry) {
-    StartPlaying(MODE_VOD, 60000);
-    auto lost = LastAdapter();
-    Post(NOTIFY_START_FAILED);
+// A live stream that goes away shows as failed while its source reconnects;
+// its next picture makes it live again with a new "preview success".
+TEST_F(FacadeNotifyTest, SignalLostShowsFailedUntilPicturesFlowAgain) {
+    StartPlaying(MODE_VOD);
+    auto live = LastAdapter();
+    sink.events.clear();
+    Post(NOTIFY_SIGNAL_LOST);
     EXPECT_EQ(VIEW_FAILED, View());
     EXPECT_TRUE(sink.events.empty());
+    EXPECT_TRUE(live->alive);
+    Post(NOTIFY_FIRST_FRAME, 0);
+    EXPECT_EQ(VIEW_PLAYING, View());
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ(EVENT_PREVIEW_SUCCESS, sink.events[0].type);
+    EXPECT_TRUE(live->alive);
+}
+
+TEST_F(FacadeNotifyTest, LostStreamFailsWithStreamLostAndKeepsTheAdapterUntilRetry) {
+    StartPlaying(MODE_VOD, 60000);
+    auto lost = LastAdapter();
+    sink.events.clear();
+    Post(NOTIFY_START_FAILED);
+    EXPECT_EQ(VIEW_FAILED, View());
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ(EVENT_ERROR, sink.events[0].type);
+    EXPECT_EQ("stream lost", sink.events[0].desc);
     EXPECT_TRUE(lost->alive);
 
     // The play button does not toggle the dead source into "playing".
@@ -166,7 +186,7 @@ TEST_F(FacadeNotifyTest, LostStreamFailsWithoutEventAndKeepsTheAdapterUntilRetry
 }
 
 TEST_F(FacadeNotifyTest, PlayButtonBeforeAnyRunAndUnknownCodesDoNothing) {
-    for (int code : {static_cast<int>(NOTIFY_PLAY_PAUSE), 884, 887, 892, 900, 903, 0, -1})
+    for (int code : {static_cast<int>(NOTIFY_PLAY_PAUSE), 884, 887, 892, 900, 904, 0, -1})
         Post(code, 5);
     Post(NOTIFY_SEEK, 10);
     Post(NOTIFY_REDRAW);

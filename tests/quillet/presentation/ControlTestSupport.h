@@ -26,6 +26,12 @@ public:
             n += e.first == type;
         return n;
     }
+    size_t Count(LONG type, const std::string& desc) const {
+        size_t n = 0;
+        for (const auto& e : events)
+            n += e.first == type && e.second == desc;
+        return n;
+    }
     std::vector<std::pair<LONG, std::string>> events;
 };
 
@@ -58,6 +64,13 @@ public:
 private:
     BSTR m_bstr;
 };
+
+// The centre of a window in screen pixels, where a click lands on it.
+inline POINT Centre(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 // Stores the "url" parameter and calls PlayVod; S_OK when it started.
 inline HRESULT PlayUrl(CQuilletCtrl& ctrl, const std::string& url) {

@@ -54,11 +54,6 @@ TEST_F(ControlWindow, DefaultFactoryMakesTheVideoWindowThatShowsAFailedStart) {
 }
 
 namespace {
-POINT Centre(HWND hwnd) {
-    const RECT r = WindowRect(hwnd);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 size_t CountEvents(const CountingSink& sink, LONG type) { return sink.Count(type); }
 }  // namespace
 

@@ -1,0 +1,43 @@
+#pragma once
+// A TCP forwarder on a free loopback port in front of a server, for fault
+// tests: it passes bytes both ways until told to misbehave. Each carried
+// connection has a thread of its own; the destructor ends and joins them.
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class TcpFaultProxy {
+public:
+    explicit TcpFaultProxy(int targetPort);
+    ~TcpFaultProxy();
+    TcpFaultProxy(const TcpFaultProxy&) = delete;
+    TcpFaultProxy& operator=(const TcpFaultProxy&) = delete;
+
+    int Port() const { return m_port; }
+    // Closes every connection carried now; later ones are forwarded again.
+    void DropConnections() { ++m_generation; }
+    // Replaces what the server sends with pseudo-random bytes.
+    void SetGarbage(bool on) { m_garbage = on; }
+    // Limits the server's direction to this many bits per second; 0 lifts it.
+    void SetRateLimit(int bitsPerSecond) { m_bitsPerSecond = bitsPerSecond; }
+
+private:
+    void AcceptLoop();
+    void Carry(int client, int server);
+
+    int m_listener = -1;
+    int m_port = -1;
+    int m_targetPort;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_generation{0};
+    std::atomic<bool> m_garbage{false};
+    std::atomic<int> m_bitsPerSecond{0};
+    std::thread m_acceptThread;
+    std::mutex m_lock;  // guards m_connections
+    std::vector<std::thread> m_connections;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,42 @@
+#include "ProcessProbe.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "windows.h"
+
+namespace {
+
+// Entries of a /proc folder, without "." and "..".
+int CountEntries(const char* path) {
+    DIR* dir = opendir(path);
+    if (!dir) return -1;
+    int n = 0;
+    while (const dirent* e = readdir(dir))
+        n += e->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+int64_t ResidentKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+}  // namespace
+
+ProcessSample ProcessProbe::Take() {
+    ProcessSample s;
+    s.rssKb = ResidentKb();
+    // The count includes the descriptor that reads the folder.
+    s.fds = CountEntries("/proc/self/fd") - 1;
+    s.threads = CountEntries("/proc/self/task");
+    s.gdiObjects = static_cast<int>(GetGuiResources(nullptr, GR_GDIOBJECTS));
+    return s;
+}

@@ -1,0 +1,118 @@
+#include "SoakSource.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "DevsimFixture.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+
+class FileSource : public SoakSource {
+public:
+    const char* Name() const override { return "file"; }
+    bool Prepare() override {
+        m_clip = testsupport::CachedClip("soak-8s.mp4",
+                                         "-f lavfi -i testsrc2=size=320x240:rate=25 -t 8 -c:v libx264 "
+                                         "-g 25 -bf 0 -pix_fmt yuv420p");
+        return !m_clip.empty();
+    }
+    std::map<std::string, std::string> Parameters() const override { return {{"url", m_clip}}; }
+    int SeekableMs() const override { return 8000; }
+
+private:
+    std::string m_clip;
+};
+
+class RtspSource : public SoakSource {
+public:
+    explicit RtspSource(const std::string& folder) : m_server("h264", folder + "/rtsp-server.log") {}
+    const char* Name() const override { return "rtsp"; }
+    bool Prepare() override { return m_server.WaitReady(); }
+    std::map<std::string, std::string> Parameters() const override { return {{"url", m_server.Url()}}; }
+    int SeekableMs() const override { return 0; }
+
+private:
+    testsupport::RtspTestServer m_server;
+};
+
+class RtmpSource : public SoakSource {
+public:
+    explicit RtmpSource(const std::string& folder) : m_folder(folder + "/rtmp"), m_server(MakeFolder(m_folder)) {}
+    const char* Name() const override { return "rtmp"; }
+    bool Prepare() override {
+        const std::string clip = testsupport::CachedClip(
+            "soak-rtmp-4s.flv",
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p -f flv");
+        if (clip.empty() || !m_server.WaitReady()) return false;
+        m_publisher = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
+                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
+            m_folder + "/publisher.log");
+        // The stream exists once the publisher has connected and sent its header.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return m_publisher->Running();
+    }
+    std::map<std::string, std::string> Parameters() const override { return {{"url", m_server.Url("cam")}}; }
+    int SeekableMs() const override { return 0; }
+
+private:
+    static const std::string& MakeFolder(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    std::string m_folder;
+    testsupport::NginxRtmpServer m_server;
+    std::unique_ptr<ChildProcess> m_publisher;
+};
+
+// The Dahua adapter against the recorder simulator: live view, or playback
+// of a minute of its recording.
+class DahuaSource : public SoakSource {
+public:
+    DahuaSource(const std::string& folder, bool playback) : m_folder(folder), m_playback(playback) {}
+    const char* Name() const override { return m_playback ? "dahua-playback" : "dahua-live"; }
+    bool Prepare() override {
+        const std::string clip = testsupport::CachedClip(
+            "soak-dahua-4s.mp4",
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+        if (clip.empty()) return false;
+        m_simulator = devsimtest::StartSimulator({clip}, m_folder + "/" + Name() + ".log");
+        return m_simulator.process && m_simulator.process->Running();
+    }
+    std::map<std::string, std::string> Parameters() const override {
+        std::map<std::string, std::string> params{{"devtype", "dahua"},
+                                                  {"devaddress", "127.0.0.1"},
+                                                  {"devport", std::to_string(m_simulator.port)},
+                                                  {"username", devsimtest::kUser},
+                                                  {"password", devsimtest::kPassword},
+                                                  {"channel", "1"}};
+        if (m_playback) {
+            params["begintime"] = "2024-05-01 10:00:00";
+            params["endtime"] = "2024-05-01 10:01:00";
+        }
+        return params;
+    }
+    bool DevicePlayback() const override { return m_playback; }
+    bool DeviceLive() const override { return !m_playback; }
+    int SeekableMs() const override { return m_playback ? 60000 : 0; }
+
+private:
+    std::string m_folder;
+    bool m_playback;
+    devsimtest::SimulatorProcess m_simulator;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<SoakSource>> SoakSource::LandedModes(const std::string& folder) {
+    std::vector<std::unique_ptr<SoakSource>> modes;
+    modes.push_back(std::make_unique<FileSource>());
+    modes.push_back(std::make_unique<RtspSource>(folder));
+    modes.push_back(std::make_unique<RtmpSource>(folder));
+    modes.push_back(std::make_unique<DahuaSource>(folder, false));
+    modes.push_back(std::make_unique<DahuaSource>(folder, true));
+    return modes;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// One mode of the soak: the parameters the control plays, the kind of run,
+// and whatever serves it (a generated file, the harness's RTSP server,
+// nginx-rtmp fed by an ffmpeg publisher, the recorder simulator), started
+// before the cycles and stopped by PID afterwards.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+class SoakSource {
+public:
+    virtual ~SoakSource() = default;
+    virtual const char* Name() const = 0;
+    // Starts the servers; false when the mode cannot run here.
+    virtual bool Prepare() = 0;
+    // The parameters pushed before the cycles.
+    virtual std::map<std::string, std::string> Parameters() const = 0;
+    // PlayVod for URLs, RealPlay or PlayBack for a device.
+    virtual bool DevicePlayback() const { return false; }
+    virtual bool DeviceLive() const { return false; }
+    // The length of a run that can be paused and sought, in ms; 0 for live.
+    virtual int SeekableMs() const = 0;
+
+    // The modes that have landed, in the order they run.
+    static std::vector<std::unique_ptr<SoakSource>> LandedModes(const std::string& folder);
+};
