@@ -17,6 +17,7 @@
 using namespace windowtest;
 using controltest::Bstr;
 using controltest::CountingSink;
+using controltest::CreateWatchedControl;
 using controltest::WatchingFactory;
 
 namespace {
@@ -60,11 +61,8 @@ protected:
         for (const char* verb : {"accept-logins", "resume", "show-frame-rate"})
             s_device->Control(verb);
         m_host = CreateHost(kX, kY, kW, kH);
-        auto owned = std::make_unique<WatchingFactory>();
-        m_factory = owned.get();
-        m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
-        m_ctrl->Advise(&m_sink);
-        ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
+        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
+        ASSERT_TRUE(m_ctrl);
         Pump();
         Push("devtype", "HIK");
         Push("devaddress", "127.0.0.1");

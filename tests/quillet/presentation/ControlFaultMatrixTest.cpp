@@ -50,11 +50,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         m_host = CreateHost(100, 100, 640, 360);
-        auto owned = std::make_unique<WatchingFactory>();
-        m_factory = owned.get();
-        m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
-        m_ctrl->Advise(&m_sink);
-        ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, 640, 360}));
+        m_ctrl = CreateWatchedControl(m_host, 640, 360, &m_sink, &m_factory);
+        ASSERT_TRUE(m_ctrl);
     }
     void TearDown() override {
         m_ctrl->DestroyControlWindow();

@@ -25,11 +25,8 @@ protected:
         WindowTest::SetUp();
         ASSERT_TRUE(m_server.WaitReady());
         m_host = CreateHost(kX, kY, kW, kH);
-        auto owned = std::make_unique<WatchingFactory>();
-        m_factory = owned.get();
-        m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
-        m_ctrl->Advise(&m_sink);
-        ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
+        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
+        ASSERT_TRUE(m_ctrl);
         ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, m_server.Url()));
         ASSERT_TRUE(WaitForSuccesses(1));
     }

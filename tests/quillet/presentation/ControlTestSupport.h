@@ -52,6 +52,20 @@ private:
     std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
 };
 
+// The control with the real adapters and a watched video window, its own
+// window a child of host covering width x height, its events going to sink;
+// factory is set to the factory the control owns. Null when the window
+// cannot be created.
+inline std::unique_ptr<CQuilletCtrl> CreateWatchedControl(HWND host, int width, int height,
+                                                          QuilletCtrlEventsCallback* sink, WatchingFactory** factory) {
+    auto owned = std::make_unique<WatchingFactory>();
+    *factory = owned.get();
+    auto ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
+    ctrl->Advise(sink);
+    if (!ctrl->CreateControlWindow(host, RECT{0, 0, width, height})) return nullptr;
+    return ctrl;
+}
+
 // A BSTR of a narrow ASCII text, freed with the object.
 class Bstr {
 public:

@@ -27,11 +27,8 @@ public:
         WindowTest::SetUp();
         ASSERT_TRUE(dahuatest::Recorder::Get().Running()) << "the simulator did not start";
         m_host = CreateHost(kX, kY, kW, kH);
-        auto owned = std::make_unique<WatchingFactory>();
-        m_factory = owned.get();
-        m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
-        m_ctrl->Advise(&m_events);
-        ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
+        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_events, &m_factory);
+        ASSERT_TRUE(m_ctrl);
         Pump();
     }
     void TearDown() override {

@@ -33,11 +33,8 @@ protected:
                                          "-preset ultrafast -pix_fmt yuv420p -g 25");
         ASSERT_FALSE(m_clip.empty());
         m_host = CreateHost(kX, kY, kW, kH);
-        auto owned = std::make_unique<WatchingFactory>();
-        m_factory = owned.get();
-        m_ctrl = std::make_unique<CQuilletCtrl>(std::move(owned));
-        m_ctrl->Advise(&m_sink);
-        ASSERT_TRUE(m_ctrl->CreateControlWindow(m_host, RECT{0, 0, kW, kH}));
+        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
+        ASSERT_TRUE(m_ctrl);
         Pump();
     }
     void TearDown() override {
