@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "HeadlessDesktop.h"
 #include "PlayNotify.h"
@@ -109,7 +110,11 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     std::vector<int64_t> rssSamples{result.before.rssKb};
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
-        if (result.cycles % kCyclesPerSample == 0) rssSamples.push_back(ProcessProbe::Take().rssKb);
+        if (result.cycles % kCyclesPerSample != 0) continue;
+        rssSamples.push_back(ProcessProbe::Take().rssKb);
+        if (result.cycles % 100 == 0)
+            std::printf("\nsoak-progress %s cycles %d rss %lld KB\n", result.mode, result.cycles,
+                        static_cast<long long>(rssSamples.back()));
     }
     result.after = SettledSample(result);
     result.rssSlopeKb = SecondHalfSlope(rssSamples) * (100 / kCyclesPerSample);
