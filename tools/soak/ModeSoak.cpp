@@ -29,16 +29,18 @@ int64_t NowMs() {
 }
 
 bool Report(const SoakResult& r, int64_t maxStopUs) {
-    const bool slopeOk = r.rssSlopeKb <= kMaxSlopeKb;
+    const bool slopeOk = r.heldSlopeKb <= kMaxSlopeKb;
     const bool countsOk =
         r.before.fds == r.after.fds && r.before.threads == r.after.threads && r.before.gdiObjects == r.after.gdiObjects;
     const bool stopOk = r.slowestStopUs < maxStopUs;
     const bool played = r.cycles == 0 || r.firstPictures > 0;
     std::printf(
-        "\nsoak %-14s cycles %4d first-pictures %4d | rss slope %7.1f KB/100 cycles%s (rss %lld -> %lld KB) | "
+        "\nsoak %-14s cycles %4d first-pictures %4d | held-memory slope %7.1f KB/100 cycles%s (held %lld -> %lld KB, "
+        "rss %lld -> %lld KB) | "
         "fds %d -> %d | threads %d -> %d | gdi %d -> %d | slowest stop %.1f ms | slowest start %.1f ms | "
         "slowest other call %.1f ms | %s\n",
-        r.mode, r.cycles, r.firstPictures, r.rssSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
+        r.mode, r.cycles, r.firstPictures, r.heldSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
+        static_cast<long long>(r.before.heldKb), static_cast<long long>(r.after.heldKb),
         static_cast<long long>(r.before.rssKb), static_cast<long long>(r.after.rssKb), r.before.fds, r.after.fds,
         r.before.threads, r.after.threads, r.before.gdiObjects, r.after.gdiObjects, r.slowestStopUs / 1000.0,
         r.slowestStartUs / 1000.0, r.slowestOtherUs / 1000.0,

@@ -4,12 +4,13 @@
 // mode unless the minutes run out first. Each mode runs in a process of its
 // own, all side by side, so every mode has the whole time and its memory is
 // measured alone; --mode runs one mode in this process. Prints one line per
-// mode and exits non-zero when a goal is missed: resident memory rising by
-// more than 16 KB per 100 cycles over the second half, open file
-// descriptors, threads or GDI objects not back to their count before the
-// cycles, or a stop holding the host's thread for 100 ms or more (the test
-// suite's smoke run loosens that one for a loaded machine). Each mode's
-// output, with its resident memory every 100 cycles, goes to DIR/NAME.log.
+// mode and exits non-zero when a goal is missed: held memory (resident once
+// the allocator has returned its free pages) rising by more than 16 KB per
+// 100 cycles over the second half, open file descriptors, threads or GDI
+// objects not back to their count before the cycles, or a stop holding the
+// host's thread for 100 ms or more (the test suite's smoke run loosens that
+// one for a loaded machine). Each mode's output, with its memory every 100
+// cycles, goes to DIR/NAME.log.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +60,13 @@ std::string ResultLine(const std::string& logFile, const std::string& mode) {
 int SoakEveryMode(const char* self, const Options& o) {
     std::filesystem::create_directories(o.logs);
     std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
-    for (const std::string& mode : SoakSource::LandedModes())
+    for (const std::string& mode : SoakSource::LandedModes()) {
+        std::filesystem::remove(o.logs + "/" + mode + ".log");  // the result is read from a fresh log
         children.push_back(std::make_unique<testsupport::ChildProcess>(
             std::vector<std::string>{self, "--mode", mode, "--cycles", std::to_string(o.cycles), "--minutes",
                                      std::to_string(o.minutes), "--stop-goal-ms", std::to_string(o.stopGoalMs)},
             o.logs + "/" + mode + ".log"));
+    }
     bool allOk = true;
     for (size_t i = 0; i < children.size(); ++i) {
         const std::string& mode = SoakSource::LandedModes()[i];
