@@ -1,5 +1,7 @@
 #include "ModeSoak.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -29,21 +31,21 @@ int64_t NowMs() {
 }
 
 bool Report(const SoakResult& r, int64_t maxStopUs) {
-    const bool slopeOk = r.heldSlopeKb <= kMaxSlopeKb;
+    const bool slopeOk = r.rssSlopeKb <= kMaxSlopeKb;
     const bool countsOk =
         r.before.fds == r.after.fds && r.before.threads == r.after.threads && r.before.gdiObjects == r.after.gdiObjects;
     const bool stopOk = r.slowestStopUs < maxStopUs;
     const bool played = r.cycles == 0 || r.firstPictures > 0;
     std::printf(
-        "\nsoak %-14s cycles %4d first-pictures %4d | held-memory slope %7.1f KB/100 cycles%s (held %lld -> %lld KB, "
-        "rss %lld -> %lld KB) | "
+        "\nsoak %-14s cycles %4d first-pictures %4d | rss slope %7.1f KB/100 cycles%s (rss %lld -> %lld KB, "
+        "heap in use %lld -> %lld KB) | "
         "fds %d -> %d | threads %d -> %d | gdi %d -> %d | slowest stop %.1f ms | slowest start %.1f ms | "
         "slowest other call %.1f ms | %s\n",
-        r.mode, r.cycles, r.firstPictures, r.heldSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
-        static_cast<long long>(r.before.heldKb), static_cast<long long>(r.after.heldKb),
-        static_cast<long long>(r.before.rssKb), static_cast<long long>(r.after.rssKb), r.before.fds, r.after.fds,
-        r.before.threads, r.after.threads, r.before.gdiObjects, r.after.gdiObjects, r.slowestStopUs / 1000.0,
-        r.slowestStartUs / 1000.0, r.slowestOtherUs / 1000.0,
+        r.mode, r.cycles, r.firstPictures, r.rssSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
+        static_cast<long long>(r.before.rssKb), static_cast<long long>(r.after.rssKb),
+        static_cast<long long>(r.before.heapInUseKb), static_cast<long long>(r.after.heapInUseKb), r.before.fds,
+        r.after.fds, r.before.threads, r.after.threads, r.before.gdiObjects, r.after.gdiObjects,
+        r.slowestStopUs / 1000.0, r.slowestStartUs / 1000.0, r.slowestOtherUs / 1000.0,
         slopeOk && countsOk && stopOk && played ? "ok" : "GOAL MISSED");
     std::fflush(stdout);
     return slopeOk && countsOk && stopOk && played;
@@ -52,6 +54,14 @@ bool Report(const SoakResult& r, int64_t maxStopUs) {
 }  // namespace
 
 int SoakOneMode(const std::string& name, const std::string& folder, int cycles, double minutes, int64_t maxStopUs) {
+    // glibc gives threads that allocate at the same time arenas of their
+    // own, up to eight per core, and each keeps the memory freed into it
+    // resident. Every run starts and ends threads, so the arena count climbs
+    // with the most threads that ever overlapped, and resident memory with
+    // it in steps of megabytes that depend on the machine's load, not on the
+    // control. Long-running hosts cap the arenas; so does the soak, before
+    // any thread starts, so a steady rise can only be memory still held.
+    mallopt(M_ARENA_MAX, 2);
     std::unique_ptr<SoakSource> mode = SoakSource::Create(name, folder);
     if (!mode) {
         std::fprintf(stderr, "quillet_soak: no mode '%s'\n", name.c_str());

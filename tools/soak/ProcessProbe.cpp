@@ -35,8 +35,8 @@ int64_t ResidentKb() {
 ProcessSample ProcessProbe::Take() {
     ProcessSample s;
     s.rssKb = ResidentKb();
-    malloc_trim(0);
-    s.heldKb = ResidentKb();
+    const struct mallinfo2 heap = mallinfo2();
+    s.heapInUseKb = static_cast<int64_t>((heap.uordblks + heap.hblkhd) / 1024);
     // The count includes the descriptor that reads the folder.
     s.fds = CountEntries("/proc/self/fd") - 1;
     s.threads = CountEntries("/proc/self/task");

@@ -4,13 +4,13 @@
 // mode unless the minutes run out first. Each mode runs in a process of its
 // own, all side by side, so every mode has the whole time and its memory is
 // measured alone; --mode runs one mode in this process. Prints one line per
-// mode and exits non-zero when a goal is missed: held memory (resident once
-// the allocator has returned its free pages) rising by more than 16 KB per
-// 100 cycles over the second half, open file descriptors, threads or GDI
-// objects not back to their count before the cycles, or a stop holding the
-// host's thread for 100 ms or more (the test suite's smoke run loosens that
-// one for a loaded machine). Each mode's output, with its memory every 100
-// cycles, goes to DIR/NAME.log.
+// mode and exits non-zero when a goal is missed: resident memory (read when
+// no run is left to end) rising by more than 16 KB per 100 cycles over the
+// second half, open file descriptors, threads or GDI objects not back to
+// their count before the cycles, or a stop holding the host's thread for
+// 100 ms or more (the test suite's smoke run loosens that one for a loaded
+// machine). Each mode's output, with its memory every 100 cycles, goes to
+// DIR/NAME.log.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -25,6 +25,7 @@ constexpr int kWarmUpCycles = 3;
 constexpr int kFirstPictureWaitMs = 10000;
 constexpr int kCyclesPerSample = 10;
 constexpr int kSettleStepMs = 300;
+constexpr int kIdleStepMs = 5;
 constexpr int kSettleLimitMs = 10000;
 
 }  // namespace
@@ -107,20 +108,28 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     for (int i = 0; i < kWarmUpCycles; ++i)
         Cycle(warmUp);
     result.before = SettledSample(result);
-    std::vector<int64_t> heldSamples{result.before.heldKb};
+    std::vector<int64_t> rssSamples{result.before.rssKb};
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
         if (result.cycles % kCyclesPerSample != 0) continue;
-        const ProcessSample sample = ProcessProbe::Take();
-        heldSamples.push_back(sample.heldKb);
+        const ProcessSample sample = IdleSample(result);
+        rssSamples.push_back(sample.rssKb);
         if (result.cycles % 100 == 0)
-            std::printf("\nsoak-progress %s cycles %d rss %lld KB held %lld KB\n", result.mode, result.cycles,
-                        static_cast<long long>(sample.rssKb), static_cast<long long>(sample.heldKb));
+            std::printf("\nsoak-progress %s cycles %d rss %lld KB heap in use %lld KB\n", result.mode, result.cycles,
+                        static_cast<long long>(sample.rssKb), static_cast<long long>(sample.heapInUseKb));
     }
     result.after = SettledSample(result);
-    result.heldSlopeKb = SecondHalfSlope(heldSamples) * (100 / kCyclesPerSample);
-    result.slopeMeasured = heldSamples.size() >= 4;
+    result.rssSlopeKb = SecondHalfSlope(rssSamples) * (100 / kCyclesPerSample);
+    result.slopeMeasured = rssSamples.size() >= 4;
     return result;
+}
+
+ProcessSample SoakRun::IdleSample(SoakResult& result) {
+    // The run just stopped still frees its decoder and buffers on a worker
+    // thread; memory is read once that is done, so no run is counted in it.
+    for (int waitedMs = 0; waitedMs < kSettleLimitMs && m_ctrl.WorkPending(); waitedMs += kIdleStepMs)
+        PumpFor(kIdleStepMs, result);
+    return ProcessProbe::Take();
 }
 
 ProcessSample SoakRun::SettledSample(SoakResult& result) {

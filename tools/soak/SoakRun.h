@@ -2,7 +2,8 @@
 // Start/stop cycles of one mode through the control, as a host and an
 // operator would drive it: PlayVod, a random short play time with pauses
 // and seeks through the playback bar's notices, then a stop. Measures the
-// process before and after, held memory every 10 cycles, and the time
+// process before and after, resident memory every 10 cycles (with no run
+// left to end), and the time
 // every control call holds the host's thread. Runs on the host's thread.
 #include <cstdint>
 #include <random>
@@ -16,12 +17,12 @@ struct SoakResult {
     const char* mode = "";
     int cycles = 0;
     int firstPictures = 0;       // cycles that reached their first picture
-    double heldSlopeKb = 0;      // held memory, KB per 100 cycles over the second half
+    double rssSlopeKb = 0;       // resident memory, KB per 100 cycles over the second half
     bool slopeMeasured = false;  // enough cycles (40) for a slope
     ProcessSample before;        // after a warm-up
     ProcessSample after;
     int64_t slowestStopUs = 0;
-    int64_t slowestStartUs = 0;  // recorded only: the start still opens the stream on the host's thread
+    int64_t slowestStartUs = 0;  // recorded only: a start hands the opening to a worker thread
     int64_t slowestOtherUs = 0;  // pause, seek and notice handling
 };
 
@@ -40,6 +41,8 @@ private:
     void PostBarNotice(int code, int value);
     // Counts the first pictures of the runs ("preview success").
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override;
+    // The process once the control has no run left to end.
+    ProcessSample IdleSample(SoakResult& result);
     // The process once its counts have held still for a moment.
     ProcessSample SettledSample(SoakResult& result);
     // Least-squares slope of the second half of the samples, per sample.
