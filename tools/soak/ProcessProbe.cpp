@@ -1,6 +1,7 @@
 #include "ProcessProbe.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,8 @@ int64_t ResidentKb() {
 ProcessSample ProcessProbe::Take() {
     ProcessSample s;
     s.rssKb = ResidentKb();
+    malloc_trim(0);
+    s.heldKb = ResidentKb();
     // The count includes the descriptor that reads the folder.
     s.fds = CountEntries("/proc/self/fd") - 1;
     s.threads = CountEntries("/proc/self/task");

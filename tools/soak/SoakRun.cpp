@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "HeadlessDesktop.h"
 #include "PlayNotify.h"
@@ -106,14 +107,19 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     for (int i = 0; i < kWarmUpCycles; ++i)
         Cycle(warmUp);
     result.before = SettledSample(result);
-    std::vector<int64_t> rssSamples{result.before.rssKb};
+    std::vector<int64_t> heldSamples{result.before.heldKb};
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
-        if (result.cycles % kCyclesPerSample == 0) rssSamples.push_back(ProcessProbe::Take().rssKb);
+        if (result.cycles % kCyclesPerSample != 0) continue;
+        const ProcessSample sample = ProcessProbe::Take();
+        heldSamples.push_back(sample.heldKb);
+        if (result.cycles % 100 == 0)
+            std::printf("\nsoak-progress %s cycles %d rss %lld KB held %lld KB\n", result.mode, result.cycles,
+                        static_cast<long long>(sample.rssKb), static_cast<long long>(sample.heldKb));
     }
     result.after = SettledSample(result);
-    result.rssSlopeKb = SecondHalfSlope(rssSamples) * (100 / kCyclesPerSample);
-    result.slopeMeasured = rssSamples.size() >= 4;
+    result.heldSlopeKb = SecondHalfSlope(heldSamples) * (100 / kCyclesPerSample);
+    result.slopeMeasured = heldSamples.size() >= 4;
     return result;
 }
 

@@ -2,7 +2,7 @@
 // Start/stop cycles of one mode through the control, as a host and an
 // operator would drive it: PlayVod, a random short play time with pauses
 // and seeks through the playback bar's notices, then a stop. Measures the
-// process before and after, resident memory every 10 cycles, and the time
+// process before and after, held memory every 10 cycles, and the time
 // every control call holds the host's thread. Runs on the host's thread.
 #include <cstdint>
 #include <random>
@@ -16,7 +16,7 @@ struct SoakResult {
     const char* mode = "";
     int cycles = 0;
     int firstPictures = 0;       // cycles that reached their first picture
-    double rssSlopeKb = 0;       // KB per 100 cycles over the second half
+    double heldSlopeKb = 0;      // held memory, KB per 100 cycles over the second half
     bool slopeMeasured = false;  // enough cycles (40) for a slope
     ProcessSample before;        // after a warm-up
     ProcessSample after;

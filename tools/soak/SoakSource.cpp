@@ -68,22 +68,23 @@ private:
     std::unique_ptr<ChildProcess> m_publisher;
 };
 
-// The Dahua adapter against the recorder simulator: live view, or playback
-// of a minute of its recording.
-class DahuaSource : public SoakSource {
+// A device adapter ("devtype" hik or dahua) against the recorder
+// simulator: live view, or playback of a minute of its recording.
+class DeviceSource : public SoakSource {
 public:
-    DahuaSource(const std::string& folder, bool playback) : m_folder(folder), m_playback(playback) {}
-    const char* Name() const override { return m_playback ? "dahua-playback" : "dahua-live"; }
+    DeviceSource(const std::string& folder, const char* name, const char* devType, bool playback)
+        : m_folder(folder), m_name(name), m_devType(devType), m_playback(playback) {}
+    const char* Name() const override { return m_name; }
     bool Prepare() override {
         const std::string clip = testsupport::CachedClip(
-            "soak-dahua-4s.mp4",
+            "soak-device-4s.mp4",
             "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
         if (clip.empty()) return false;
-        m_simulator = devsimtest::StartSimulator({clip}, m_folder + "/" + Name() + ".log");
+        m_simulator = devsimtest::StartSimulator({clip}, m_folder + "/" + m_name + "-simulator.log");
         return m_simulator.process && m_simulator.process->Running();
     }
     std::map<std::string, std::string> Parameters() const override {
-        std::map<std::string, std::string> params{{"devtype", "dahua"},
+        std::map<std::string, std::string> params{{"devtype", m_devType},
                                                   {"devaddress", "127.0.0.1"},
                                                   {"devport", std::to_string(m_simulator.port)},
                                                   {"username", devsimtest::kUser},
@@ -101,18 +102,27 @@ public:
 
 private:
     std::string m_folder;
+    const char* m_name;
+    const char* m_devType;
     bool m_playback;
     devsimtest::SimulatorProcess m_simulator;
 };
 
 }  // namespace
 
-std::vector<std::unique_ptr<SoakSource>> SoakSource::LandedModes(const std::string& folder) {
-    std::vector<std::unique_ptr<SoakSource>> modes;
-    modes.push_back(std::make_unique<FileSource>());
-    modes.push_back(std::make_unique<RtspSource>(folder));
-    modes.push_back(std::make_unique<RtmpSource>(folder));
-    modes.push_back(std::make_unique<DahuaSource>(folder, false));
-    modes.push_back(std::make_unique<DahuaSource>(folder, true));
-    return modes;
+const std::vector<std::string>& SoakSource::LandedModes() {
+    static const std::vector<std::string> names{"file",         "rtsp",       "rtmp",          "hik-live",
+                                                "hik-playback", "dahua-live", "dahua-playback"};
+    return names;
+}
+
+std::unique_ptr<SoakSource> SoakSource::Create(const std::string& name, const std::string& folder) {
+    if (name == "file") return std::make_unique<FileSource>();
+    if (name == "rtsp") return std::make_unique<RtspSource>(folder);
+    if (name == "rtmp") return std::make_unique<RtmpSource>(folder);
+    if (name == "hik-live") return std::make_unique<DeviceSource>(folder, "hik-live", "hik", false);
+    if (name == "hik-playback") return std::make_unique<DeviceSource>(folder, "hik-playback", "hik", true);
+    if (name == "dahua-live") return std::make_unique<DeviceSource>(folder, "dahua-live", "dahua", false);
+    if (name == "dahua-playback") return std::make_unique<DeviceSource>(folder, "dahua-playback", "dahua", true);
+    return nullptr;
 }

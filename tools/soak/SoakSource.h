@@ -24,6 +24,9 @@ public:
     // The length of a run that can be paused and sought, in ms; 0 for live.
     virtual int SeekableMs() const = 0;
 
-    // The modes that have landed, in the order they run.
-    static std::vector<std::unique_ptr<SoakSource>> LandedModes(const std::string& folder);
+    // The names of the modes that have landed.
+    static const std::vector<std::string>& LandedModes();
+    // The mode of that name, keeping its servers' files in folder; null for
+    // an unknown name.
+    static std::unique_ptr<SoakSource> Create(const std::string& name, const std::string& folder);
 };

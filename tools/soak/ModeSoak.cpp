@@ -1,0 +1,88 @@
+#include "ModeSoak.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "CQuilletCtrl.h"
+#include "HeadlessDesktop.h"
+#include "SoakRun.h"
+#include "SoakSource.h"
+
+namespace {
+
+constexpr double kMaxSlopeKb = 16;
+
+HWND CreateHostWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QuilletSoakHost";
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, u"QuilletSoakHost", u"soak", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool Report(const SoakResult& r, int64_t maxStopUs) {
+    const bool slopeOk = r.heldSlopeKb <= kMaxSlopeKb;
+    const bool countsOk =
+        r.before.fds == r.after.fds && r.before.threads == r.after.threads && r.before.gdiObjects == r.after.gdiObjects;
+    const bool stopOk = r.slowestStopUs < maxStopUs;
+    const bool played = r.cycles == 0 || r.firstPictures > 0;
+    std::printf(
+        "\nsoak %-14s cycles %4d first-pictures %4d | held-memory slope %7.1f KB/100 cycles%s (held %lld -> %lld KB, "
+        "rss %lld -> %lld KB) | "
+        "fds %d -> %d | threads %d -> %d | gdi %d -> %d | slowest stop %.1f ms | slowest start %.1f ms | "
+        "slowest other call %.1f ms | %s\n",
+        r.mode, r.cycles, r.firstPictures, r.heldSlopeKb, r.slopeMeasured ? "" : " (too few cycles)",
+        static_cast<long long>(r.before.heldKb), static_cast<long long>(r.after.heldKb),
+        static_cast<long long>(r.before.rssKb), static_cast<long long>(r.after.rssKb), r.before.fds, r.after.fds,
+        r.before.threads, r.after.threads, r.before.gdiObjects, r.after.gdiObjects, r.slowestStopUs / 1000.0,
+        r.slowestStartUs / 1000.0, r.slowestOtherUs / 1000.0,
+        slopeOk && countsOk && stopOk && played ? "ok" : "GOAL MISSED");
+    std::fflush(stdout);
+    return slopeOk && countsOk && stopOk && played;
+}
+
+}  // namespace
+
+int SoakOneMode(const std::string& name, const std::string& folder, int cycles, double minutes, int64_t maxStopUs) {
+    std::unique_ptr<SoakSource> mode = SoakSource::Create(name, folder);
+    if (!mode) {
+        std::fprintf(stderr, "quillet_soak: no mode '%s'\n", name.c_str());
+        return 1;
+    }
+    const int64_t deadlineMs = NowMs() + static_cast<int64_t>(minutes * 60000);
+    if (!mode->Prepare()) {
+        std::printf("\nsoak %-14s cannot start its servers here: GOAL MISSED\n", mode->Name());
+        return 1;
+    }
+    HeadlessDesktop::SetScreenSize(640, 360);
+    HWND host = CreateHostWindow();
+    CQuilletCtrl ctrl(IControlFactory::CreateDefault());
+    if (!host || !ctrl.CreateControlWindow(host, RECT{0, 0, 640, 360})) {
+        std::fprintf(stderr, "quillet_soak: cannot create the windows\n");
+        return 1;
+    }
+    for (const auto& param : mode->Parameters()) {
+        BSTR key = SysAllocString(std::u16string(param.first.begin(), param.first.end()).c_str());
+        BSTR value = SysAllocString(std::u16string(param.second.begin(), param.second.end()).c_str());
+        ctrl.PushParameter(key, value);
+        SysFreeString(key);
+        SysFreeString(value);
+    }
+    bool ok = false;
+    {
+        SoakRun run(ctrl, *mode, 1);
+        ok = Report(run.Run(cycles, deadlineMs), maxStopUs);
+    }
+    ctrl.DestroyControlWindow();
+    DestroyWindow(host);
+    HeadlessDesktop::PumpMessages();
+    return ok ? 0 : 1;
+}
