@@ -24,6 +24,7 @@ AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notify
 // call into go.
 AdapterBase::~AdapterBase() {
     m_running.exchange(0);
+    m_silenceWatch.Stop();
     if (!m_streamClient && !m_videoDecoder) return;
     LogError("AdapterBase::~AdapterBase() error. deleted before its run was ended");
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
@@ -31,6 +32,7 @@ AdapterBase::~AdapterBase() {
 }
 
 void AdapterBase::PostNotify(int code, LPARAM value) const {
+    if (code == NOTIFY_END) m_runEnded = true;
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
 }
 
@@ -87,7 +89,27 @@ int AdapterBase::Teardown() {
     m_anchoredGeneration = 0;
     m_reanchorProgress = false;
     m_progressHeld = false;
+    m_paused = false;
+    m_runEnded = false;
+    m_signalLost = false;
+    m_resumePending = false;
     return 0;
+}
+
+void AdapterBase::StartSilenceWatch(int silenceMs) {
+    m_silenceWatch.Start(
+        silenceMs, [this] { return m_paused.load() || m_runEnded.load(); }, [this] { MarkSignalLost(); });
+}
+
+void AdapterBase::MarkSignalLost() {
+    std::lock_guard<std::mutex> lock(m_lossLock);
+    if (m_running.load() <= 0 || m_signalLost.exchange(true)) return;
+    PostNotify(NOTIFY_SIGNAL_LOST, 0);
+}
+
+void AdapterBase::ResumeAfterLoss() {
+    std::lock_guard<std::mutex> lock(m_lossLock);
+    if (m_signalLost.exchange(false)) m_resumePending = true;
 }
 
 void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -129,6 +151,8 @@ void AdapterBase::StartNewGeneration() {
 
 int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     if (m_running.load() <= 0 || !m_videoDecoder) return -1;
+    m_silenceWatch.Feed();
+    if (m_signalLost.load()) ResumeAfterLoss();
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
     if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) ++m_framesToDecoder;
@@ -177,7 +201,12 @@ int AdapterBase::EndRealPlay() { return 0; }
 int AdapterBase::StartPlayBack(HWND) { return 0; }
 int AdapterBase::EndPlayBack() { return 0; }
 
-int AdapterBase::TogglePause() { return m_running.load() > 0 && m_streamClient ? m_streamClient->Pause() : -1; }
+int AdapterBase::TogglePause() {
+    if (m_running.load() <= 0 || !m_streamClient) return -1;
+    const int result = m_streamClient->Pause();
+    m_paused = m_streamClient->CheckPaused() == 0;
+    return result;
+}
 
 int AdapterBase::CheckPaused() { return m_running.load() > 0 && m_streamClient ? m_streamClient->CheckPaused() : -1; }
 
@@ -209,10 +238,6 @@ int AdapterBase::ClearShapes() {
 int AdapterBase::Redraw() { return m_render.Redraw(); }
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
-    if (m_signalLost.load()) {
-        m_resumePending = true;
-        m_signalLost = false;
-    }
     DecodeFrame(data, size, timestamp, frameType, codecFmt);
 }
 
@@ -226,9 +251,7 @@ int AdapterBase::OnStreamEvent(int event, int, const char*) {
         PostNotify(NOTIFY_START_FAILED, 0);
     else if (event == StreamEventSeek)
         StartNewGeneration();
-    else if (event == StreamEventLost) {
-        m_signalLost = true;
-        PostNotify(NOTIFY_SIGNAL_LOST, 0);
-    }
+    else if (event == StreamEventLost)
+        MarkSignalLost();
     return 0;
 }

@@ -5,7 +5,8 @@
 //
 // Threads: the control's thread constructs, checks, starts, queries and
 // deletes it; OnDecodedFrame comes on the decoder's thread and the
-// StreamClientCallback functions on the stream client's read thread. The
+// StreamClientCallback functions on the stream client's read thread; the
+// silence watch (see StartSilenceWatch) calls in on its own thread. The
 // running flag is the guard those threads test before they touch the decoder
 // or the renderer; a stop sets it to 0, then releases the source (joining its
 // thread), then the decoder (joining its thread), then the renderer.
@@ -15,12 +16,14 @@
 // belongs to the control.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Direct3d9Render.h"
 #include "IAdapter.h"
 #include "Parameter.h"
+#include "SilenceWatch.h"
 
 class AdapterBase : public IAdapter {
 public:
@@ -45,7 +48,8 @@ public:
     // Start playback of the recorded range (device adapters). 0 or -1.
     int StartPlayBack(HWND videoWnd) override;
     int EndPlayBack() override;
-    // Flips between paused and playing; -1 when nothing can be paused.
+    // Flips the stream client between paused and playing; -1 when nothing
+    // can be paused.
     int TogglePause() override;
     // 0 while paused, -1 otherwise (also when nothing runs).
     int CheckPaused() override;
@@ -67,8 +71,7 @@ public:
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost
-    // live stream posts 903 and shows nothing until its source delivers
-    // again; the first picture after that posts 881 once more.
+    // live stream posts 903 (see MarkSignalLost).
     void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override;
     int OnStreamEvent(int event, int reserved, const char* url) override;
 
@@ -83,6 +86,18 @@ protected:
     int Teardown();
     // First-picture and progress notices from a picture's 90 kHz timestamp.
     void OnFrameTime(int64_t pts);
+
+    // A device's source that falls silent is lost. The device adapters start
+    // the watch once their SDK stream is open and stop it (joining its
+    // thread) in their stop, after running went to 0 and before Teardown.
+    // While the run is neither paused nor ended, silenceMs without a frame
+    // handed to the decoder marks the signal lost.
+    void StartSilenceWatch(int silenceMs = kSourceSilenceMs);
+    void StopSilenceWatch() { m_silenceWatch.Stop(); }
+    // Any thread: while running, posts 903 once per outage and shows no
+    // picture until the source delivers again; the first picture after that
+    // posts 881 once more.
+    void MarkSignalLost();
 
     // Seek generations. Every frame handed to the decoder through DecodeFrame
     // is counted the way the decoder numbers it (frameSeq); a seek starts a
@@ -99,6 +114,8 @@ protected:
     // True when positionMs lies more than one second before the end; a seek
     // elsewhere ends the run.
     bool SeekBeforeLastSecond(int positionMs) const;
+    // Posts code to the notify window; an end notice (889) also ends the
+    // silence watch's interest in the run.
     void PostNotify(int code, LPARAM value) const;
     // The text of a parameter; empty when the key is missing.
     std::string ParameterText(const char* key) const;
@@ -108,7 +125,14 @@ protected:
     // The duration as the 32-bit value the notices carry.
     LPARAM DurationNotifyValue() const;
 
+    // Longer than a key-frame interval plus network jitter of a real camera,
+    // short enough that a dead view does not look alive for long.
+    static constexpr int kSourceSilenceMs = 5000;
+
     std::atomic<int32_t> m_running{0};  // > 0 while a run is active
+    // Written on the control's thread by the pause toggles; the silence
+    // watch reads it.
+    std::atomic<bool> m_paused{false};
     // Written on the decoder's thread (and by Teardown after it ended); a
     // device's own callback thread reads them for its end check.
     std::atomic<bool> m_firstFrameSeen{false};
@@ -136,9 +160,17 @@ protected:
     // Written on the decoder's thread, read on the control's thread.
     std::atomic<int32_t> m_videoWidth{0};
     std::atomic<int32_t> m_videoHeight{0};
-    // Set on the read thread by a lost live stream, cleared there by its next
-    // packet, which sets m_resumePending for the decoder's thread to turn the
-    // next picture into a first-picture notice.
+    // Set by MarkSignalLost (read thread, SDK thread or silence watch),
+    // cleared by the next frame in DecodeFrame, which sets m_resumePending
+    // for the decoder's thread to turn the next picture into a first-picture
+    // notice. m_lossLock orders a loss's 903 before its return's 881.
+    std::mutex m_lossLock;
     std::atomic<bool> m_signalLost{false};
     std::atomic<bool> m_resumePending{false};
+    mutable std::atomic<bool> m_runEnded{false};  // an end notice was posted
+
+private:
+    void ResumeAfterLoss();
+    // Last, so it goes (joining its thread) before the members it reads.
+    SilenceWatch m_silenceWatch;
 };

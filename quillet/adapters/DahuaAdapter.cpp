@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "DahuaTime.h"
@@ -20,6 +22,19 @@ const DhNetSdkFunctions* LoadedSdk() {
         return ok;
     }();
     return loaded ? &table : nullptr;
+}
+
+// The SDK's disconnect callback carries only the login handle: this maps the
+// handle of each run's login to its adapter. The lock guards the map and is
+// held while the callback tells the adapter, and a stop removes its entry
+// before it logs out, so the callback never reaches an adapter that is gone.
+struct LoginRegistry {
+    std::mutex lock;
+    std::map<LONG, DahuaAdapter*> adapters;
+};
+LoginRegistry& Logins() {
+    static LoginRegistry registry;
+    return registry;
 }
 }  // namespace
 
@@ -55,6 +70,8 @@ int DahuaAdapter::DeviceLogin() {
         LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", m_sdk ? m_sdk->GetLastError() : 0);
         return -1;
     }
+    std::lock_guard<std::mutex> registryLock(Logins().lock);
+    Logins().adapters[m_loginHandle] = this;
     return 0;
 }
 
@@ -96,6 +113,7 @@ int DahuaAdapter::StartRealPlay(HWND videoWnd) {
         return -1;
     }
     m_sdk->SetRealDataCallBack(m_liveHandle, &DahuaAdapter::OnRealData, this, 1);
+    StartSilenceWatch();
     return 0;
 }
 
@@ -124,6 +142,7 @@ int DahuaAdapter::StartPlayBack(HWND videoWnd) {
         LogError("DahuaPlayBack failed");
         return -1;
     }
+    StartSilenceWatch();
     return 0;
 }
 
@@ -184,6 +203,7 @@ int DahuaAdapter::StopRun(bool waitForStart) {
         // up at its next step, and the destructor finishes the stop.
         return 0;
     }
+    StopSilenceWatch();
     // Pushes in progress return and later ones do nothing, so the SDK
     // streams close promptly; no callback runs once they are closed, and
     // only then does the client go.
@@ -195,6 +215,10 @@ int DahuaAdapter::StopRun(bool waitForStart) {
     ReleaseSource();
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
     if (m_loginHandle != 0) {
+        {
+            std::lock_guard<std::mutex> registryLock(Logins().lock);
+            Logins().adapters.erase(m_loginHandle);
+        }
         m_sdk->Logout(m_loginHandle);
         m_loginHandle = 0;
     }
@@ -231,8 +255,13 @@ void DahuaAdapter::OnPlayBackEnd() {
     PostNotify(NOTIFY_END, DurationNotifyValue());
 }
 
-void CALLBACK DahuaAdapter::OnDisconnect(LONG, char* ip, LONG port, void*) {
+void CALLBACK DahuaAdapter::OnDisconnect(LONG loginId, char* ip, LONG port, void*) {
     LogInfo("Device disconnect, IP(", ip ? ip : "", ") Port(", port, ")");
+    // The SDK does not bring the stream back: the view stays lost until the
+    // retry button restarts the run.
+    std::lock_guard<std::mutex> registryLock(Logins().lock);
+    auto it = Logins().adapters.find(loginId);
+    if (it != Logins().adapters.end()) it->second->MarkSignalLost();
 }
 
 void CALLBACK DahuaAdapter::OnRealData(LONG realHandle, DWORD, BYTE* buffer, DWORD size, LONG, void* user) {

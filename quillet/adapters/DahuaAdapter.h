@@ -12,6 +12,10 @@
 // client's buffer is full, and the end of a playback waits there until the
 // client has read what it holds.
 //
+// A device whose data stops (stalled, gone) shows as lost through the base's
+// silence watch; a device that drops the login is lost at once through the
+// SDK's disconnect callback, which finds the run by its login handle.
+//
 // Locks: m_runLock serialises starts, stops and seeks; a stop clears running
 // first, so a start in progress gives up at its next step, and only the
 // destructor waits for that. m_drainLock orders the end handling's look at the stream client

@@ -117,6 +117,7 @@ int HikAdapter::StartRealPlay(HWND videoWnd) {
         LogError("NET_DVR_RealPlay_V40 error, ", NET_DVR_GetLastError());
         return -1;
     }
+    StartSilenceWatch();
     return 0;
 }
 
@@ -131,6 +132,7 @@ int HikAdapter::EndRealPlay() {
 
 void HikAdapter::StopDevice() {
     m_running.exchange(0);
+    StopSilenceWatch();
     // Both kinds of stream are closed whichever stop runs first (the
     // destructor ends a live run before a playback), so no callback is left
     // running when the decoder goes.
@@ -192,6 +194,7 @@ int HikAdapter::StartPlayBack(HWND videoWnd) {
     }
     const std::time_t begin = LocalSeconds(m_beginTime), end = LocalSeconds(m_endTime);
     m_duration = static_cast<uint64_t>(static_cast<int64_t>(end - begin) * 1000);
+    StartSilenceWatch();
     return 0;
 }
 

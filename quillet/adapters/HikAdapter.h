@@ -15,8 +15,10 @@
 // control gives them (one at a time, never overlapping); the SDK's callbacks
 // and the demuxer run on the SDK's stream thread. No lock: the running flag
 // tells the callbacks to stop delivering, and each stop clears it first, then
-// stops the SDK stream (after which no callback runs), and only then frees
-// the pack buffer and tears down the decoder and renderer.
+// joins the base's silence watch, stops the SDK stream (after which no
+// callback runs), and only then frees the pack buffer and tears down the
+// decoder and renderer. A device that falls silent (stalled, gone, or while
+// the SDK reconnects) shows as lost until its frames flow again.
 //
 // Ownership: the adapter owns its SDK login and stream handles, the demuxer
 // and the pack buffer (plus what AdapterBase owns).
@@ -63,8 +65,8 @@ private:
     int DeviceLogin();
     // Device playback from begin to end (end's second asked one higher).
     int HikPlayBack(const ParamTime& begin, const ParamTime& end);
-    // The first steps of every stop: running to 0, the preview and the
-    // playback stopped (no SDK callback runs after this), the login ended.
+    // The first steps of every stop: running to 0, the silence watch ended,
+    // the preview and the playback stopped (no SDK callback runs after this), the login ended.
     void StopDevice();
     // Unregisters the callback and stops the device playback, if any.
     void StopDevicePlayBack();
@@ -85,7 +87,6 @@ private:
     PsFrameDemuxer m_demuxer;     // SDK thread while live
     std::unique_ptr<unsigned char[]> m_packBuffer;
     int m_packLength = 0;  // SDK thread while live
-    std::atomic<bool> m_paused{false};
     // Set while a stop of the device playback is under way, so a paused or
     // pacing callback lets the SDK's stream thread end.
     std::atomic<bool> m_playbackStopping{false};

@@ -22,6 +22,7 @@ public:
     using AdapterBase::AdapterBase;
     ~BareAdapter() override {
         m_running.exchange(0);
+        StopSilenceWatch();
         Teardown();
     }
     int ReleaseSource() override { return 0; }
@@ -30,6 +31,8 @@ public:
     void SetDuration(uint64_t ms) { m_duration = ms; }
     void PictureAtMs(int64_t ms) { OnFrameTime(ms * 90); }
     int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
+    void Watch(int silenceMs) { StartSilenceWatch(silenceMs); }
+    void SetPaused(bool paused) { m_paused = paused; }
 };
 
 class AdapterBaseTest : public ::testing::Test {
@@ -120,27 +123,61 @@ TEST_F(AdapterBaseTest, StreamEventsPostEndAndAbortWhetherRunningOrNot) {
     EXPECT_EQ(silent.Seek(5000), 0);
 }
 
+// A live run that has shown its first picture (its 881 drained).
+class AdapterBaseLossTest : public AdapterBaseTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_adapter.Init(m_video.Handle()), 0);
+        m_adapter.SetRunning(1);
+        Picture(0, 0);
+        ASSERT_TRUE(Same(Drain(), {{881, 0}}));
+    }
+    void Picture(int64_t pts, uint64_t frameSeq) {
+        m_adapter.OnDecodedFrame(m_picture.data(), 64, 48, pts, frameSeq, 1);
+    }
+    // A packet from the source.
+    void Packet() {
+        static const unsigned char packet[] = {0, 0, 0, 1, 0x65};
+        m_adapter.OnVideoPacket(packet, sizeof(packet), 0, 1, 1);
+    }
+
+    rendertest::PlainWindow m_video{160, 120};
+    std::vector<unsigned char> m_picture = std::vector<unsigned char>(64 * 48 * 3 / 2, 128);
+};
+
 // A lost live stream: 903 at once, no picture timed or drawn until the
 // source delivers again, then one more first-picture notice.
-TEST_F(AdapterBaseTest, LostLiveStreamIsReportedAndItsReturnPostsTheFirstPictureAgain) {
-    rendertest::PlainWindow video(160, 120);
-    ASSERT_EQ(m_adapter.Init(video.Handle()), 0);
-    m_adapter.SetRunning(1);
-    std::vector<unsigned char> picture(64 * 48 * 3 / 2, 128);
-    const unsigned char packet[] = {0, 0, 0, 1, 0x65};
-    m_adapter.OnDecodedFrame(picture.data(), 64, 48, 0, 0, 1);
-    EXPECT_TRUE(Same(Drain(), {{881, 0}}));
-
+TEST_F(AdapterBaseLossTest, LostLiveStreamIsReportedAndItsReturnPostsTheFirstPictureAgain) {
     for (int outage = 0; outage < 2; ++outage) {
         m_adapter.OnStreamEvent(StreamEventLost, 0, "rtsp://x");
         EXPECT_TRUE(Same(Drain(), {{903, 0}})) << "outage " << outage;
-        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 90000, 1, 1);  // queued before the loss
+        Picture(90000, 1);  // queued before the loss
         EXPECT_TRUE(Drain().empty()) << "outage " << outage;
-        m_adapter.OnVideoPacket(packet, sizeof(packet), 0, 1, 1);  // the reconnected stream
-        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 0, 2, 1);
-        m_adapter.OnDecodedFrame(picture.data(), 64, 48, 3600, 3, 1);
+        Packet();  // the reconnected stream
+        Picture(0, 2);
+        Picture(3600, 3);
         EXPECT_TRUE(Same(Drain(), {{881, 0}})) << "outage " << outage;
     }
+}
+
+// A device source that falls silent is lost once per outage; its next frame
+// brings the first-picture notice again; a paused or ended run never trips.
+TEST_F(AdapterBaseLossTest, SilentSourceIsLostOnceUnlessPausedOrEnded) {
+    m_adapter.Watch(400);
+    m_recorder.PumpFor(1500);
+    EXPECT_TRUE(Same(Drain(), {{903, 0}})) << "lost once, though silent for longer";
+
+    Packet();
+    m_adapter.SetPaused(true);
+    Picture(3600, 1);
+    m_recorder.PumpFor(1500);
+    EXPECT_TRUE(Same(Drain(), {{881, 0}})) << "back, then paused: not lost";
+
+    m_adapter.SetDuration(0);
+    m_adapter.Seek(0);  // ends the run
+    m_adapter.SetPaused(false);
+    m_recorder.PumpFor(1500);
+    EXPECT_TRUE(Same(Drain(), {{889, 0}})) << "ended: not lost";
 }
 
 TEST_F(AdapterBaseTest, PicturesAfterTheStopOnlyUpdateTheSize) {

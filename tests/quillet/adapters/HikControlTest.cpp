@@ -2,6 +2,8 @@
 // factory (Hik adapter, video window, bar), against the recorder simulator;
 // pixels are read from the composed screen and input goes through the
 // headless desktop.
+#include <signal.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -85,6 +87,7 @@ protected:
     bool WaitForSuccess(size_t count = 1) {
         return PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) >= count; }, 20000);
     }
+    bool ShowsSignalLost(DWORD timeoutMs) { return controltest::ShowsSignalLost(Wnd(), timeoutMs); }
     bool WaitForVideo(COLORREF colour, DWORD timeoutMs = 10000) {
         return PumpUntil([&] { return Near(ScreenPixel(kX + kW / 2, kY + 100), colour, 20); }, timeoutMs);
     }
@@ -173,21 +176,49 @@ TEST_F(HikControlTest, PlayBackOfAMinuteWithPauseSeekAndEnd) {
     EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
 }
 
-TEST_F(HikControlTest, DroppedConnectionComesBackWithoutTheHost) {
+// A dropped connection shows the signal-lost picture with the retry button
+// until the SDK connects again after its reconnection interval (10 s); then
+// the view plays again and the host gets a second "preview success".
+TEST_F(HikControlTest, DroppedConnectionShowsLostUntilTheSdkReconnects) {
     ASSERT_EQ(S_OK, m_ctrl->RealPlay());
     ASSERT_TRUE(WaitForSuccess());
     ASSERT_TRUE(WaitForVideo(kFirstPart));
     ASSERT_TRUE(s_device->Control("drop"));
+    ASSERT_TRUE(ShowsSignalLost(15000)) << "a silent device is not shown as playing";
+    const long lostAt = D3d9Test_PresentCount();
     PumpFor(1000);
-    const long stopped = D3d9Test_PresentCount();
-    PumpFor(2000);
-    EXPECT_LE(D3d9Test_PresentCount(), stopped + 2) << "pictures went on without a connection";
-    // The SDK connects again after its reconnection interval (10 s).
-    EXPECT_TRUE(PumpUntil([&] { return D3d9Test_PresentCount() > stopped + 25; }, 30000));
+    EXPECT_LE(D3d9Test_PresentCount(), lostAt + 2) << "no picture covers the signal-lost picture";
+    ASSERT_TRUE(WaitForSuccess(2)) << "the reconnected stream tells the host the view is live again";
     EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
     EXPECT_TRUE(WaitForVideo(kFirstPart));
-    ASSERT_EQ(1u, m_sink.events.size()) << "the host saw nothing of the drop";
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
     EXPECT_LT(TimedStop().count(), 3000);
+}
+
+// A frozen device (its process stopped) keeps the connection open and sends
+// nothing: shown lost, a prompt stop in that state, and when it thaws the
+// view plays again with a second "preview success".
+TEST_F(HikControlTest, FrozenDeviceIsShownLostAndPlaysAgainWhenItThaws) {
+    for (bool thaw : {true, false}) {
+        SCOPED_TRACE(thaw ? "thawed" : "stopped while frozen");
+        m_sink.events.clear();
+        ASSERT_EQ(S_OK, m_ctrl->RealPlay());
+        ASSERT_TRUE(WaitForSuccess());
+        s_device->Signal(SIGSTOP);
+        const bool lost = ShowsSignalLost(15000);
+        if (!thaw) {
+            EXPECT_LT(TimedStop().count(), 1000);
+            EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
+        }
+        s_device->Signal(SIGCONT);
+        ASSERT_TRUE(lost);
+        if (!thaw) continue;
+        ASSERT_TRUE(WaitForSuccess(2));
+        EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+        EXPECT_TRUE(WaitForVideo(kFirstPart));
+        EXPECT_LT(TimedStop().count(), 3000);
+    }
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
 }
 
 TEST_F(HikControlTest, StalledDeviceLeavesTheViewWaitingAndAStopReturns) {

@@ -1,5 +1,5 @@
-// The fault matrix: live RTSP and RTMP sources and the Dahua adapter's
-// recorder simulator behind a fault proxy, played through the whole control
+// The fault matrix: live RTSP and RTMP sources and the recorder simulator
+// (through the Dahua and the Hik adapter) behind a fault proxy, played through the whole control
 // on the product's time-outs and retry schedule.
 // For each source and fault (server killed, frozen, refusing, connection
 // dropped mid-stream, garbage bytes, a 64 kbit/s link) the test checks the
@@ -27,7 +27,7 @@ using namespace controltest;
 namespace {
 
 enum class Fault { Killed, Frozen, Refusing, Dropping, Garbage, Slow };
-enum class Source { Rtsp, Rtmp, DahuaLive };
+enum class Source { Rtsp, Rtmp, DahuaLive, HikLive };
 
 struct FaultCase {
     const char* label;
@@ -63,10 +63,11 @@ protected:
 
     // Starts the server and its publisher; returns the server's port.
     int StartServer(Source source) {
-        if (source == Source::DahuaLive) {
+        if (IsDevice(source)) {
+            // About 75 kbit/s: more than the slow link carries.
             const std::string clip = testsupport::CachedClip(
-                "matrix_dahua_4s.mp4",
-                "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+                "matrix_device_4s.mp4",
+                "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
             m_simulator = devsimtest::StartSimulator({clip}, m_dir.File("devsim.log"));
             EXPECT_TRUE(m_simulator.process && m_simulator.process->Running());
             return m_simulator.port;
@@ -89,6 +90,7 @@ protected:
         const std::string url = m_rtmp->Url("cam");
         return std::stoi(url.substr(url.rfind(':') + 1));
     }
+    static bool IsDevice(Source source) { return source == Source::DahuaLive || source == Source::HikLive; }
     std::string UrlThrough(Source source, int port) const {
         const std::string hostPort = "127.0.0.1:" + std::to_string(port);
         return source == Source::Rtsp ? "rtsp://" + hostPort + "/stream" : "rtmp://" + hostPort + "/live/cam";
@@ -98,8 +100,8 @@ protected:
     }
     // Pushes what the source needs and starts its run.
     HRESULT Start(Source source, int port) {
-        if (source != Source::DahuaLive) return PlayUrl(*m_ctrl, UrlThrough(source, port));
-        const std::map<std::string, std::string> params{{"devtype", "dahua"},
+        if (!IsDevice(source)) return PlayUrl(*m_ctrl, UrlThrough(source, port));
+        const std::map<std::string, std::string> params{{"devtype", source == Source::HikLive ? "HIK" : "dahua"},
                                                         {"devaddress", "127.0.0.1"},
                                                         {"devport", std::to_string(port)},
                                                         {"username", devsimtest::kUser},
@@ -196,6 +198,11 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
     if (c.expectedView >= 0) {
         const bool reached = TimedPumpUntil([&] { return View() == c.expectedView; }, 45000);
         EXPECT_TRUE(reached) << "view " << ViewName(View());
+        if (c.fault == Fault::Slow && reached) {
+            // A source that still delivers, however slowly, is not lost.
+            TimedPumpUntil([] { return false; }, 15000);
+            EXPECT_EQ(c.expectedView, View()) << "view " << ViewName(View());
+        }
     } else {
         TimedPumpUntil([] { return false; }, 15000);  // what the host sees after a while
     }
@@ -232,14 +239,22 @@ const FaultCase kCases[] = {
     {"RtmpDropping", Source::Rtmp, Fault::Dropping, VIEW_FAILED, true, nullptr},
     {"RtmpGarbage", Source::Rtmp, Fault::Garbage, VIEW_FAILED, false, nullptr},
     {"RtmpSlow64k", Source::Rtmp, Fault::Slow, VIEW_PLAYING, false, nullptr},
-    // The Dahua adapter against the recorder simulator: recorded, its own
-    // tests hold its behaviour. A refused login is a failed start.
-    {"DahuaKilled", Source::DahuaLive, Fault::Killed, -1, false, nullptr},
-    {"DahuaFrozen", Source::DahuaLive, Fault::Frozen, -1, false, nullptr},
+    // The device adapters against the recorder simulator. A refused login
+    // is a failed start; a device that goes silent is lost (the Dahua SDK's
+    // disconnect callback tells a closed login at once). Only the Hik SDK
+    // reconnects, every 10 s.
+    {"DahuaKilled", Source::DahuaLive, Fault::Killed, VIEW_FAILED, false, nullptr},
+    {"DahuaFrozen", Source::DahuaLive, Fault::Frozen, VIEW_FAILED, false, nullptr},
     {"DahuaRefusing", Source::DahuaLive, Fault::Refusing, VIEW_FAILED, false, "realplay error"},
-    {"DahuaDropping", Source::DahuaLive, Fault::Dropping, -1, false, nullptr},
-    {"DahuaGarbage", Source::DahuaLive, Fault::Garbage, -1, false, nullptr},
-    {"DahuaSlow64k", Source::DahuaLive, Fault::Slow, -1, false, nullptr},
+    {"DahuaDropping", Source::DahuaLive, Fault::Dropping, VIEW_FAILED, false, nullptr},
+    {"DahuaGarbage", Source::DahuaLive, Fault::Garbage, VIEW_FAILED, false, nullptr},
+    {"DahuaSlow64k", Source::DahuaLive, Fault::Slow, VIEW_PLAYING, false, nullptr},
+    {"HikKilled", Source::HikLive, Fault::Killed, VIEW_FAILED, false, nullptr},
+    {"HikFrozen", Source::HikLive, Fault::Frozen, VIEW_FAILED, false, nullptr},
+    {"HikRefusing", Source::HikLive, Fault::Refusing, VIEW_FAILED, false, "realplay error"},
+    {"HikDropping", Source::HikLive, Fault::Dropping, VIEW_FAILED, true, nullptr},
+    {"HikGarbage", Source::HikLive, Fault::Garbage, VIEW_FAILED, false, nullptr},
+    {"HikSlow64k", Source::HikLive, Fault::Slow, VIEW_PLAYING, false, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ControlFaultMatrix, testing::ValuesIn(kCases),

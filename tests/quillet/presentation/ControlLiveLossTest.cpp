@@ -43,11 +43,7 @@ protected:
     bool WaitForSuccesses(size_t n, DWORD timeoutMs = 30000) {
         return PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) >= n; }, timeoutMs);
     }
-    // The signal-lost picture with the retry button on top.
-    bool ShowsSignalLost(DWORD timeoutMs) {
-        return PumpUntil([&] { return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible(); },
-                         timeoutMs);
-    }
+    bool ShowsSignalLost(DWORD timeoutMs) { return controltest::ShowsSignalLost(Wnd(), timeoutMs); }
     void ExpectNoEndOrFailure() {
         EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
         EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));

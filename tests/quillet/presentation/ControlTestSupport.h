@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CQuilletCtrl.h"
+#include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
 
 namespace controltest {
@@ -84,6 +85,13 @@ inline POINT Centre(HWND hwnd) {
     RECT r{};
     GetWindowRect(hwnd, &r);
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Pumps the host's messages until the window shows the signal-lost picture
+// with the retry button on top; false after timeoutMs.
+inline bool ShowsSignalLost(QuilletWnd& wnd, DWORD timeoutMs) {
+    return HeadlessDesktop::PumpUntil(
+        [&] { return wnd.GetViewState() == VIEW_FAILED && wnd.RetryButton().IsWindowVisible(); }, timeoutMs);
 }
 
 // Stores the "url" parameter and calls PlayVod; S_OK when it started.

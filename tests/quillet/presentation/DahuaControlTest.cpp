@@ -7,6 +7,7 @@
 
 #include "ControlTestSupport.h"
 #include "DahuaTestSupport.h"
+#include "DevsimProcess.h"
 #include "WindowTestSupport.h"
 
 using namespace controltest;
@@ -32,6 +33,7 @@ public:
         Pump();
     }
     void TearDown() override {
+        Device("resume");
         if (m_ctrl) m_ctrl->DestroyControlWindow();
         m_ctrl.reset();
         DestroyWindow(m_host);
@@ -39,6 +41,9 @@ public:
     }
 
     QuilletWnd& Wnd() { return *m_factory->window; }
+    // Sends a fault verb to the recorder.
+    static bool Device(const char* verb) { return testsupport::DevsimControl(dahuatest::Recorder::Get().Port(), verb); }
+    bool ShowsSignalLost(DWORD timeoutMs) { return controltest::ShowsSignalLost(Wnd(), timeoutMs); }
     void Push(const std::map<std::string, std::string>& params) {
         for (const auto& p : params)
             m_ctrl->PushParameter(Bstr(p.first), Bstr(p.second));
@@ -174,4 +179,50 @@ TEST_F(DahuaControl, StopsArePromptInEveryState) {
         EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
         EXPECT_EQ(1u, m_events.Count(EVENT_PREVIEW_EOF)) << "one end, nothing left over";
     }
+}
+
+// A device that stops sending while its connections stay open is shown lost
+// (no stale picture, the retry button), and when it sends again the view
+// plays again with a second "preview success"; live view and playback alike.
+TEST_F(DahuaControl, StalledDeviceIsShownLostAndPlaysAgainWhenItResumes) {
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "playback");
+        m_events.events.clear();
+        Push(dahuatest::DeviceParameters(dahuatest::CHANNEL_RED_H264, live ? "" : "2024-05-01 10:00:00",
+                                         live ? "" : "2024-05-01 10:01:00"));
+        ASSERT_EQ(S_OK, live ? m_ctrl->RealPlay() : m_ctrl->PlayBack());
+        ASSERT_TRUE(WaitForPreview());
+        ASSERT_TRUE(Device("stall"));
+        ASSERT_TRUE(ShowsSignalLost(15000));
+        EXPECT_FALSE(Near(ScreenPixel(kX + kW / 2, kY + kH / 2), RGB(255, 0, 0), 40)) << "no stale picture";
+        ASSERT_TRUE(Device("resume"));
+        ASSERT_TRUE(WaitForPreview(2));
+        EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+        EXPECT_TRUE(CentreShows(RGB(255, 0, 0)));
+        EXPECT_LT(TimedStop(), 3.0);
+        EXPECT_EQ(0u, m_events.Count(EVENT_ERROR));
+    }
+}
+
+// A device that drops the login is lost at once through the SDK's disconnect
+// callback, sooner than the silence would tell. The SDK does not reconnect:
+// the view stays lost until the retry button starts the run again.
+TEST_F(DahuaControl, DroppedLoginIsLostAtOnceAndTheRetryButtonPlaysAgain) {
+    Push(dahuatest::DeviceParameters(dahuatest::CHANNEL_RED_H264));
+    ASSERT_EQ(S_OK, m_ctrl->RealPlay());
+    ASSERT_TRUE(WaitForPreview());
+    const auto dropped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Device("drop"));
+    ASSERT_TRUE(ShowsSignalLost(15000));
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(4000))
+        << "told by the disconnect callback, not by five seconds of silence";
+    EXPECT_EQ(1u, m_events.Count(EVENT_PREVIEW_SUCCESS));
+
+    const POINT retry = controltest::Centre(Wnd().RetryButton().m_hWnd);
+    HeadlessDesktop::Click(retry.x, retry.y);
+    ASSERT_TRUE(WaitForPreview(2));
+    EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+    EXPECT_TRUE(CentreShows(RGB(255, 0, 0)));
+    EXPECT_LT(TimedStop(), 3.0);
+    EXPECT_EQ(0u, m_events.Count(EVENT_ERROR));
 }
