@@ -11,7 +11,7 @@
 
 namespace gdi {
 
-class WindowSurface : public ISurfaceDamageCallback {
+class WindowSurface final : public ISurfaceDamageCallback {
 public:
     WindowSurface();
     ~WindowSurface();

@@ -27,7 +27,7 @@ struct RecordedEvent {
     std::string url;
 };
 
-class PacketRecorder : public StreamClientCallback {
+class PacketRecorder final : public StreamClientCallback {
 public:
     void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) override;
     int OnStreamEvent(int event, int reserved, const char* url) override;

@@ -163,8 +163,12 @@ void DeviceSimulator::HandleConnection(int fd) {
 uint32_t DeviceSimulator::CheckLogin(const std::string& user, const std::string& password) const {
     if (m_refuseLogins) return WIRE_ERR_REFUSED;
     bool ok = false;
-    for (const SimulatorAccount& account : m_config.accounts)
-        ok |= SameSecret(account.user, user) & SameSecret(account.password, password);
+    for (const SimulatorAccount& account : m_config.accounts) {
+        // Both compared every time, so the time taken tells nothing about the user.
+        const bool userOk = SameSecret(account.user, user);
+        const bool passwordOk = SameSecret(account.password, password);
+        ok |= userOk && passwordOk;
+    }
     return ok ? WIRE_OK : WIRE_ERR_PASSWORD;
 }
 

@@ -87,15 +87,15 @@ public:                                                                  \
 #define COM_INTERFACE_ENTRY_IID(iid, x) {&iid, offsetofclass(x, _ComMapClass)},
 #define COM_INTERFACE_ENTRY2(x, x2) \
     {&IID_##x, (DWORD_PTR)(static_cast<x*>(static_cast<x2*>(reinterpret_cast<_ComMapClass*>(8)))) - 8},
-#define END_COM_MAP()                              \
-    { nullptr, 0 }                                 \
-    }                                              \
-    ;                                              \
-    return entries;                                \
-    }                                              \
-    virtual ULONG STDMETHODCALLTYPE AddRef() = 0;  \
-    virtual ULONG STDMETHODCALLTYPE Release() = 0; \
-    virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) = 0;
+#define END_COM_MAP()                               \
+    { nullptr, 0 }                                  \
+    }                                               \
+    ;                                               \
+    return entries;                                 \
+    }                                               \
+    ULONG STDMETHODCALLTYPE AddRef() override = 0;  \
+    ULONG STDMETHODCALLTYPE Release() override = 0; \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override = 0;
 
 // A plain object: its own reference count, and one module lock while it lives.
 template <class Base>
