@@ -180,7 +180,13 @@ TEST_F(DahuaAdapterTest, PlaybackRangeGoesUnchangedAndASeekRestartsTheDevicePlay
     ASSERT_TRUE(PumpUntil([&] { return LastProgress() >= 1000; }, 20000));
 
     EXPECT_EQ(adapter.Seek(65500), 0);
-    EXPECT_NE(Recorder::Get().Log().find("from 2024-05-01 10:01:05 to 2024-05-01 10:05:00"), std::string::npos)
+    // The simulator writes its line once it has taken the request, which may
+    // be a moment after the SDK call returned.
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            return Recorder::Get().Log().find("from 2024-05-01 10:01:05 to 2024-05-01 10:05:00") != std::string::npos;
+        },
+        10000))
         << Recorder::Get().Log();
     ASSERT_TRUE(PumpUntil([&] { return LastProgress() >= 66000; }, 20000)) << "progress from the new position";
     EXPECT_LT(LastProgress(), 70000);
