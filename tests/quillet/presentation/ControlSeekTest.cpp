@@ -131,6 +131,25 @@ TEST_P(ControlSeek, SeekOnAFrozenRecorderHoldsNoHostAndPlaysOnFromTheTarget) {
     EXPECT_LT(m_slowestMs, 100);
 }
 
+// A recorder that stays frozen past the SDK's connect wait: the seek gives up
+// and the run is shown lost (signal-lost picture, retry button), never as
+// playing a frozen picture; the host's thread is not held meanwhile.
+TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
+    StartPlayBack();
+    Freeze(true);
+    m_slowestMs = 0;
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    EXPECT_TRUE(TimedPumpUntil(
+        [&] { return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible(); }, 20000));
+    // The Dahua seek tells its failure (901, "stream lost"); the Hik one
+    // leaves the silence watch to tell the loss.
+    const bool dahua = GetParam()[0] == 'd';
+    EXPECT_EQ(dahua ? 1u : 0u, m_sink.Count(EVENT_ERROR, "stream lost"));
+    EXPECT_LT(m_slowestMs, 100);
+    EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
+    EXPECT_LT(TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); }), 100);
+}
+
 // A stop while the seek waits for the frozen recorder returns at once; the
 // run ends once the seek gives up or the recorder thaws, and nothing of it
 // reaches the host after the stop's end.
