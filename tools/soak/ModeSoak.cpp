@@ -54,14 +54,19 @@ bool Report(const SoakResult& r, int64_t maxStopUs) {
 }  // namespace
 
 int SoakOneMode(const std::string& name, const std::string& folder, int cycles, double minutes, int64_t maxStopUs) {
-    // glibc gives threads that allocate at the same time arenas of their
-    // own, up to eight per core, and each keeps the memory freed into it
-    // resident. Every run starts and ends threads, so the arena count climbs
-    // with the most threads that ever overlapped, and resident memory with
-    // it in steps of megabytes that depend on the machine's load, not on the
-    // control. Long-running hosts cap the arenas; so does the soak, before
-    // any thread starts, so a steady rise can only be memory still held.
+    // glibc keeps what a run frees resident: threads that allocate at the
+    // same time get arenas of their own (up to eight per core), and once the
+    // first large block has been freed it serves later large blocks (a run's
+    // buffers, the demuxer's probe data) from those arenas instead of mapping
+    // them, so their space is reused piecemeal and seldom returned. Resident
+    // memory then climbs in steps that follow the machine's load, not what
+    // the control holds. Long-running hosts tune this with mallopt, and so
+    // does the soak, before any thread starts: two arenas, and blocks from
+    // 128 KiB up mapped and unmapped whole. A steady rise then means memory
+    // still held; the heap in use is reported beside it.
     mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     std::unique_ptr<SoakSource> mode = SoakSource::Create(name, folder);
     if (!mode) {
         std::fprintf(stderr, "quillet_soak: no mode '%s'\n", name.c_str());

@@ -34,6 +34,9 @@ int64_t ResidentKb() {
 
 ProcessSample ProcessProbe::Take() {
     ProcessSample s;
+    // Free pages the allocator still keeps (holes between blocks in use) are
+    // given back first, so the figure is what the process holds.
+    malloc_trim(0);
     s.rssKb = ResidentKb();
     const struct mallinfo2 heap = mallinfo2();
     s.heapInUseKb = static_cast<int64_t>((heap.uordblks + heap.hblkhd) / 1024);

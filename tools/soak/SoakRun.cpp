@@ -112,7 +112,7 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     while (result.cycles < cycles && !pastDeadline()) {
         Cycle(result);
         if (result.cycles % kCyclesPerSample != 0) continue;
-        const ProcessSample sample = IdleSample(result);
+        const ProcessSample sample = IdleSample(result, result.before.threads);
         rssSamples.push_back(sample.rssKb);
         if (result.cycles % 100 == 0)
             std::printf("\nsoak-progress %s cycles %d rss %lld KB heap in use %lld KB\n", result.mode, result.cycles,
@@ -124,12 +124,18 @@ SoakResult SoakRun::Run(int cycles, int64_t deadlineMs) {
     return result;
 }
 
-ProcessSample SoakRun::IdleSample(SoakResult& result) {
+ProcessSample SoakRun::IdleSample(SoakResult& result, int threads) {
     // The run just stopped still frees its decoder and buffers on a worker
-    // thread; memory is read once that is done, so no run is counted in it.
-    for (int waitedMs = 0; waitedMs < kSettleLimitMs && m_ctrl.WorkPending(); waitedMs += kIdleStepMs)
+    // thread, and the SDK's stream threads wind down on their own: memory is
+    // read once the control has no work left and the threads are back to
+    // their count before the cycles, so no run is counted in it.
+    ProcessSample sample = ProcessProbe::Take();
+    for (int waitedMs = 0; waitedMs < kSettleLimitMs && (m_ctrl.WorkPending() || sample.threads > threads);
+         waitedMs += kIdleStepMs) {
         PumpFor(kIdleStepMs, result);
-    return ProcessProbe::Take();
+        sample = ProcessProbe::Take();
+    }
+    return sample;
 }
 
 ProcessSample SoakRun::SettledSample(SoakResult& result) {

@@ -41,8 +41,9 @@ private:
     void PostBarNotice(int code, int value);
     // Counts the first pictures of the runs ("preview success").
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override;
-    // The process once the control has no run left to end.
-    ProcessSample IdleSample(SoakResult& result);
+    // The process once the control has no run left to end and no more
+    // threads than `threads`.
+    ProcessSample IdleSample(SoakResult& result, int threads);
     // The process once its counts have held still for a moment.
     ProcessSample SettledSample(SoakResult& result);
     // Least-squares slope of the second half of the samples, per sample.
