@@ -5,9 +5,9 @@
 // then feeds the base's OnVideoPacket, and everything after the packets is
 // the base's. Made by the control for "devtype" "dahua".
 //
-// Threads: the control calls starts, stops, seek and deletion (a start may
-// run on a worker thread, and a stop may come from another thread while it
-// runs). The SDK calls the data, progress and disconnect callbacks on
+// Threads: the control calls starts, stops, seek and deletion (a start or a
+// seek may run on a worker thread; a stop may come from another thread while
+// a start runs, and comes only after a seek has returned). The SDK calls the data, progress and disconnect callbacks on
 // threads of its own; a data callback may wait inside PushData while the
 // client's buffer is full, and the end of a playback waits there until the
 // client has read what it holds.

@@ -12,7 +12,8 @@
 // later begin time.
 //
 // Threads: starts, stops, pause, seek and destruction run on the thread the
-// control gives them (one at a time, never overlapping); the SDK's callbacks
+// control gives them (a seek on a worker of its own; one at a time, never
+// overlapping, which the control ensures); the SDK's callbacks
 // and the demuxer run on the SDK's stream thread. No lock: the running flag
 // tells the callbacks to stop delivering, and each stop clears it first, then
 // joins the base's silence watch, stops the SDK stream (after which no

@@ -42,7 +42,9 @@ public:
     virtual int CheckPaused() = 0;
     // Moves the run to positionMs from the first picture, or ends it (posts
     // 889) when the position lies within the last second or there is no
-    // duration. 0 or -1.
+    // duration. 0 or -1. A device adapter's seek may run on a worker
+    // thread; until it returns the control calls only the size queries, the
+    // drawing slots and Redraw, and ends the adapter only after it.
     virtual int Seek(int positionMs) = 0;
     // Checks and converts the parameters the coming start needs. 0 or -1.
     virtual int CheckParameters(bool playback) = 0;

@@ -8,8 +8,13 @@
 //   taken the start's outcome (hostOwned);
 // - the starter thread while the start runs; the control's thread then only
 //   interrupts it, under m_lock;
+// - a seek's worker while the seek runs; the control's thread then holds
+//   back pause toggles and further seeks (seekInFlight and what is pending)
+//   and calls only the adapter's thread-safe queries and drawing slots;
 // - the worker that ends it, once the run is retired.
-// m_lock guards startReturned, startResult and cancelled.
+// m_lock guards startReturned, startResult and cancelled. m_callLock is held
+// by a seek's worker and by the worker that ends the adapter, so an end
+// waits for a seek still in flight.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,11 +38,17 @@ struct AdapterRun {
     // The control's thread only.
     bool startLaunched = false;
     bool hostOwned = true;
+    bool seekInFlight = false;        // a device seek runs on a worker
+    bool seekPending = false;         // a later seek waits for it
+    int pendingSeekMs = 0;            // the latest position asked for
+    bool pauseTogglePending = false;  // an odd number of toggles waits for it
 
     std::mutex m_lock;
     bool startReturned = false;
     int startResult = -1;
     bool cancelled = false;
+
+    std::mutex m_callLock;
 
     bool Playback() const { return mode == MODE_PLAYBACK; }
 };

@@ -32,12 +32,15 @@ bool AdapterWorkers::Busy() const {
 }
 
 void AdapterWorkers::EndAdapter(AdapterRun& run) {
-    if (run.adapter) {
-        if (run.Playback())
-            run.adapter->EndPlayBack();
-        else
-            run.adapter->EndRealPlay();
-        run.adapter.reset();
+    {
+        std::lock_guard<std::mutex> lock(run.m_callLock);
+        if (run.adapter) {
+            if (run.Playback())
+                run.adapter->EndPlayBack();
+            else
+                run.adapter->EndRealPlay();
+            run.adapter.reset();
+        }
     }
     // Every notice the adapter posted is queued before this one.
     PostMessageW(run.noticeWnd, WM_RUN_RETIRED, run.serial, 0);
@@ -80,6 +83,16 @@ void AdapterWorkers::Cancel(const std::shared_ptr<AdapterRun>& run) {
         }
     }
     End(run);
+}
+
+void AdapterWorkers::Seek(const std::shared_ptr<AdapterRun>& run, int positionMs) {
+    Launch([run, positionMs] {
+        std::lock_guard<std::mutex> lock(run->m_callLock);
+        // Null when the run's end came first.
+        if (run->adapter) run->adapter->Seek(positionMs);
+        // Behind the seek's own notices and ahead of an end's WM_RUN_RETIRED.
+        PostMessageW(run->noticeWnd, WM_RUN_SEEKED, run->serial, 0);
+    });
 }
 
 void AdapterWorkers::End(const std::shared_ptr<AdapterRun>& run) {

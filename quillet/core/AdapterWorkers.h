@@ -1,13 +1,15 @@
 #pragma once
-// The threads that start and end adapters off the control's thread, so the
-// host never waits for a device login, a stream opening or a teardown.
-// Each start and each end runs on a thread of its own (a start abandoned on a
+// The threads that start, seek and end adapters off the control's thread, so
+// the host never waits for a device login, a stream opening, a device
+// playback's restart or a teardown.
+// Each start, seek and end runs on a thread of its own (a start abandoned on a
 // dead network never delays the next one); finished threads are joined when
 // the next one is launched, the rest by the destructor.
 //
 // Threads: every function is called on the control's thread. Outcomes go
 // back as messages posted to the run's notice window: WM_RUN_STARTED after a
-// start that was not cancelled, WM_RUN_RETIRED once an adapter is gone.
+// start that was not cancelled, WM_RUN_SEEKED after a seek, WM_RUN_RETIRED
+// once an adapter is gone.
 #include <atomic>
 #include <functional>
 #include <list>
@@ -31,10 +33,13 @@ public:
     // interrupted and it is still running (its thread then ends the
     // adapter), or ends the adapter when the start has returned already.
     void Cancel(const std::shared_ptr<AdapterRun>& run);
-    // Ends the adapter (EndRealPlay or EndPlayBack), deletes it, then posts
-    // WM_RUN_RETIRED.
+    // Runs the adapter's Seek (one at a time per run: the control waits for
+    // WM_RUN_SEEKED before the next), then posts WM_RUN_SEEKED.
+    void Seek(const std::shared_ptr<AdapterRun>& run, int positionMs);
+    // Ends the adapter (EndRealPlay or EndPlayBack) once a seek in flight has
+    // returned, deletes it, then posts WM_RUN_RETIRED.
     void End(const std::shared_ptr<AdapterRun>& run);
-    // True while a start or an end is still running (its message may not be
+    // True while a start, a seek or an end is still running (its message may not be
     // posted yet).
     bool Busy() const;
 

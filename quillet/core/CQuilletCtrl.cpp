@@ -138,6 +138,33 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
                                       : kParameterError);
 }
 
+void CQuilletCtrl::OnRunSeeked(uint32_t serial) {
+    if (!m_run || m_run->serial != serial || !m_run->seekInFlight) return;
+    m_run->seekInFlight = false;
+    if (m_run->seekPending) {
+        // Toggles that came after the latest seek wait for that one.
+        m_run->seekPending = false;
+        OnPlayNotify(NOTIFY_SEEK, m_run->pendingSeekMs);
+    } else if (m_run->pauseTogglePending) {
+        m_run->pauseTogglePending = false;
+        OnPlayNotify(NOTIFY_PLAY_PAUSE, 0);
+    }
+}
+
+void CQuilletCtrl::SeekRun(int positionMs) {
+    if (m_adapter->CheckPaused() == 0) {
+        m_adapter->TogglePause();
+        if (m_videoWnd) m_videoWnd->SetPlayState(false);
+    }
+    if (m_run->mode == MODE_VOD) {
+        m_adapter->Seek(positionMs);
+        return;
+    }
+    // A device restarts its playback over the network.
+    m_run->seekInFlight = true;
+    m_workers.Seek(m_run, positionMs);
+}
+
 LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
     // Values travel as signed 32-bit numbers (durations are posted as their
     // low 32 bits).
@@ -164,6 +191,10 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         } else if (m_adapter && m_videoWnd->GetViewState() != VIEW_FAILED) {
             // A failed run is restarted with the retry button only: toggling
             // its dead source would show it as playing.
+            if (m_run->seekInFlight) {
+                m_run->pauseTogglePending = !m_run->pauseTogglePending;
+                break;
+            }
             m_adapter->TogglePause();
             m_videoWnd->SetViewState(m_adapter->CheckPaused() == 0 ? VIEW_PAUSED : VIEW_PLAYING);
         }
@@ -187,11 +218,14 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         break;
     case NOTIFY_SEEK:
         if (!m_adapter) break;
-        if (m_adapter->CheckPaused() == 0) {
-            m_adapter->TogglePause();
-            if (m_videoWnd) m_videoWnd->SetPlayState(false);
+        if (m_run->seekInFlight) {
+            // The seek resumes the run anyway: toggles before it are void.
+            m_run->seekPending = true;
+            m_run->pendingSeekMs = value;
+            m_run->pauseTogglePending = false;
+            break;
         }
-        m_adapter->Seek(value);
+        SeekRun(value);
         break;
     case NOTIFY_REDRAW:
         if (m_adapter) m_adapter->Redraw();

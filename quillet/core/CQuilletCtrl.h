@@ -5,10 +5,12 @@
 //
 // Threads: every method, the control's window and its message handlers run
 // on the host's thread (the one that created the window), and none of them
-// waits for the network: an adapter's start runs on a starter thread and its
-// end on a worker thread (AdapterWorkers). Other threads only post: the
+// waits for the network: an adapter's start runs on a starter thread, a
+// device playback's seek and every end on a worker thread (AdapterWorkers). Other threads only post: the
 // adapter its notices to its run's notice window (RunNoticeWindow), the
-// workers the start's outcome. The methods hold m_lock (recursive, so a
+// workers the start's outcome and a seek's return. While a device seek runs,
+// pause toggles and further seeks of its run wait for its return (the
+// latest seek only). The methods hold m_lock (recursive, so a
 // restart from inside a notice handler takes it again); the handlers take no
 // lock.
 //
@@ -82,11 +84,16 @@ private:
     LRESULT OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun = false);
     void OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) override;
     void OnRunStarted(uint32_t serial) override;
+    void OnRunSeeked(uint32_t serial) override;
     LRESULT OnShapeNotify(WPARAM finished);
 
     HRESULT StartRun(enPlayMode mode);
     HRESULT StopRun();
     void RestartLastRun();
+    // Resumes a paused run, then seeks: a device playback's seek on a worker
+    // (its run's seek is then in flight), a URL's here (it only hands the
+    // position to its read thread).
+    void SeekRun(int positionMs);
     bool DeviceAdapterKind(enAdapterKind& kind);
     void ResetAndNotify(int code);
     // Makes the current run a past one: a launched adapter is cancelled or

@@ -36,6 +36,9 @@ LRESULT CALLBACK RunNoticeWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam,
     case WM_RUN_STARTED:
         self->m_callback->OnRunStarted(self->m_serial);
         return 0;
+    case WM_RUN_SEEKED:
+        self->m_callback->OnRunSeeked(self->m_serial);
+        return 0;
     case WM_RUN_RETIRED:
         DestroyWindow(hwnd);
         return 0;

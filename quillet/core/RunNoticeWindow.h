@@ -1,7 +1,7 @@
 #pragma once
 // The window one run's notices go to: its adapter posts WM_PLAY_NOTIFY here
-// and the AdapterWorkers post the start's outcome (WM_RUN_STARTED) and the
-// adapter's end (WM_RUN_RETIRED). Each message is handed to the control
+// and the AdapterWorkers post the start's outcome (WM_RUN_STARTED), a seek's
+// return (WM_RUN_SEEKED) and the adapter's end (WM_RUN_RETIRED). Each message is handed to the control
 // tagged with the run's serial, so a notice of an earlier run can never end
 // or change a later one, even while that earlier adapter is still being
 // ended on a worker thread.
@@ -18,6 +18,7 @@
 // Private messages to a notice window; wParam is the run's serial.
 inline constexpr UINT WM_RUN_STARTED = WM_USER + 1100;
 inline constexpr UINT WM_RUN_RETIRED = WM_USER + 1101;
+inline constexpr UINT WM_RUN_SEEKED = WM_USER + 1102;
 
 class RunNoticeCallback {
 public:
@@ -25,6 +26,8 @@ public:
     virtual void OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) = 0;
     // The run's start has returned; its result is in the run.
     virtual void OnRunStarted(uint32_t serial) = 0;
+    // A seek the workers ran for the run has returned.
+    virtual void OnRunSeeked(uint32_t serial) = 0;
 
 protected:
     ~RunNoticeCallback() {}

@@ -150,3 +150,70 @@ TEST_F(FacadeAsyncTest, AStartTheGateRefusesSaysWhy) {
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused: the control has no window"), std::string::npos) << out;
 }
+
+// A device playback's seek runs on a worker: while it hangs, pause toggles
+// and later seeks wait for it (the latest seek only, then the toggles after
+// it), and a paused run is resumed before it, as a URL run's seek is.
+TEST_F(FacadeAsyncTest, ADeviceSeekRunsOffTheHostAndHoldsTogglesAndLaterSeeks) {
+    auto gate = std::make_shared<StartGate>();
+    factory->nextAdapter.seekGate = gate;
+    StartPlaying(MODE_PLAYBACK, 60000);
+    auto rec = LastAdapter();
+    Post(NOTIFY_PLAY_PAUSE);
+    ASSERT_EQ(VIEW_PAUSED, View());
+    factory->window->playStatePaused = 1;
+
+    const auto post = [&](int code, LPARAM value) { PostMessageW(ctrl->GetHwnd(), WM_PLAY_NOTIFY, code, value); };
+    EXPECT_LT(ElapsedMs([&] {
+                  post(NOTIFY_SEEK, 10000);
+                  HeadlessDesktop::PumpMessages();
+              }),
+              1000);
+    ASSERT_TRUE(gate->WaitEntered(10000));
+    EXPECT_FALSE(rec->paused) << "resumed before the seek";
+    EXPECT_EQ(0, factory->window->playStatePaused);
+    for (const auto& notice : {std::make_pair(NOTIFY_PLAY_PAUSE, 0), std::make_pair(NOTIFY_SEEK, 20000),
+                               std::make_pair(NOTIFY_PLAY_PAUSE, 0), std::make_pair(NOTIFY_SEEK, 45000),
+                               std::make_pair(NOTIFY_PLAY_PAUSE, 0)})
+        post(notice.first, notice.second);
+    HeadlessDesktop::PumpMessages();
+    EXPECT_EQ((std::vector<std::string>{"CheckParameters", "StartPlayBack", "TogglePause", "TogglePause", "Seek"}),
+              rec->calls);
+    EXPECT_EQ(10000, rec->seekTo);
+    EXPECT_TRUE(ctrl->WorkPending());
+
+    gate->Open();
+    Pump();
+    EXPECT_EQ((std::vector<std::string>{"CheckParameters", "StartPlayBack", "TogglePause", "TogglePause", "Seek",
+                                        "Seek", "TogglePause"}),
+              rec->calls);
+    EXPECT_EQ(45000, rec->seekTo);
+    EXPECT_TRUE(rec->paused);
+    EXPECT_EQ(VIEW_PAUSED, View());
+    EXPECT_TRUE(sink.events.empty());
+}
+
+// A stop while a device seek hangs returns at once; the adapter is ended
+// only after its seek returned, and the seek's return changes nothing.
+TEST_F(FacadeAsyncTest, AStopDuringAHangingSeekReturnsAtOnceAndEndsTheAdapterAfterTheSeek) {
+    auto gate = std::make_shared<StartGate>();
+    factory->nextAdapter.seekGate = gate;
+    StartPlaying(MODE_PLAYBACK, 60000);
+    auto rec = LastAdapter();
+    PostMessageW(ctrl->GetHwnd(), WM_PLAY_NOTIFY, NOTIFY_SEEK, 30000);
+    HeadlessDesktop::PumpMessages();
+    ASSERT_TRUE(gate->WaitEntered(10000));
+
+    EXPECT_LT(ElapsedMs([&] { EXPECT_EQ(S_OK, ctrl->StopPlayBack()); }), 1000);
+    HeadlessDesktop::PumpMessages();
+    EXPECT_EQ(VIEW_ENDED, View());
+    HeadlessDesktop::PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(rec->alive) << "not ended while its seek runs";
+    gate->Open();
+    Pump();
+    EXPECT_FALSE(rec->alive);
+    EXPECT_EQ((std::vector<std::string>{"CheckParameters", "StartPlayBack", "Seek", "EndPlayBack"}), rec->calls);
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ("preview eof", sink.events[0].desc);
+    EXPECT_EQ(VIEW_ENDED, View());
+}

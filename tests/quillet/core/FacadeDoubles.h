@@ -98,6 +98,9 @@ struct AdapterRecord {
     // the adapter also offers IStartInterruptible, which interrupts it.
     std::shared_ptr<StartGate> gate;
     bool interruptible = false;
+    // When set, every Seek waits for it to open (a device restarting its
+    // playback over the network).
+    std::shared_ptr<StartGate> seekGate;
 
     // Observations.
     enAdapterKind kind = ADAPTER_VOD;
@@ -153,6 +156,7 @@ public:
     int Seek(int positionMs) override {
         m_rec->calls.push_back("Seek");
         m_rec->seekTo = positionMs;
+        if (m_rec->seekGate) m_rec->seekGate->Wait();
         return 0;
     }
     int CheckParameters(bool playback) override {

@@ -60,9 +60,11 @@ protected:
         Pump();
     }
     void TearDown() override {
-        // A held start would keep the control's destructor waiting.
-        for (auto& rec : factory->adapters)
+        // A held start or seek would keep the control's destructor waiting.
+        for (auto& rec : factory->adapters) {
             if (rec->gate) rec->gate->Open();
+            if (rec->seekGate) rec->seekGate->Open();
+        }
         m_bare.ctrl.reset();
         if (host) DestroyWindow(host);
         HeadlessDesktop::PumpMessages();

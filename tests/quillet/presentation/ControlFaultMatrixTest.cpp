@@ -115,21 +115,7 @@ protected:
     // Pumps the host's messages, timing each, until done() or the time-out.
     template <class Done>
     bool TimedPumpUntil(Done done, int timeoutMs) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                m_slowestMessageMs = std::max(m_slowestMessageMs, TimedMs([&] { DispatchMessageW(&msg); }));
-            if (done()) return true;
-            if (std::chrono::steady_clock::now() >= until) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-    }
-    template <class F>
-    static double TimedMs(F&& f) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return controltest::TimedPumpUntil(done, timeoutMs, m_slowestMessageMs);
     }
     int View() { return m_factory->window->GetViewState(); }
     size_t Successes() { return m_sink.Count(EVENT_PREVIEW_SUCCESS); }

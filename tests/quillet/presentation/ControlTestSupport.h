@@ -2,6 +2,8 @@
 // The control with its real parts in the window tests: an event sink that
 // keeps every EventAction, a factory that makes the default adapters and keeps
 // the real video window in reach, and a URL run started on a clip.
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,6 +94,29 @@ inline POINT Centre(HWND hwnd) {
 inline bool ShowsSignalLost(QuilletWnd& wnd, DWORD timeoutMs) {
     return HeadlessDesktop::PumpUntil(
         [&] { return wnd.GetViewState() == VIEW_FAILED && wnd.RetryButton().IsWindowVisible(); }, timeoutMs);
+}
+
+// The milliseconds f() takes.
+template <class F>
+double TimedMs(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Pumps the host's messages until done() or timeoutMs, timing each dispatch:
+// slowestMs keeps the longest so far. True when done.
+template <class Done>
+bool TimedPumpUntil(Done done, int timeoutMs, double& slowestMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            slowestMs = std::max(slowestMs, TimedMs([&] { DispatchMessageW(&msg); }));
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
 }
 
 // Stores the "url" parameter and calls PlayVod; S_OK when it started.

@@ -1,0 +1,197 @@
+// Seeks of a recorder's playback through the control, for both device types,
+// posted the way the bar posts them: every message the host's thread
+// dispatches is timed, also while the recorder is frozen (its process
+// stopped: connections queue in the kernel and hear nothing), and the
+// picture shows where the playback went on.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ControlTestSupport.h"
+#include "DevsimFixture.h"
+#include "TestSupport.h"
+#include "WindowTestSupport.h"
+
+using namespace windowtest;
+using namespace controltest;
+
+namespace {
+
+constexpr int kX = 100, kY = 100, kW = 640, kH = 360;
+const COLORREF kFirstPart = RGB(0x30, 0x50, 0xC0), kLastPart = RGB(0xC0, 0x40, 0x30);
+constexpr int kIntoLastPartMs = 45000;
+
+// A minute of H.264, its first 40 s in one colour and its last 20 s in
+// another (25 fps, a key frame every second).
+std::string MinuteClip() {
+    return testsupport::CachedClip(
+        "seek_minute_h264.mp4",
+        "-f lavfi -i color=c=0x3050C0:s=160x120:r=25:d=40 -f lavfi -i color=c=0xC04030:s=160x120:r=25:d=20 "
+        "-filter_complex '[0][1]concat=n=2:v=1:a=0' -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p");
+}
+
+class ControlSeek : public WindowTest, public testing::WithParamInterface<const char*> {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = std::make_unique<testsupport::TempDir>();
+        s_simulator = devsimtest::StartSimulator({MinuteClip()}, s_dir->File("devsim.log"));
+    }
+    static void TearDownTestSuite() {
+        s_simulator = devsimtest::SimulatorProcess();
+        s_dir.reset();
+    }
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(s_simulator.process && s_simulator.process->Running());
+        m_host = CreateHost(kX, kY, kW, kH);
+        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
+        ASSERT_TRUE(m_ctrl);
+        Pump();
+        const std::map<std::string, std::string> params{{"devtype", GetParam()},
+                                                        {"devaddress", "127.0.0.1"},
+                                                        {"devport", std::to_string(s_simulator.port)},
+                                                        {"username", devsimtest::kUser},
+                                                        {"password", devsimtest::kPassword},
+                                                        {"channel", "1"},
+                                                        {"begintime", "2024-05-01 10:00:00"},
+                                                        {"endtime", "2024-05-01 10:01:00"}};
+        for (const auto& p : params)
+            m_ctrl->PushParameter(Bstr(p.first), Bstr(p.second));
+    }
+    void TearDown() override {
+        Freeze(false);
+        if (m_ctrl) m_ctrl->DestroyControlWindow();
+        m_ctrl.reset();
+        DestroyWindow(m_host);
+        WindowTest::TearDown();
+    }
+
+    void Freeze(bool frozen) {
+        if (frozen == m_frozen) return;
+        s_simulator.process->Signal(frozen ? SIGSTOP : SIGCONT);
+        m_frozen = frozen;
+    }
+    // Playback started and showing the range's first part.
+    void StartPlayBack() {
+        ASSERT_EQ(S_OK, m_ctrl->PlayBack());
+        ASSERT_TRUE(TimedPumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+        ASSERT_TRUE(TimedPumpUntil([&] { return Shows(kFirstPart); }, 10000));
+    }
+    // What a click on the bar's slider or play button posts.
+    void PostBar(int code, int value = 0) { PostMessageW(m_ctrl->GetHwnd(), WM_PLAY_NOTIFY, code, value); }
+    bool Shows(COLORREF colour) { return Near(ScreenPixel(kX + kW / 2, kY + kH / 2), colour, 30); }
+    QuilletWnd& Wnd() { return *m_factory->window; }
+
+    // Pumps the host's messages, timing each dispatch, until done() or the
+    // time-out.
+    template <class Done>
+    bool TimedPumpUntil(Done done, int timeoutMs) {
+        return controltest::TimedPumpUntil(done, timeoutMs, m_slowestMs);
+    }
+    void TimedPumpFor(int ms) {
+        TimedPumpUntil([] { return false; }, ms);
+    }
+
+    static std::unique_ptr<testsupport::TempDir> s_dir;
+    static devsimtest::SimulatorProcess s_simulator;
+    bool m_frozen = false;
+    HWND m_host = nullptr;
+    CountingSink m_sink;
+    WatchingFactory* m_factory = nullptr;
+    std::unique_ptr<CQuilletCtrl> m_ctrl;
+    double m_slowestMs = 0;  // the longest dispatch so far
+};
+
+std::unique_ptr<testsupport::TempDir> ControlSeek::s_dir;
+devsimtest::SimulatorProcess ControlSeek::s_simulator;
+
+// The seek's message returns at once although the recorder does not answer;
+// once the recorder thaws (within the SDK's connect wait) the playback goes
+// on from the seek's target.
+TEST_P(ControlSeek, SeekOnAFrozenRecorderHoldsNoHostAndPlaysOnFromTheTarget) {
+    StartPlayBack();
+    Freeze(true);
+    m_slowestMs = 0;
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    TimedPumpFor(1000);
+    const double seekHoldMs = m_slowestMs;
+    std::printf("\nseek-hold %s frozen recorder: %.1f ms\n", GetParam(), seekHoldMs);
+    EXPECT_LT(seekHoldMs, 100);
+    Freeze(false);
+    EXPECT_TRUE(TimedPumpUntil([&] { return Shows(kLastPart); }, 20000)) << "the picture of the seek's target";
+    EXPECT_TRUE(TimedPumpUntil([&] { return Wnd().Slider().Pos() > kIntoLastPartMs + 1000; }, 10000))
+        << "progress from the target";
+    EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
+    EXPECT_LT(m_slowestMs, 100);
+}
+
+// A recorder that stays frozen past the SDK's connect wait: the seek gives up
+// and the run is shown lost (signal-lost picture, retry button), never as
+// playing a frozen picture; the host's thread is not held meanwhile.
+TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
+    StartPlayBack();
+    Freeze(true);
+    m_slowestMs = 0;
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    EXPECT_TRUE(TimedPumpUntil(
+        [&] { return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible(); }, 20000));
+    // The Dahua seek tells its failure (901, "stream lost"); the Hik one
+    // leaves the silence watch to tell the loss.
+    const bool dahua = GetParam()[0] == 'd';
+    EXPECT_EQ(dahua ? 1u : 0u, m_sink.Count(EVENT_ERROR, "stream lost"));
+    EXPECT_LT(m_slowestMs, 100);
+    EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
+    EXPECT_LT(TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); }), 100);
+}
+
+// A stop while the seek waits for the frozen recorder returns at once; the
+// run ends once the seek gives up or the recorder thaws, and nothing of it
+// reaches the host after the stop's end.
+TEST_P(ControlSeek, StopDuringASeekOnAFrozenRecorderIsPrompt) {
+    StartPlayBack();
+    Freeze(true);
+    m_slowestMs = 0;
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    TimedPumpFor(300);
+    const double stopMs = TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); });
+    TimedPumpFor(100);
+    std::printf("\nseek-stop %s frozen recorder: stop %.1f ms, slowest message %.1f ms\n", GetParam(), stopMs,
+                m_slowestMs);
+    EXPECT_LT(stopMs, 100);
+    EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
+    Freeze(false);
+    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 30000)) << "the adapter is ended";
+    TimedPumpFor(500);
+    EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
+    ASSERT_EQ(2u, m_sink.events.size());
+    EXPECT_EQ("preview eof", m_sink.events[1].second);
+    EXPECT_LT(m_slowestMs, 100);
+}
+
+// Two seeks in quick succession (the second arrives while the first runs):
+// the playback goes on from the later one.
+TEST_P(ControlSeek, QuickSeeksEndAtTheLatestPosition) {
+    StartPlayBack();
+    PostBar(NOTIFY_SEEK, 10000);
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    EXPECT_TRUE(TimedPumpUntil([&] { return Shows(kLastPart); }, 20000)) << "the picture of the later target";
+    EXPECT_TRUE(TimedPumpUntil([&] { return Wnd().Slider().Pos() > kIntoLastPartMs + 1000; }, 10000));
+    TimedPumpFor(1500);
+    EXPECT_TRUE(Shows(kLastPart)) << "not taken back to the earlier target";
+    EXPECT_GT(Wnd().Slider().Pos(), kIntoLastPartMs);
+    EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ControlSeek, testing::Values("HIK", "dahua"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'H' ? "Hik" : "Dahua");
+                         });
+
+}  // namespace
