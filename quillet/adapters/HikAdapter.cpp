@@ -327,6 +327,8 @@ int HikAdapter::Seek(int positionMs) {
     StartNewGeneration();
     if (HikPlayBack(begin, m_endTime) != 0) {
         LogError("HikPlayBack failed");
+        // Nothing plays any more: show the run as lost instead of a frozen picture.
+        if (m_running.load() > 0) PostNotify(NOTIFY_START_FAILED, 0);
         return -1;
     }
     m_lastReportedTime = target;

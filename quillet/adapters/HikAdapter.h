@@ -51,7 +51,8 @@ public:
     int TogglePause() override;
     int CheckPaused() override;
     // Restarts the device playback at begin time + positionMs, or ends the
-    // run (889) when the position lies within the last second.
+    // run (889) when the position lies within the last second; a restart the
+    // device refuses posts 901 (the run is lost) and returns -1.
     int Seek(int positionMs) override;
     int ReleaseSource() override;
 

@@ -427,6 +427,7 @@ TEST_F(HikAdapterTest, SeekOnADeviceThatWentAwayFailsWithTheSdkError) {
     EXPECT_EQ(adapter.Seek(30000), -1);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("NET_DVR_PlayBackByTime_V40 error, 5HikPlayBack failed"), std::string::npos) << errors;
+    EXPECT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 5000)) << "nothing plays any more: the run is lost";
     EXPECT_EQ(adapter.EndPlayBack(), 0);
 }
 

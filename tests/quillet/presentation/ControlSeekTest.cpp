@@ -141,10 +141,8 @@ TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
     PostBar(NOTIFY_SEEK, kIntoLastPartMs);
     EXPECT_TRUE(TimedPumpUntil(
         [&] { return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible(); }, 20000));
-    // The Dahua seek tells its failure (901, "stream lost"); the Hik one
-    // leaves the silence watch to tell the loss.
-    const bool dahua = GetParam()[0] == 'd';
-    EXPECT_EQ(dahua ? 1u : 0u, m_sink.Count(EVENT_ERROR, "stream lost"));
+    // The seek tells its failure (901, "stream lost").
+    EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, "stream lost"));
     EXPECT_LT(m_slowestMs, 100);
     EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
     EXPECT_LT(TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); }), 100);
