@@ -1,7 +1,10 @@
 #pragma once
 // The contract between the control and the source of one run. The control
-// makes one adapter per run through its factory, owns it alone, and calls it
-// only on its own thread; the slot order below is part of the contract.
+// makes one adapter per run through its factory and owns it alone; it calls
+// it on its own thread, except the start, the end and a device seek, which
+// run on a worker thread of the control's while the control's thread leaves
+// the source alone (queries of the picture size and the drawing slots go
+// on). The slot order below is part of the contract.
 //
 // The adapter is the decoder's picture callback (the first base: slots 0 and
 // 1) and the stream client's callback (the second base, a table of its own);
