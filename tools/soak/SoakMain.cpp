@@ -56,9 +56,21 @@ std::string ResultLine(const std::string& logFile, const std::string& mode) {
     return "soak " + mode + " ended without a result (see " + logFile + "): GOAL MISSED";
 }
 
+// glibc keeps the stacks of ended threads for reuse (up to 40 MB), and what
+// a thread touched of its stack stays resident. Every run starts and ends
+// threads, so that cache grows in steps with the most threads that ever ran
+// at once. The modes run with it switched off, so their resident memory
+// shows what the control holds.
+void SwitchOffTheStackCache() {
+    std::string tunables = "glibc.pthread.stack_cache_size=0";
+    if (const char* set = std::getenv("GLIBC_TUNABLES")) tunables = std::string(set) + ":" + tunables;
+    setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+}
+
 // Starts one process per mode, waits for all of them and prints their lines.
 int SoakEveryMode(const char* self, const Options& o) {
     std::filesystem::create_directories(o.logs);
+    SwitchOffTheStackCache();
     std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
     for (const std::string& mode : SoakSource::LandedModes()) {
         std::filesystem::remove(o.logs + "/" + mode + ".log");  // the result is read from a fresh log
