@@ -139,9 +139,14 @@ TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
     Freeze(true);
     m_slowestMs = 0;
     PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    // The seek tells its failure (901, "stream lost"); on a slow machine the
+    // silence watch may show the loss before the seek gives up.
     EXPECT_TRUE(TimedPumpUntil(
-        [&] { return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible(); }, 20000));
-    // The seek tells its failure (901, "stream lost").
+        [&] {
+            return Wnd().GetViewState() == VIEW_FAILED && Wnd().RetryButton().IsWindowVisible() &&
+                   m_sink.Count(EVENT_ERROR, "stream lost") > 0;
+        },
+        20000));
     EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, "stream lost"));
     EXPECT_LT(m_slowestMs, 100);
     EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_EOF));
