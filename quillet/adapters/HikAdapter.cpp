@@ -1,13 +1,12 @@
 #include "HikAdapter.h"
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "AccessUnitFrameType.h"
 #include "Diagnostics.h"
-#include "LocalCalendar.h"
 #include "MediaFormat.h"
+#include "ParamLocalTime.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
@@ -21,22 +20,6 @@ constexpr int kMediaHeaderFormatOffset = 10;
 constexpr DWORD kPacketTypeHeader = 0;
 constexpr DWORD kFirstPrivatePacketType = 10;  // audio and private data
 constexpr uint32_t kPauseStepMs = 20;
-
-std::time_t LocalSeconds(const ParamTime& t) {
-    return static_cast<std::time_t>(LocalCalendarSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second));
-}
-
-ParamTime FromLocalSeconds(std::time_t seconds) {
-    const LocalCalendarTime c = LocalCalendarFromSeconds(seconds);
-    ParamTime t;
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day;
-    t.hour = c.hour;
-    t.minute = c.minute;
-    t.second = c.second;
-    return t;
-}
 
 NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
     NET_DVR_TIME sdk;
@@ -192,8 +175,8 @@ int HikAdapter::StartPlayBack(HWND videoWnd) {
         LogError("HikPlayBack failed");
         return -1;
     }
-    const std::time_t begin = LocalSeconds(m_beginTime), end = LocalSeconds(m_endTime);
-    m_duration = static_cast<uint64_t>(static_cast<int64_t>(end - begin) * 1000);
+    const int64_t begin = ParamLocalSeconds(m_beginTime), end = ParamLocalSeconds(m_endTime);
+    m_duration = static_cast<uint64_t>((end - begin) * 1000);
     StartSilenceWatch();
     return 0;
 }
@@ -320,7 +303,7 @@ int HikAdapter::Seek(int positionMs) {
     }
     const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
     m_lastReportedTime = target;
-    const ParamTime begin = FromLocalSeconds(LocalSeconds(m_beginTime) + positionMs / 1000);
+    const ParamTime begin = ParamTimeAfter(m_beginTime, positionMs);
     StopDevicePlayBack();
     // No frame of the old playback follows; pictures of frames still queued
     // in the decoder are dropped from here on.

@@ -42,7 +42,9 @@ ProcessSample ProcessProbe::Take() {
     s.heapInUseKb = static_cast<int64_t>((heap.uordblks + heap.hblkhd) / 1024);
     // The count includes the descriptor that reads the folder.
     s.fds = CountEntries("/proc/self/fd") - 1;
-    s.threads = CountEntries("/proc/self/task");
+    s.threads = Threads();
     s.gdiObjects = static_cast<int>(GetGuiResources(nullptr, GR_GDIOBJECTS));
     return s;
 }
+
+int ProcessProbe::Threads() { return CountEntries("/proc/self/task"); }

@@ -16,4 +16,6 @@ struct ProcessSample {
 class ProcessProbe {
 public:
     static ProcessSample Take();
+    // The thread count alone, without the cost of a whole sample.
+    static int Threads();
 };

@@ -129,13 +129,10 @@ ProcessSample SoakRun::IdleSample(SoakResult& result, int threads) {
     // thread, and the SDK's stream threads wind down on their own: memory is
     // read once the control has no work left and the threads are back to
     // their count before the cycles, so no run is counted in it.
-    ProcessSample sample = ProcessProbe::Take();
-    for (int waitedMs = 0; waitedMs < kSettleLimitMs && (m_ctrl.WorkPending() || sample.threads > threads);
-         waitedMs += kIdleStepMs) {
+    for (int waitedMs = 0; waitedMs < kSettleLimitMs && (m_ctrl.WorkPending() || ProcessProbe::Threads() > threads);
+         waitedMs += kIdleStepMs)
         PumpFor(kIdleStepMs, result);
-        sample = ProcessProbe::Take();
-    }
-    return sample;
+    return ProcessProbe::Take();
 }
 
 ProcessSample SoakRun::SettledSample(SoakResult& result) {
