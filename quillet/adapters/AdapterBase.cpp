@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "MediaFormat.h"
 #include "DeviceParameterCheck.h"
+#include "PictureFile.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
@@ -236,6 +237,12 @@ int AdapterBase::ClearShapes() {
 }
 
 int AdapterBase::Redraw() { return m_render.Redraw(); }
+
+enCaptureResult AdapterBase::CapturePicture(const std::string& path) {
+    RgbPicture picture;
+    if (m_render.CapturePicture(picture) != 0) return CaptureNoPicture;
+    return WritePictureFile(path, picture);
+}
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     DecodeFrame(data, size, timestamp, frameType, codecFmt);

@@ -68,6 +68,7 @@ public:
     int ClearShapes() override;
     // Presents the last picture again at the window's current size.
     int Redraw() override;
+    enCaptureResult CapturePicture(const std::string& path) override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost

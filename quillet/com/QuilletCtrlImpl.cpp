@@ -103,6 +103,11 @@ HRESULT QuilletCtrlImpl::GetVersion(BSTR* strValue) {
     return m_ctrl->GetVersion(strValue);
 }
 
+HRESULT QuilletCtrlImpl::CapturePicture(BSTR path) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->CapturePicture(path);
+}
+
 HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IQuilletCtrl ? S_OK : S_FALSE; }
 
 HWND QuilletCtrlImpl::CreateControlWindow(HWND parent, const RECT& position) {

@@ -93,6 +93,7 @@ public:
     HRESULT STDMETHODCALLTYPE ClearShape() override;
     HRESULT STDMETHODCALLTYPE PushMultiShape(BSTR strValue) override;
     HRESULT STDMETHODCALLTYPE GetVersion(BSTR* strValue) override;
+    HRESULT STDMETHODCALLTYPE CapturePicture(BSTR path) override;
 
     // ISupportErrorInfo: S_OK for IQuilletCtrl, S_FALSE for any other.
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;

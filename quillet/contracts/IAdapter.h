@@ -10,7 +10,10 @@
 // 1) and the stream client's callback (the second base, a table of its own);
 // those functions are entered on the decoder's and the stream client's
 // threads.
+#include <string>
 #include <vector>
+
+#include "RgbPicture.h"
 
 #include "durnel/IStreamClient.h"
 #include "voram/IVideoDecode.h"
@@ -65,4 +68,8 @@ public:
     virtual int Redraw() = 0;
     // Releases the adapter's source. 0.
     virtual int ReleaseSource() = 0;
+
+    // Writes the picture shown now, at its decoded size and without the
+    // overlay, to path (format by extension). Control's thread.
+    virtual enCaptureResult CapturePicture(const std::string& path) = 0;
 };

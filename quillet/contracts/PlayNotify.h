@@ -35,6 +35,16 @@ enum ViewState {
 
 enum enPlayMode { MODE_NONE = 0, MODE_REALPLAY = 1, MODE_PLAYBACK = 2, MODE_VOD = 3 };
 
-enum enEventType { EVENT_ERROR = 0, EVENT_PREVIEW_SUCCESS = 1, EVENT_PREVIEW_EOF = 2, EVENT_SHAPE = 10 };
+enum enEventType {
+    EVENT_ERROR = 0,
+    EVENT_PREVIEW_SUCCESS = 1,
+    EVENT_PREVIEW_EOF = 2,
+    EVENT_SHAPE = 10,
+    EVENT_SNAPSHOT = 20,           // value 0: written (text: the path); -1: failed (text: why)
+    EVENT_RECORD_STARTED = 21,     // text: the file
+    EVENT_RECORD_STOPPED = 22,     // value: the file's duration in ms; text: the file
+    EVENT_RECORD_FAILED = 23,      // text: why; what was written stays playable
+    EVENT_RECORD_NEXT_FILE = 24,   // value: the file's number (2, 3, ...); text: the new file
+};
 
 enum DrawMode { DrawModeNone = 0, DrawModeRect = 1, DrawModeQuad = 2, DrawModePolygon = 3 };

@@ -18,6 +18,21 @@ const char kPreviewSuccess[] = "preview success";
 const char kPreviewEof[] = "preview eof";
 const char kStreamLost[] = "stream lost";
 
+const char* CaptureResultText(enCaptureResult result) {
+    switch (result) {
+    case CaptureNoPicture:
+        return "no picture yet";
+    case CaptureUnknownExtension:
+        return "unknown extension";
+    case CaptureNotWritable:
+        return "path not writable";
+    case CaptureDiskFull:
+        return "disk full";
+    default:
+        return "write failed";
+    }
+}
+
 bool RegisterControlClass(WNDPROC proc) {
     static const bool registered = [proc] {
         WNDCLASSEXW wc{};
@@ -483,6 +498,20 @@ HRESULT CQuilletCtrl::PushMultiShape(BSTR shapes) {
     // All at once: the renderer rebuilds its shape layer once per call.
     if (m_adapter) m_adapter->AddShapes(ParseMultiShape(text));
     return S_OK;
+}
+
+HRESULT CQuilletCtrl::CapturePicture(BSTR path) {
+    AutoLock lock(m_lock);
+    std::string narrowPath;
+    enCaptureResult result = CaptureNotWritable;
+    if (path && BstrToAnsi(path, narrowPath) && !narrowPath.empty())
+        result = m_adapter ? m_adapter->CapturePicture(narrowPath) : CaptureNoPicture;
+    if (result == CaptureWritten) {
+        FireEvent(EVENT_SNAPSHOT, 0, narrowPath);
+        return S_OK;
+    }
+    FireEvent(EVENT_SNAPSHOT, -1, CaptureResultText(result));
+    return S_FALSE;
 }
 
 HRESULT CQuilletCtrl::GetVersion(BSTR* version) {

@@ -73,6 +73,10 @@ public:
     HRESULT ClearShape();
     HRESULT PushMultiShape(BSTR shapes);
     HRESULT GetVersion(BSTR* version);
+    // The picture the view shows now, at its decoded size, to a PNG, JPEG or
+    // BMP file by the path's extension: S_OK with EventAction(20, 0, path)
+    // once written; S_FALSE with EventAction(20, -1, why) otherwise.
+    HRESULT CapturePicture(BSTR path);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

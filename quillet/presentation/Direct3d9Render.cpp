@@ -255,6 +255,34 @@ int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsig
     return FAILED(m_surface->UnlockRect()) ? -1 : 0;
 }
 
+int Direct3d9Render::CapturePicture(RgbPicture& picture) {
+    RenderLock lock(m_lock);
+    if (!m_device || !m_surface || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(m_device->CreateRenderTarget(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight),
+                                            D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr)) ||
+        !target)
+        return -1;
+    const RECT source = {0, 0, m_videoWidth, m_videoHeight};
+    D3DLOCKED_RECT locked;
+    int result = -1;
+    if (SUCCEEDED(m_device->StretchRect(m_surface, &source, target, nullptr, D3DTEXF_LINEAR)) &&
+        SUCCEEDED(target->LockRect(&locked, nullptr, 0))) {
+        picture.width = m_videoWidth;
+        picture.height = m_videoHeight;
+        picture.stride = m_videoWidth * 4;
+        picture.bgrx.resize(static_cast<size_t>(picture.stride) * m_videoHeight);
+        for (int row = 0; row < m_videoHeight; ++row)
+            std::memcpy(&picture.bgrx[static_cast<size_t>(row) * picture.stride],
+                        static_cast<const unsigned char*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                        static_cast<size_t>(picture.stride));
+        target->UnlockRect();
+        result = 0;
+    }
+    target->Release();
+    return result;
+}
+
 // No result is looked at: a lost device shows up at the next RenderFrame.
 void Direct3d9Render::DrawAndPresent() {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackgroundColour, 1.0f, 0);

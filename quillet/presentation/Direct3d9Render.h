@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "RgbPicture.h"
 #include "ShapeLayer.h"
 #include "d3d9.h"
 #include "windows.h"
@@ -57,6 +58,12 @@ public:
     // Presents the last picture again, re-creating the device first when the
     // client size changed (the picture survives the re-creation).
     int Redraw();
+
+    // The last picture at its decoded size, without the overlay, through the
+    // same colour conversion as its presentation (the device's StretchRect
+    // into a render target of the picture's size). -1 before the first
+    // picture or when the device cannot do it. Any thread.
+    int CapturePicture(RgbPicture& picture);
 
     // Overlay, in picture pixels. SetDrawingLine shows the open line being
     // drawn (an empty list takes it off the screen and answers -1); AddShape

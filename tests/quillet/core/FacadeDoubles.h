@@ -190,6 +190,7 @@ public:
         return 0;
     }
     int ReleaseSource() override { return 0; }
+    enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
 
 private:
     int Start(const char* name, HWND wnd) {
