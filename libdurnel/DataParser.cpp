@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
 
@@ -170,7 +171,10 @@ int DataParser::ReadStep(const char* abortMessage) {
             if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
-        if (!reopenFailed) LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (!reopenFailed) {
+            LogError("av_read_fram failed, av_read_frame return result: ", result);
+            LogError("DataParser::ReadStep(), cause: ", FfmpegErrorText(result));
+        }
         if (waitMs == 0 && m_live && m_callback != nullptr) m_callback->OnStreamEvent(StreamEventLost, 0, EventUrl());
         waitMs += m_tuning.retryStepMs;
         if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
@@ -107,6 +108,7 @@ int FfmpegActivePull::Open() {
     }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
+        LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
         return -1;
     }
     if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);
@@ -119,6 +121,7 @@ int FfmpegActivePull::Open() {
         result = avformat_find_stream_info(m_demuxer, nullptr);
         if (result < 0) {
             LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
+            LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
             return -1;
         }
     }

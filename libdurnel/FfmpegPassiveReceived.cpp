@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
 
@@ -121,12 +122,14 @@ int FfmpegPassiveReceived::Open() {
     m_demuxer->pb = m_ioContext;
     WatchStopFlag(m_demuxer);
     // On failure avformat_open_input frees the context (not the I/O context).
-    if (avformat_open_input(&m_demuxer, "test.h264", format, nullptr) < 0) {
+    if (int result = avformat_open_input(&m_demuxer, "test.h264", format, nullptr); result < 0) {
         LogError("FfmpegPassiveReceived() avformat open FAILED");
+        LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(result));
         return -1;
     }
-    if (avformat_find_stream_info(m_demuxer, nullptr) < 0) {
+    if (int result = avformat_find_stream_info(m_demuxer, nullptr); result < 0) {
         LogError("FfmpegPassiveReceived() avformat_find_stream_info FAILE");
+        LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(result));
         return -1;
     }
     av_dump_format(m_demuxer, 0, "", 0);

@@ -56,12 +56,14 @@ LPARAM AdapterBase::DurationNotifyValue() const {
 int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
     if (!videoWnd) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: no video window");
         return -1;
     }
     m_render.SetTarget(videoWnd, D3DFMT_YV12);
     m_render.ReleaseD3d();
     if (m_render.InitD3d() != 0) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: the Direct3D device could not be made for the video window");
         return -1;
     }
     m_framesToDecoder = 0;

@@ -69,7 +69,10 @@ int HikAdapter::DeviceLogin() {
     Wipe(login.sPassword, sizeof(login.sPassword));
     Wipe(&password[0], password.size());
     if (m_loginId < 0) {
-        LogError("HikAdapter::DeviceLogin() Login failed, error code:", NET_DVR_GetLastError());
+        const DWORD code = NET_DVR_GetLastError();
+        LogError("HikAdapter::DeviceLogin() Login failed, error code:", code);
+        LogError("HikAdapter::DeviceLogin() cause: the SDK refused the login to ", ParameterText(PARAM_DEVADDRESS), ":",
+                 m_port, " with error ", code);
         return -1;
     }
     m_firstDigitalChannel = device.byStartDChan;
