@@ -70,12 +70,12 @@ TEST_F(Snapshot, PausedPictureMatchesFfmpegsDecodeAndEveryFailureSaysWhy) {
         const std::string png = dir.File("shot.PNG");
         ASSERT_EQ(S_OK, ctrl->CapturePicture(Bstr(png)));
         EXPECT_EQ(1u, sink.Count(EVENT_SNAPSHOT, png));
-        gdiplus::PngPicture picture;
+        gdi::PngPicture picture;
         std::string error;
-        ASSERT_TRUE(gdiplus::ReadPng(png, picture, error)) << error;
+        ASSERT_TRUE(gdi::ReadPng(png, picture, error)) << error;
         ASSERT_EQ(320, picture.width) << "the decoded size, not the window's";
         ASSERT_EQ(240, picture.height);
-        ASSERT_EQ(gdiplus::enPngLayout::Bgr24, picture.layout);
+        ASSERT_EQ(gdi::enPngLayout::Bgr24, picture.layout);
         int worst = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x)
