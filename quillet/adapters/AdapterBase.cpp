@@ -162,6 +162,10 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
     if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) ++m_framesToDecoder;
+    {
+        std::lock_guard<std::mutex> lock(m_tapLock);
+        if (m_recordTap) m_recordTap->WritePacket(data, size, timestamp, codecFmt);
+    }
     return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
@@ -243,6 +247,11 @@ int AdapterBase::ClearShapes() {
 }
 
 int AdapterBase::Redraw() { return m_render.Redraw(); }
+
+void AdapterBase::SetRecordTap(IStreamRecord* record) {
+    std::lock_guard<std::mutex> lock(m_tapLock);
+    m_recordTap = record;
+}
 
 enCaptureResult AdapterBase::CapturePicture(const std::string& path) {
     RgbPicture picture;

@@ -69,6 +69,7 @@ public:
     // Presents the last picture again at the window's current size.
     int Redraw() override;
     enCaptureResult CapturePicture(const std::string& path) override;
+    void SetRecordTap(IStreamRecord* record) override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost
@@ -174,6 +175,10 @@ protected:
 
 private:
     void ResumeAfterLoss();
+    // The recording every frame of DecodeFrame also goes to; m_tapLock is
+    // held while a frame is handed over and while the tap changes.
+    std::mutex m_tapLock;
+    IStreamRecord* m_recordTap = nullptr;
     // Last, so it goes (joining its thread) before the members it reads.
     SilenceWatch m_silenceWatch;
 };

@@ -108,6 +108,15 @@ HRESULT QuilletCtrlImpl::CapturePicture(BSTR path) {
     return m_ctrl->CapturePicture(path);
 }
 
+HRESULT QuilletCtrlImpl::StartRecord(BSTR path) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StartRecord(path);
+}
+HRESULT QuilletCtrlImpl::StopRecord() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StopRecord();
+}
+
 HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IQuilletCtrl ? S_OK : S_FALSE; }
 
 HWND QuilletCtrlImpl::CreateControlWindow(HWND parent, const RECT& position) {

@@ -94,6 +94,8 @@ public:
     HRESULT STDMETHODCALLTYPE PushMultiShape(BSTR strValue) override;
     HRESULT STDMETHODCALLTYPE GetVersion(BSTR* strValue) override;
     HRESULT STDMETHODCALLTYPE CapturePicture(BSTR path) override;
+    HRESULT STDMETHODCALLTYPE StartRecord(BSTR path) override;
+    HRESULT STDMETHODCALLTYPE StopRecord() override;
 
     // ISupportErrorInfo: S_OK for IQuilletCtrl, S_FALSE for any other.
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;

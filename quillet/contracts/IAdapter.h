@@ -16,6 +16,7 @@
 #include "RgbPicture.h"
 
 #include "durnel/IStreamClient.h"
+#include "durnel/IStreamRecord.h"
 #include "voram/IVideoDecode.h"
 #include "wintypes.h"
 
@@ -72,4 +73,8 @@ public:
     // Writes the picture shown now, at its decoded size and without the
     // overlay, to path (format by extension). Control's thread.
     virtual enCaptureResult CapturePicture(const std::string& path) = 0;
+    // Every compressed frame the source delivers from now on also goes to
+    // record (null: no longer); when the call returns, no frame is being
+    // handed to the previous one. Control's thread; record outlives its use.
+    virtual void SetRecordTap(IStreamRecord* record) = 0;
 };

@@ -9,6 +9,8 @@
 inline constexpr UINT WM_PLAY_NOTIFY = 2024;
 // WM_SHAPE_NOTIFY: wParam 0 = the shape being drawn changed, 1 = it was closed.
 inline constexpr UINT WM_SHAPE_NOTIFY = 2025;
+// WM_RECORD_NOTIFY: a recording has events to report; lParam its serial.
+inline constexpr UINT WM_RECORD_NOTIFY = 2026;
 
 enum enNotifyCode {
     NOTIFY_CONNECTING = 880,

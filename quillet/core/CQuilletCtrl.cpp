@@ -18,6 +18,21 @@ const char kPreviewSuccess[] = "preview success";
 const char kPreviewEof[] = "preview eof";
 const char kStreamLost[] = "stream lost";
 
+const char* RecordErrorText(int error) {
+    switch (error) {
+    case RecordErrorUnknownExtension:
+        return "unknown extension";
+    case RecordErrorNotWritable:
+        return "path not writable";
+    case RecordErrorDiskFull:
+        return "disk full";
+    case RecordErrorCodec:
+        return "codec the container cannot hold";
+    default:
+        return "write failed";
+    }
+}
+
 const char* CaptureResultText(enCaptureResult result) {
     switch (result) {
     case CaptureNoPicture:
@@ -87,6 +102,8 @@ LRESULT CALLBACK CQuilletCtrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
         return self->OnPlayNotify(wParam, lParam);
     case WM_SHAPE_NOTIFY:
         return self->OnShapeNotify(wParam);
+    case WM_RECORD_NOTIFY:
+        return self->OnRecordNotify(static_cast<uint32_t>(lParam));
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
@@ -302,6 +319,7 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
 // ---- run control -----------------------------------------------------------
 
 void CQuilletCtrl::RetireRun() {
+    EndRecording();
     m_adapter = nullptr;
     if (!m_run) return;
     std::shared_ptr<AdapterRun> run = std::move(m_run);
@@ -512,6 +530,69 @@ HRESULT CQuilletCtrl::CapturePicture(BSTR path) {
     }
     FireEvent(EVENT_SNAPSHOT, -1, CaptureResultText(result));
     return S_FALSE;
+}
+
+HRESULT CQuilletCtrl::StartRecord(BSTR path) {
+    AutoLock lock(m_lock);
+    if (m_record || !m_adapter || !VideoShown() || !m_hWnd) return S_FALSE;
+    std::string narrowPath;
+    auto session = std::make_unique<RecordSession>(++m_lastRecordSerial, m_hWnd);
+    const int error = path && BstrToAnsi(path, narrowPath) && !narrowPath.empty() ? session->Start(narrowPath)
+                                                                                  : RecordErrorNotWritable;
+    if (error != RecordErrorNone) {
+        FireEvent(EVENT_RECORD_FAILED, -1, RecordErrorText(error));
+        return S_FALSE;
+    }
+    m_adapter->SetRecordTap(session->Recorder());
+    m_record = std::move(session);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::StopRecord() {
+    AutoLock lock(m_lock);
+    if (!m_record) return S_FALSE;
+    EndRecording();
+    return S_OK;
+}
+
+void CQuilletCtrl::EndRecording() {
+    if (!m_record) return;
+    if (m_adapter) m_adapter->SetRecordTap(nullptr);
+    m_record->Stop();
+    m_finishingRecords.push_back(std::move(m_record));
+}
+
+LRESULT CQuilletCtrl::OnRecordNotify(uint32_t serial) {
+    RecordSession* session = m_record && m_record->Serial() == serial ? m_record.get() : nullptr;
+    for (const auto& finishing : m_finishingRecords)
+        if (finishing->Serial() == serial) session = finishing.get();
+    if (!session) return 0;
+    bool over = false;
+    for (const RecordNotice& notice : session->TakeNotices()) {
+        switch (notice.event) {
+        case RecordEventStarted:
+            FireEvent(EVENT_RECORD_STARTED, 0, notice.path);
+            break;
+        case RecordEventNextFile:
+            FireEvent(EVENT_RECORD_NEXT_FILE, notice.value, notice.path);
+            break;
+        case RecordEventStopped:
+            over = true;
+            FireEvent(EVENT_RECORD_STOPPED, notice.value, notice.path);
+            break;
+        default:
+            over = true;
+            FireEvent(EVENT_RECORD_FAILED, -1, RecordErrorText(notice.value));
+            break;
+        }
+    }
+    if (!over) return 0;
+    // Its writer thread has nothing left to write: the session goes now.
+    if (session == m_record.get()) EndRecording();
+    m_finishingRecords.erase(std::remove_if(m_finishingRecords.begin(), m_finishingRecords.end(),
+                                            [&](const std::unique_ptr<RecordSession>& s) { return s.get() == session; }),
+                             m_finishingRecords.end());
+    return 0;
 }
 
 HRESULT CQuilletCtrl::GetVersion(BSTR* version) {

@@ -20,6 +20,7 @@
 // WM_DESTROY; a retired run's adapter is ended and deleted by a worker.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -29,6 +30,7 @@
 #include "CritSec.h"
 #include "IControlFactory.h"
 #include "Parameter.h"
+#include "RecordSession.h"
 #include "PlayNotify.h"
 #include "RunNoticeWindow.h"
 
@@ -77,6 +79,17 @@ public:
     // BMP file by the path's extension: S_OK with EventAction(20, 0, path)
     // once written; S_FALSE with EventAction(20, -1, why) otherwise.
     HRESULT CapturePicture(BSTR path);
+    // Records the run's compressed video as it arrives to a fragmented MP4
+    // (.mp4) or Matroska (.mkv) file: S_OK once the file is made (events 21
+    // when its first key frame is written, 24 for each next file, 22 at the
+    // end with its duration, 23 with the reason when it fails); S_FALSE with
+    // event 23 when the file cannot be made, and S_FALSE without an event
+    // when no video is shown or a recording runs already. The run's end ends
+    // its recording.
+    HRESULT StartRecord(BSTR path);
+    // Ends the recording; S_FALSE when none runs. The file is finished off
+    // this thread and event 22 follows.
+    HRESULT StopRecord();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -90,6 +103,9 @@ private:
     void OnRunStarted(uint32_t serial) override;
     void OnRunSeeked(uint32_t serial) override;
     LRESULT OnShapeNotify(WPARAM finished);
+    LRESULT OnRecordNotify(uint32_t serial);
+    // Takes the recording off the run's source and lets it finish.
+    void EndRecording();
 
     HRESULT StartRun(enPlayMode mode);
     HRESULT StopRun();
@@ -119,6 +135,11 @@ private:
     Parameter m_params;
     std::unique_ptr<IControlFactory> m_factory;
     HWND m_hWnd = nullptr;  // the control's window, target of the control's own notices
+    // The recording that runs (null when none) and the ones finishing their
+    // files, each destroyed once it reported its last event.
+    std::unique_ptr<RecordSession> m_record;
+    std::vector<std::unique_ptr<RecordSession>> m_finishingRecords;
+    uint32_t m_lastRecordSerial = 0;
     // Last: destroyed first, joining the starts and ends still running.
     AdapterWorkers m_workers;
 };

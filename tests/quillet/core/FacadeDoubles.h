@@ -191,6 +191,7 @@ public:
     }
     int ReleaseSource() override { return 0; }
     enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
+    void SetRecordTap(IStreamRecord*) override {}
 
 private:
     int Start(const char* name, HWND wnd) {
