@@ -77,4 +77,8 @@ public:
     // record (null: no longer); when the call returns, no frame is being
     // handed to the previous one. Control's thread; record outlives its use.
     virtual void SetRecordTap(IStreamRecord* record) = 0;
+    // The part of the picture shown (zoom in picture pixels, empty: all of
+    // it) and its enAspectMode, from the next presentation on (PlaceView
+    // gives where it lands). Control's thread.
+    virtual void SetView(int aspectMode, const RECT& zoom) = 0;
 };

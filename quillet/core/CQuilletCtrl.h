@@ -33,6 +33,7 @@
 #include "RecordSession.h"
 #include "PlayNotify.h"
 #include "RunNoticeWindow.h"
+#include "ViewZoom.h"
 
 class CQuilletCtrl : public CProxy_IQuilletCtrlEvents, private RunNoticeCallback {
 public:
@@ -90,6 +91,18 @@ public:
     // Ends the recording; S_FALSE when none runs. The file is finished off
     // this thread and event 22 follows.
     HRESULT StopRecord();
+    // Zoom mode 1: dragging a rectangle over the video magnifies that part
+    // to the window, the wheel zooms around the pointer, a right click goes
+    // back to the whole picture (EventAction 25 after each change); 0 ends
+    // the mode and keeps the zoom. Drawing modes have the mouse first. S_OK,
+    // or S_FALSE for another value.
+    HRESULT SetZoomMode(LONG mode);
+    // The whole picture again. S_OK (event 25 when it was zoomed).
+    HRESULT ResetZoom();
+    // 0 stretches the picture over the window (the default), 1 fits it with
+    // bars, 2 fills the window cropping its edges; shapes and the mouse
+    // follow. S_OK, or S_FALSE for another value.
+    HRESULT SetAspectMode(LONG mode);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -104,6 +117,12 @@ private:
     void OnRunSeeked(uint32_t serial) override;
     LRESULT OnShapeNotify(WPARAM finished);
     LRESULT OnRecordNotify(uint32_t serial);
+    LRESULT OnZoomNotify(WPARAM wParam, LPARAM lParam);
+    // Where the picture of the current run lands in the video window now;
+    // not Valid before a picture.
+    ViewPlacement CurrentPlacement() const;
+    // Hands the framing to the adapter and shows it; zoomChanged fires 25.
+    void ApplyView(bool zoomChanged);
     // Takes the recording off the run's source and lets it finish.
     void EndRecording();
 
@@ -140,6 +159,8 @@ private:
     std::unique_ptr<RecordSession> m_record;
     std::vector<std::unique_ptr<RecordSession>> m_finishingRecords;
     uint32_t m_lastRecordSerial = 0;
+    ViewZoom m_view;
+    bool m_zoomMode = false;
     // Last: destroyed first, joining the starts and ends still running.
     AdapterWorkers m_workers;
 };

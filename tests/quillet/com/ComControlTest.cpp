@@ -373,7 +373,8 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     // The operator methods come after the first 16, whose dispids and vtable
     // slots stay as they were: a host built against the older library keeps
     // working.
-    const char16_t* added[] = {u"CapturePicture", u"StartRecord", u"StopRecord"};
+    const char16_t* added[] = {u"CapturePicture", u"StartRecord", u"StopRecord",
+                               u"SetZoomMode",    u"ResetZoom",   u"SetAspectMode"};
     const UINT kAdded = sizeof(added) / sizeof(added[0]);
     ASSERT_EQ(static_cast<WORD>(16 + kAdded), attr->cFuncs);
     info->ReleaseTypeAttr(attr);

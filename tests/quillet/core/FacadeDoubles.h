@@ -192,6 +192,7 @@ public:
     int ReleaseSource() override { return 0; }
     enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
     void SetRecordTap(IStreamRecord*) override {}
+    void SetView(int, const RECT&) override {}
 
 private:
     int Start(const char* name, HWND wnd) {
@@ -293,6 +294,8 @@ public:
         m_rec->calls.push_back("ClearShapePoints");
         m_rec->shapePoints.clear();
     }
+    void SetZoomMode(bool) override {}
+    void GetZoomDrag(POINT& anchor, POINT& corner) const override { anchor = corner = POINT{0, 0}; }
 
 private:
     std::shared_ptr<WindowRecord> m_rec;
