@@ -250,6 +250,8 @@ int AdapterBase::Redraw() { return m_render.Redraw(); }
 
 void AdapterBase::SetView(int aspectMode, const RECT& zoom) { m_render.SetView(aspectMode, zoom); }
 
+void AdapterBase::DropDrawingLine() { m_render.DropDrawingLine(); }
+
 void AdapterBase::SetRecordTap(IStreamRecord* record) {
     std::lock_guard<std::mutex> lock(m_tapLock);
     m_recordTap = record;

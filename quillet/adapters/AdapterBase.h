@@ -71,6 +71,7 @@ public:
     enCaptureResult CapturePicture(const std::string& path) override;
     void SetRecordTap(IStreamRecord* record) override;
     void SetView(int aspectMode, const RECT& zoom) override;
+    void DropDrawingLine() override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost

@@ -81,4 +81,7 @@ public:
     // it) and its enAspectMode, from the next presentation on (PlaceView
     // gives where it lands). Control's thread.
     virtual void SetView(int aspectMode, const RECT& zoom) = 0;
+    // Removes the open line for good (SetDrawingLine with no point keeps it
+    // for a later re-creation of the device): the zoom's drag rectangle.
+    virtual void DropDrawingLine() = 0;
 };

@@ -635,7 +635,7 @@ LRESULT CQuilletCtrl::OnZoomNotify(WPARAM wParam, LPARAM lParam) {
         break;
     }
     case ZOOM_DRAGGED: {
-        m_adapter->SetDrawingLine(PointList());
+        m_adapter->DropDrawingLine();
         const bool changed = m_view.ZoomToClientRect(placement, anchor, corner, vw, vh);
         ApplyView(changed);
         break;

@@ -428,6 +428,12 @@ int Direct3d9Render::SetDrawingLine(const PointList& points) {
     return 0;
 }
 
+void Direct3d9Render::DropDrawingLine() {
+    RenderLock lock(m_lock);
+    ReleaseLineBuffer();
+    m_linePoints.clear();
+}
+
 // Kept even before the first picture, drawn once it sets the size.
 int Direct3d9Render::AddShape(const PointList& points) {
     if (!m_shapeLayer.Add(points)) return -1;

@@ -73,6 +73,8 @@ public:
     // limits; the shape is then dropped); AddShapes adds several at the cost
     // of one layer rebuild.
     int SetDrawingLine(const PointList& points);
+    // Takes the line off the screen and forgets its points.
+    void DropDrawingLine();
     int AddShape(const PointList& points);
     int AddShapes(const std::vector<PointList>& shapes);
     void ClearShapes();

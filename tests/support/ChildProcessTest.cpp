@@ -90,7 +90,10 @@ TEST_P(ChildProcessDeath, ServerDiesWithTheTestThatStartedIt) {
         waitpid(server, nullptr, 0);
     }
     ASSERT_TRUE(ended) << GetParam().name << " outlived the test that started it";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Killed by its parent's death, or (when the runner died before the
+    // child armed that) ended at once by its own check of the parent.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 127))
+        << "status " << status;
 }
 
 INSTANTIATE_TEST_SUITE_P(Harness, ChildProcessDeath, testing::ValuesIn(kKinds),

@@ -37,6 +37,33 @@ ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const s
     return outcome;
 }
 
+void ScriptRunner::Inject(const ScriptCommand& command) {
+    switch (command.kind) {
+    case enScriptClick:
+        HeadlessDesktop::Click(command.x, command.y);
+        break;
+    case enScriptDoubleClick:
+        HeadlessDesktop::DoubleClick(command.x, command.y);
+        break;
+    case enScriptRightClick:
+        HeadlessDesktop::Click(command.x, command.y, HeadlessDesktop::enMouseButtonRight);
+        break;
+    case enScriptDrag:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        HeadlessDesktop::MouseDown();
+        HeadlessDesktop::MouseMove(command.x2, command.y2);
+        HeadlessDesktop::MouseUp();
+        break;
+    case enScriptWheel:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        HeadlessDesktop::MouseWheel(command.notches * WHEEL_DELTA);
+        break;
+    default:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        break;
+    }
+}
+
 ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
     if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view))
         return Fail(command, "no view " + std::to_string(command.view) + " (the wall has " +
@@ -63,12 +90,10 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
     case enScriptClick:
     case enScriptDoubleClick:
     case enScriptMove:
-        if (command.kind == enScriptClick)
-            HeadlessDesktop::Click(command.x, command.y);
-        else if (command.kind == enScriptDoubleClick)
-            HeadlessDesktop::DoubleClick(command.x, command.y);
-        else
-            HeadlessDesktop::MouseMove(command.x, command.y);
+    case enScriptRightClick:
+    case enScriptDrag:
+    case enScriptWheel:
+        Inject(command);
         m_wall->PumpFor(0);  // the input reaches its windows before the next line
         return enContinue;
     case enScriptPixel: {

@@ -193,6 +193,7 @@ public:
     enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
     void SetRecordTap(IStreamRecord*) override {}
     void SetView(int, const RECT&) override {}
+    void DropDrawingLine() override {}
 
 private:
     int Start(const char* name, HWND wnd) {

@@ -119,12 +119,17 @@ TEST_F(ZoomControl, DragWheelAndRightClickZoomAndShapesMapThroughTheZoom) {
     HeadlessDesktop::MouseWheel(-WHEEL_DELTA);
     EXPECT_EQ("0,0,320,240", NextZoom());
 
-    // ResetZoom after a drag.
+    // ResetZoom after a drag; the drag's rectangle is gone for good, also
+    // when the mapping changes.
     Drag({10, 10}, {310, 170});
     EXPECT_EQ("4,6,156,114", NextZoom());
     EXPECT_EQ(S_OK, m_ctrl->ResetZoom());
     EXPECT_EQ("0,0,320,240", NextZoom());
     EXPECT_TRUE(Shows(620, 340, kGreen));
+    ASSERT_EQ(S_OK, m_ctrl->SetAspectMode(AspectStretch));
+    PumpFor(100);
+    const RECT blueQuarter = {kX, kY, kX + kW / 2 - 2, kY + kH / 2 - 2};  // where the rectangle was
+    EXPECT_EQ(0, CountNear(blueQuarter, RGB(0x00, 0xFF, 0x00), 0) + CountNear(blueQuarter, RGB(0x09, 0xFF, 0x00), 0));
 }
 
 TEST_F(ZoomControl, FitAndFillKeepTheAspectRatioAndTheMouseFollows) {
