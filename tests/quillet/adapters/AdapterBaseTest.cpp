@@ -21,18 +21,23 @@ class BareAdapter : public AdapterBase {
 public:
     using AdapterBase::AdapterBase;
     ~BareAdapter() override {
-        m_running.exchange(0);
+        StopRunning();
         StopSilenceWatch();
         Teardown();
     }
     int ReleaseSource() override { return 0; }
 
-    void SetRunning(int value) { m_running = value; }
+    void SetRunning(int value) {
+        if (value)
+            BeginRun();
+        else
+            StopRunning();
+    }
     void SetDuration(uint64_t ms) { m_duration = ms; }
-    void PictureAtMs(int64_t ms) { OnFrameTime(ms * 90); }
+    void PictureAtMs(int64_t ms) { TimePicture(ms * 90, 0); }
     int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
     void Watch(int silenceMs) { StartSilenceWatch(silenceMs); }
-    void SetPaused(bool paused) { m_paused = paused; }
+    void SetPaused(bool paused) { m_runState.Apply(paused ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME); }
 };
 
 class AdapterBaseTest : public ::testing::Test {
@@ -238,7 +243,7 @@ TEST_F(AdapterBaseTest, DeletingAnAdapterWithoutEndingItsRunStopsWhatIsLeft) {
         using AdapterBase::AdapterBase;
         int ReleaseSource() override { return 0; }
         int Begin(HWND videoWnd) {
-            m_running = 1;
+            BeginRun();
             return InitDecodeAndRender(videoWnd);
         }
     };
@@ -263,12 +268,12 @@ TEST_F(AdapterBaseTest, PicturesFromBeforeASeekAreDroppedAndProgressFollowsTheNe
     public:
         using AdapterBase::AdapterBase;
         ~SeekingAdapter() override {
-            m_running.exchange(0);
+            StopRunning();
             Teardown();
         }
         int ReleaseSource() override { return 0; }
         int Begin(HWND videoWnd) {
-            m_running = 1;
+            BeginRun();
             m_duration = 60000;
             return InitDecodeAndRender(videoWnd);
         }
