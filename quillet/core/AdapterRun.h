@@ -13,9 +13,9 @@
 //   pause toggles and further seeks (what waits for the seek) and calls
 //   only the adapter's thread-safe queries and drawing slots;
 // - the worker that ends it, once the run is retired.
-// m_lock guards startReturned, startResult and cancelled. m_callLock is held
-// by a seek's worker and by the worker that ends the adapter, so an end
-// waits for a seek still in flight.
+// m_lock guards startReturned, startResult and cancelled. The run's start,
+// seeks and end run in order on its one worker, so an end comes after a seek
+// still in flight.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,8 +50,6 @@ struct AdapterRun {
     bool startReturned = false;
     int startResult = -1;
     bool cancelled = false;
-
-    std::mutex m_callLock;
 
     bool Playback() const { return mode == MODE_PLAYBACK; }
 };
