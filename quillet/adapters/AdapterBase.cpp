@@ -39,7 +39,11 @@ void AdapterBase::Post(int code, LPARAM value) const {
 void AdapterBase::PostNotify(int code, LPARAM value) const {
     // An end is posted also when the run is not (or no longer) running.
     const auto post = [&] { Post(code, value); };
-    if (code != NOTIFY_END || !m_runState.Apply(RUN_EVENT_END, post)) post();
+    if (code != NOTIFY_END || !m_runState.Apply(RUN_EVENT_END, post)) {
+        post();
+        return;
+    }
+    HoldChanged();  // an ended run expects a silent source
 }
 
 std::string AdapterBase::ParameterText(const char* key) const {
@@ -62,12 +66,14 @@ LPARAM AdapterBase::DurationNotifyValue() const {
 int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
     if (!videoWnd) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: no video window");
         return -1;
     }
     m_render.SetTarget(videoWnd, D3DFMT_YV12);
     m_render.ReleaseD3d();
     if (m_render.InitD3d() != 0) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: the Direct3D device could not be made for the video window");
         return -1;
     }
     m_videoDecoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
@@ -240,6 +246,7 @@ int AdapterBase::TogglePause() {
     if (!Running() || !m_streamClient) return -1;
     const int result = m_streamClient->Pause();
     m_runState.Apply(m_streamClient->CheckPaused() == 0 ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME);
+    HoldChanged();
     return result;
 }
 
