@@ -125,6 +125,11 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
 
 void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
 
+void AdapterBase::StartNewGeneration() {
+    if (m_videoDecoder) m_videoDecoder->FlushFrames();
+    m_runState.StartGeneration();
+}
+
 int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     if (!Running() || !m_videoDecoder) return -1;
     m_silenceWatch.Feed();

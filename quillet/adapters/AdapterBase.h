@@ -131,12 +131,14 @@ protected:
     // way the decoder numbers it; a seek starts a new generation at the next
     // frame's number (StartNewGeneration), and pictures of an older
     // generation are dropped before they reach the renderer or the progress
-    // notice. DecodeFrame and StartNewGeneration run on the thread that
-    // feeds the decoder (or while no source feeds it); the control's thread
-    // may hold progress back from the seek request until the generation
-    // starts.
+    // notice. The seek also has the decoder drop the frames it still queues
+    // and the pictures its codec holds back (a stream with B-frames would
+    // hand one of those out with the new generation's first frame).
+    // DecodeFrame and StartNewGeneration run on the thread that feeds the
+    // decoder (or while no source feeds it); the control's thread may hold
+    // progress back from the seek request until the generation starts.
     int DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt);
-    void StartNewGeneration() { m_runState.StartGeneration(); }
+    void StartNewGeneration();
     void HoldProgressUntilSeekDone() { m_runState.Apply(RUN_EVENT_SEEK); }
     // A seek that will not be carried out lets progress go on.
     void ReleaseProgress() { m_runState.Apply(RUN_EVENT_SEEK_DONE); }
