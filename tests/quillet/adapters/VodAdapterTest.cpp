@@ -297,14 +297,15 @@ TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsLostNotEnded) {
 }
 
 // A live RTMP stream from nginx, fed by an ffmpeg publisher that loops a
-// short FLV clip.
+// short FLV clip with a key frame every fifth of a second: the server starts
+// a player at a key frame, which must come within a scaled read time-out.
 class VodAdapterRtmpTest : public VodAdapterTest {
 protected:
     // Starts the publisher and, once the server has its stream, the adapter.
     bool StartStreaming() {
         const std::string clip =
-            testsupport::CachedClip("vod_rtmp_4s.flv",
-                                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 "
+            testsupport::CachedClip("vod_rtmp_4s_key5.flv",
+                                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 5 -bf 0 "
                                     "-pix_fmt yuv420p -f flv");
         if (clip.empty() || !m_server.WaitReady()) return false;
         m_publisher = m_server.Publish(clip, "cam", m_dir.File("publisher.log"));
@@ -320,10 +321,10 @@ protected:
 };
 
 // A dead RTMP server makes reads fail: the stream client retries on its
-// product schedule (about 55 s in all, scaled to a fifth) and then aborts,
+// product schedule (about 55 s in all, scaled to a tenth) and then aborts,
 // which the adapter posts as one start failure.
 TEST_F(VodAdapterRtmpTest, ServerKilledMidStreamPostsOneStartFailure) {
-    const testsupport::ScopedScheduleScale scale(0.2);
+    const testsupport::ScopedScheduleScale scale(0.1);
     ASSERT_TRUE(StartStreaming());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     m_server.Process().Kill();
