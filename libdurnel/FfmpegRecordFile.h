@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-struct AVFormatContext;
-struct AVIOContext;
+#include "FfmpegHandles.h"
 
 class FfmpegRecordFile {
 public:
@@ -46,12 +45,15 @@ public:
     int64_t DurationMs() const { return m_written ? (m_endTime - m_firstTime) / 90 : 0; }
 
 private:
-    static int ErrorOf(int averror);
-    int CheckOutput(int result) const;
+    // The enRecordError of a failed FFmpeg call, logged with its cause.
+    int ErrorOf(const char* step, int averror) const;
+    // A call's result or the output's own write error (the muxer writes
+    // through its output without reporting every failure).
+    int CheckOutput(const char* step, int result) const;
 
     std::string m_path;
-    AVIOContext* m_output = nullptr;      // owned until the muxer takes it in WriteHeader
-    AVFormatContext* m_muxer = nullptr;  // owns the output once the header is written
+    FfmpegOutputPtr m_output;  // the file, until the muxer takes it in WriteHeader
+    FfmpegMuxerPtr m_muxer;    // owns the file once it took it
     bool m_headerWritten = false;
     int m_codecId = 0;
     int m_width = 0;
