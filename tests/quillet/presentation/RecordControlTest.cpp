@@ -186,6 +186,7 @@ TEST_F(RecordControl, PausedPlaybackLeavesNoGapAndTheRunsEndEndsTheFile) {
     EXPECT_TRUE(video.decodesCleanly);
     EXPECT_NEAR(video.frames / 25.0, video.durationSeconds, 0.041) << "the pause left no gap";
     EXPECT_LT(video.durationSeconds, 6.0);
+    EXPECT_EQ(0, video.frames % 25) << "from a key frame (one a second) to the clip's end, every frame the view had";
 }
 
 TEST_F(RecordControl, ReconnectedCameraContinuesTheSameFile) {
