@@ -657,7 +657,11 @@ HRESULT CQuilletCtrl::SetZoomMode(LONG mode) {
     AutoLock lock(m_lock);
     if (mode != 0 && mode != 1) return S_FALSE;
     m_zoomMode = mode == 1;
-    if (m_videoWnd) m_videoWnd->SetZoomMode(m_zoomMode);
+    // A drag cut short leaves no rectangle behind.
+    if (m_videoWnd && m_videoWnd->SetZoomMode(m_zoomMode) && m_adapter) {
+        m_adapter->DropDrawingLine();
+        m_adapter->Redraw();
+    }
     return S_OK;
 }
 

@@ -281,12 +281,12 @@ void QuilletWnd::OnShapeDoubleClick(LPARAM lParam) {
 
 // ---- zoom gestures ----------------------------------------------------------------
 
-void QuilletWnd::SetZoomMode(bool on) {
-    if (!on && m_zoomDragging) {
-        m_zoomDragging = false;
-        ReleaseCapture();
-    }
+bool QuilletWnd::SetZoomMode(bool on) {
     m_zoomMode = on;
+    if (on || !m_zoomDragging) return false;
+    m_zoomDragging = false;
+    ReleaseCapture();
+    return true;
 }
 
 void QuilletWnd::PostZoomNotify(int gesture, int wheel, LPARAM lParam) {

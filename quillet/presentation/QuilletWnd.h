@@ -44,7 +44,7 @@ public:
     void SetDrawMode(int drawMode) override;
     void GetShapePoints(std::vector<POINT>& points) const override { points = m_shapePoints; }
     void ClearShapePoints() override { m_shapePoints.clear(); }
-    void SetZoomMode(bool on) override;
+    bool SetZoomMode(bool on) override;
     void GetZoomDrag(POINT& anchor, POINT& corner) const override {
         anchor = m_zoomAnchor;
         corner = m_zoomCorner;

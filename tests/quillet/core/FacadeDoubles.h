@@ -295,7 +295,7 @@ public:
         m_rec->calls.push_back("ClearShapePoints");
         m_rec->shapePoints.clear();
     }
-    void SetZoomMode(bool) override {}
+    bool SetZoomMode(bool) override { return false; }
     void GetZoomDrag(POINT& anchor, POINT& corner) const override { anchor = corner = POINT{0, 0}; }
 
 private:

@@ -126,10 +126,25 @@ TEST_F(ZoomControl, DragWheelAndRightClickZoomAndShapesMapThroughTheZoom) {
     EXPECT_EQ(S_OK, m_ctrl->ResetZoom());
     EXPECT_EQ("0,0,320,240", NextZoom());
     EXPECT_TRUE(Shows(620, 340, kGreen));
+    const RECT blueQuarter = {kX, kY, kX + kW / 2 - 2, kY + kH / 2 - 2};  // where the rectangles lie
+    auto rectanglePixels = [&] {
+        return CountNear(blueQuarter, RGB(0x00, 0xFF, 0x00), 0) + CountNear(blueQuarter, RGB(0x09, 0xFF, 0x00), 0);
+    };
     ASSERT_EQ(S_OK, m_ctrl->SetAspectMode(AspectStretch));
     PumpFor(100);
-    const RECT blueQuarter = {kX, kY, kX + kW / 2 - 2, kY + kH / 2 - 2};  // where the rectangle was
-    EXPECT_EQ(0, CountNear(blueQuarter, RGB(0x00, 0xFF, 0x00), 0) + CountNear(blueQuarter, RGB(0x09, 0xFF, 0x00), 0));
+    EXPECT_EQ(0, rectanglePixels());
+
+    // Ending the mode in the middle of a drag zooms nothing and leaves no
+    // rectangle behind.
+    HeadlessDesktop::MouseMove(kX + 20, kY + 20);
+    HeadlessDesktop::MouseDown();
+    HeadlessDesktop::MouseMove(kX + 200, kY + 120);
+    ASSERT_TRUE(PumpUntil([&] { return rectanglePixels() > 0; }, 10000)) << "the drag's rectangle shows";
+    EXPECT_EQ(S_OK, m_ctrl->SetZoomMode(0));
+    HeadlessDesktop::MouseUp();
+    PumpFor(100);
+    EXPECT_EQ(0, rectanglePixels());
+    EXPECT_EQ(m_zooms, m_sink.Count(EVENT_ZOOM));
 }
 
 TEST_F(ZoomControl, FitAndFillKeepTheAspectRatioAndTheMouseFollows) {
