@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr BYTE kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
 constexpr int kStreamTypeH264 = 0x1B;
 constexpr int kStreamTypeH265 = 0x24;
 constexpr WORD kMediaHeaderH265 = 5;  // the header packet's video format for H.265
@@ -87,8 +86,7 @@ int HikAdapter::OpenDeviceStream(bool playback) {
         LogError("HikPlayBack failed");
         return -1;
     }
-    m_packBuffer.reset(new unsigned char[kPackBufferSize]());
-    m_packLength = 0;
+    m_packAssembler = std::make_unique<PsPackAssembler>(&m_demuxer);
     NET_DVR_PREVIEWINFO preview;
     std::memset(&preview, 0, sizeof(preview));
     preview.lChannel = StreamChannel();
@@ -106,8 +104,7 @@ int HikAdapter::OpenDeviceStream(bool playback) {
 
 int HikAdapter::EndRealPlay() {
     StopDevice();
-    m_packBuffer.reset();
-    m_packLength = 0;
+    m_packAssembler.reset();
     m_firstDigitalChannel = 0;
     Teardown();
     return 0;
@@ -136,17 +133,7 @@ void CALLBACK HikAdapter::RealDataCallback(LONG, DWORD dataType, BYTE* buffer, D
 }
 
 void HikAdapter::TakeLiveChunk(const BYTE* buffer, int size) {
-    if (!m_packBuffer || size < 4) return;
-    // A pack header ends the pack collected so far: the demuxer gets the
-    // bytes from one pack header up to the next.
-    if (std::memcmp(buffer, kPackStartCode, sizeof(kPackStartCode)) == 0) {
-        m_demuxer.InputData(m_packBuffer.get(), m_packLength);
-        m_packLength = 0;
-    }
-    if (static_cast<int64_t>(m_packLength) + size < kPackBufferSize) {
-        std::memcpy(m_packBuffer.get() + m_packLength, buffer, static_cast<size_t>(size));
-        m_packLength += size;
-    }
+    if (m_packAssembler) m_packAssembler->TakeChunk(buffer, size);
 }
 
 void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) {

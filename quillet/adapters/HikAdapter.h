@@ -3,8 +3,8 @@
 // recorder SDK (libhcnetsdk.so, its functions imported by name).
 //
 // Live view: log in, open a preview that the SDK does not render, collect the
-// program-stream bytes the SDK delivers from one pack header to the next and
-// hand each pack to the embedded demuxer, whose video frames go to the
+// program-stream bytes the SDK delivers into whole packs and hand each pack
+// to the embedded demuxer as soon as it is whole; its video frames go to the
 // decoder. Playback: log in, play the time range by time with an
 // elementary-stream callback, take the codec from the stream's header packet,
 // pace the frames at the frame rate the SDK reports and post the end notice
@@ -18,12 +18,12 @@
 // callbacks to stop delivering (paused or pacing ones wait on it), and each
 // stop ends the run first, then
 // joins the base's silence watch, stops the SDK stream (after which no
-// callback runs), and only then frees the pack buffer and tears down the
+// callback runs), and only then frees the pack assembler and tears down the
 // decoder and renderer. A device that falls silent (stalled, gone, or while
 // the SDK reconnects) shows as lost until its frames flow again.
 //
 // Ownership: the adapter owns its SDK login and stream handles, the demuxer
-// and the pack buffer (plus what AdapterBase owns).
+// and the pack assembler with its buffer (plus what AdapterBase owns).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,10 +32,10 @@
 #include "HCNetSDK.h"
 #include "psformat/PSFrameDemuxerCallback.h"
 #include "psformat/PsFrameDemuxer.h"
+#include "psformat/PsPackAssembler.h"
 
 class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback {
 public:
-    static constexpr int kPackBufferSize = 2073600;
 
     // Initialises the SDK (connect wait 3000 ms, one attempt, reconnection
     // every 10 s), so a lost connection comes back without the control.
@@ -96,8 +96,7 @@ private:
     std::atomic<int> m_playbackCodecFmt{0};
     uint64_t m_lastDelivery = 0;  // tick count of the last paced frame; SDK thread while playing
     PsFrameDemuxer m_demuxer;     // SDK thread while live
-    std::unique_ptr<unsigned char[]> m_packBuffer;
-    int m_packLength = 0;  // SDK thread while live
+    std::unique_ptr<PsPackAssembler> m_packAssembler;  // SDK thread while live
     // Set while a stop of the device playback is under way, so a paused or
     // pacing callback (waiting on m_runState) lets the SDK's stream thread end.
     std::atomic<bool> m_playbackStopping{false};
