@@ -217,10 +217,18 @@ std::unique_ptr<ChildProcess> NginxRtmpServer::Publish(const std::string& clip, 
 }
 
 ScopedScheduleScale::ScopedScheduleScale(double scale) : m_scale(scale) {
+    const char* outer = std::getenv("QUILLET_SCHEDULE_SCALE");
+    m_hadOuter = outer != nullptr;
+    if (m_hadOuter) m_outer = outer;
     ::setenv("QUILLET_SCHEDULE_SCALE", std::to_string(scale).c_str(), 1);
 }
 
-ScopedScheduleScale::~ScopedScheduleScale() { ::unsetenv("QUILLET_SCHEDULE_SCALE"); }
+ScopedScheduleScale::~ScopedScheduleScale() {
+    if (m_hadOuter)
+        ::setenv("QUILLET_SCHEDULE_SCALE", m_outer.c_str(), 1);
+    else
+        ::unsetenv("QUILLET_SCHEDULE_SCALE");
+}
 
 int RunCommand(const std::string& commandLine) {
     int status = std::system(commandLine.c_str());

@@ -130,7 +130,8 @@ private:
 // of a lost device, the recorder SDK's reconnection, device playback pace)
 // at `scale` times their length for one test, through QUILLET_SCHEDULE_SCALE
 // (ScheduleScale.h); child processes started meanwhile inherit it. Create it
-// before the run it speeds up, on the test's thread.
+// before the run it speeds up, on the test's thread. Scales nest: the
+// destructor puts back the scale that was in force before.
 class ScopedScheduleScale {
 public:
     explicit ScopedScheduleScale(double scale);
@@ -142,6 +143,8 @@ public:
 
 private:
     double m_scale;
+    bool m_hadOuter = false;
+    std::string m_outer;  // the scale in force before, when m_hadOuter
 };
 
 // Runs a command line through /bin/sh; returns its exit status.
