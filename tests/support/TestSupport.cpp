@@ -85,9 +85,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         // and a kill of the child reaches only it.
         ::setpgid(0, 0);
         // Dies with the test, however the test ends; a parent already gone
-        // before this line is seen through the new parent's id.
+        // before this line is seen through the new parent's id, and the
+        // child dies the same death.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
+        if (::getppid() != parent) ::raise(SIGKILL);
         if (!logFile.empty()) {
             int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (fd >= 0) {
