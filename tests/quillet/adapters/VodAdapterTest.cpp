@@ -102,7 +102,7 @@ public:
     using VodAdapter::VodAdapter;
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override {
-        if (m_running.load() > 0) ++pictures;
+        if (Running()) ++pictures;
         VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
     }
     std::atomic<int> pictures{0};
