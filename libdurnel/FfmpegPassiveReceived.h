@@ -14,6 +14,7 @@
 // sleeps until the other side has acted or the client stops (both wake the
 // source's condition).
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "CritSec.h"
@@ -55,5 +56,10 @@ private:
     CritSec m_bufferLock;
     const std::unique_ptr<unsigned char[]> m_buffer;
     std::atomic<int> m_buffered{0};
+    // Under m_bufferLock: when the oldest buffered byte arrived, and when the
+    // first byte an opening read had (taken by its first read).
+    std::chrono::steady_clock::time_point m_oldestArrival;
+    std::chrono::steady_clock::time_point m_openArrival;
+    bool m_openArrivalPending = false;
     bool m_wholeAccessUnits = false;  // read-loop thread: set by each Open
 };
