@@ -132,6 +132,27 @@ TEST_F(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEventsAndInput) {
     IViewWall::Destroy(wall);
 }
 
+// When the first picture is shown the view turns to playing; the window must
+// go on showing that picture, not the erase colour, until the next one. One
+// picture a second leaves a second in which a flash would show.
+TEST_F(HostRunTest, TheFirstPictureStaysWhenTheViewTurnsToPlaying) {
+    const std::string slow = CachedClip("host-red-1fps.mp4", "-loglevel error -f lavfi -i color=c=red:size=320x180:rate=1"
+                                                             " -t 6 -c:v libx264 -pix_fmt yuv420p -g 1");
+    ASSERT_FALSE(slow.empty());
+    RecordingSink sink;
+    ViewWallOptions options;
+    options.width = 320;
+    options.height = 180;
+    IViewWall* wall = IViewWall::Create(options, &sink);
+    ASSERT_NE(wall, nullptr);
+    sink.runner.Attach(wall);
+    RunScript(sink, "1 PushParameter url " + slow + "\n1 PlayVod\nwait 1 event 1 20s\nsleep 300\n");
+    const COLORREF centre = TileCentre(*wall, 1);
+    EXPECT_GT(GetRValue(centre), 200);
+    EXPECT_LT(GetGValue(centre), 60) << "not white";
+    IViewWall::Destroy(wall);
+}
+
 struct ProgramRun {
     int status;
     std::string out, err;
