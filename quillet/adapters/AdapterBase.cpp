@@ -32,7 +32,10 @@ AdapterBase::~AdapterBase() {
 }
 
 void AdapterBase::PostNotify(int code, LPARAM value) const {
-    if (code == NOTIFY_END) m_runEnded = true;
+    if (code == NOTIFY_END) {
+        m_runEnded = true;
+        HoldChanged();
+    }
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
 }
 
@@ -207,6 +210,7 @@ int AdapterBase::TogglePause() {
     if (m_running.load() <= 0 || !m_streamClient) return -1;
     const int result = m_streamClient->Pause();
     m_paused = m_streamClient->CheckPaused() == 0;
+    HoldChanged();
     return result;
 }
 
