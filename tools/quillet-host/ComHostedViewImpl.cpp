@@ -11,6 +11,7 @@
 // sink are members of the view, counted but never deleted by their last
 // Release, and the view releases the control before they go.
 #include <atlbase.h>
+#include <QuilletRegistry.h>
 #include <quillet/QuilletLib.h>
 
 #include <cstdio>
@@ -70,7 +71,9 @@ public:
                                       reinterpret_cast<void**>(&m_ctrl));
         if (FAILED(hr)) {
             LogError("quillet-host: cannot make the control of view ", m_view, " (", HresultText(hr),
-                     "); is the module registered (regsvr libquillet.so)?");
+                     "): is the module registered? The host looks in ", QuilletRegistry::Describe(),
+                     "; register it for every user with: sudo regsvr /path/to/libquillet.so, or for yourself "
+                     "with: regsvr /n /i:user /path/to/libquillet.so");
             return -1;
         }
         m_site.SetPlace(parent, rect);

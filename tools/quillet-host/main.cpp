@@ -36,7 +36,10 @@ const ToolUsage kUsage(
     "  --size WxH        the window in pixels (default 480x270 a tile, at most 16384 a side and 8192x8192 in all)\n"
     "  --display         also show the screen in an SDL window, kept open after the script until closed\n"
     "  --direct          build the control's C++ class in instead of making it by class id\n"
-    "  SCRIPT            the script file, checked whole before it runs; - or none: standard input, line by line\n");
+    "  SCRIPT            the script file, checked whole before it runs; - or none: standard input, line by line\n"
+    "The control is made by its class id as registered in the machine registry\n"
+    "(/var/lib/quillet/registry) or the user's (~/.local/share/quillet/registry),\n"
+    "or in $QUILLET_REGISTRY_ROOT when set; register it with regsvr.\n");
 
 // The largest screen the host lays out: each side, and the pixels in all
 // (a 32 bpp surface of 256 MB; the screen and the window hold one each).

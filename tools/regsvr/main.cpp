@@ -19,6 +19,8 @@
 #include <windows.h>
 #include <olectl.h>
 
+#include <QuilletRegistry.h>
+
 #include "ToolUsage.h"
 
 namespace {
@@ -30,7 +32,8 @@ const ToolUsage kUsage("regsvr",
                        "  /i      also call DllInstall(TRUE, cmdline) after registering\n"
                        "  /n      with /i: only DllInstall, no DllRegisterServer\n"
                        "  /s      silent: no message on success\n"
-                       "Options may start with - as well; /i:user registers for the current user.\n");
+                       "Options may start with - as well. Registration goes to the machine registry\n"
+                       "(for every user; needs root), /n /i:user to the current user's alone.\n");
 
 constexpr int kRun = -1;
 
@@ -84,6 +87,9 @@ int Report(const Options& options, const char* entry, HRESULT hr) {
     if (FAILED(hr)) {
         std::fprintf(stderr, "regsvr: %s in %s failed with 0x%08X\n", entry, options.module.c_str(),
                      static_cast<unsigned>(hr));
+        std::fprintf(stderr, "regsvr: the registry is %s; without the right to write the machine's, "
+                     "register for yourself with: regsvr /n /i:user %s\n", QuilletRegistry::Describe().c_str(),
+                     options.module.c_str());
         return 5;
     }
     if (!options.silent) std::printf("%s in %s succeeded.\n", entry, options.module.c_str());

@@ -313,6 +313,8 @@ TEST_F(HostRunTest, ABadLineAndAMissedWaitEndTheRunWithTheirCodes) {
     setenv("QUILLET_REGISTRY_ROOT", m_dir.File("empty").c_str(), 1);
     EXPECT_EQ(3, RunHost(m_dir, "quit\n", {}, output));
     EXPECT_NE(std::string::npos, output.find("is the module registered")) << output;
+    EXPECT_NE(std::string::npos, output.find("the machine registry " + m_dir.File("empty") + "/machine.hive"))
+        << output;
 }
 
 }  // namespace
