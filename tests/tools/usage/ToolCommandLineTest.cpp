@@ -47,6 +47,24 @@ TEST(ToolCommandLine, HelpGoesToStdoutAndABadOptionExitsTwo) {
     }
 }
 
+// The README shows each usage as the tool prints it, indented as a block.
+TEST(ToolCommandLine, TheReadmeShowsEachUsageAsPrinted) {
+    std::ifstream in(QUILLET_SOURCE_DIR "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty());
+    for (const char* tool : {"quillet-host", "regsvr", "devsim", "quillet_demo", "quillet_soak"}) {
+        SCOPED_TRACE(tool);
+        const std::string usage = RunTool(tool, "--help").out;
+        std::string block;
+        for (size_t from = 0; from < usage.size();) {
+            const size_t end = usage.find('\n', from);
+            block += "    " + usage.substr(from, end + 1 - from);
+            from = end + 1;
+        }
+        EXPECT_NE(readme.find(block), std::string::npos) << block;
+    }
+}
+
 TEST(ToolCommandLine, QuilletHostRefusesWhatItCannotLayOut) {
     const struct {
         const char* args;
