@@ -82,12 +82,7 @@ int RunHost(const testsupport::TempDir& dir, const std::string& script, const st
 
 class HostRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QUILLET_REGISTRY_ROOT", m_dir.File("registry").c_str(), 1);
-        testsupport::ChildProcess regsvr(
-            {QUILLET_BINARY_DIR "/bin/regsvr", "/s", QUILLET_BINARY_DIR "/lib/libquillet.so"});
-        ASSERT_EQ(0, regsvr.Wait());
-    }
+    void SetUp() override { ASSERT_EQ(0, testsupport::RegisterBuiltControl(m_dir.File("registry"))); }
     void TearDown() override { unsetenv("QUILLET_REGISTRY_ROOT"); }
     testsupport::TempDir m_dir;
 };

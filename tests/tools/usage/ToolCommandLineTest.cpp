@@ -12,20 +12,10 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using ToolRun = testsupport::CommandResult;
 
 ToolRun RunTool(const std::string& tool, const std::string& args) {
-    testsupport::TempDir dir;
-    const int status = testsupport::RunCommand(std::string(QUILLET_BINARY_DIR) + "/bin/" + tool + " " + args +
-                                               " </dev/null >'" + dir.File("out") + "' 2>'" + dir.File("err") + "'");
-    auto read = [&](const char* name) {
-        std::ifstream in(dir.File(name));
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    return ToolRun{status, read("out"), read("err")};
+    return testsupport::RunCapturing(std::string(QUILLET_BINARY_DIR) + "/bin/" + tool + " " + args);
 }
 
 TEST(ToolCommandLine, HelpGoesToStdoutAndABadOptionExitsTwo) {
