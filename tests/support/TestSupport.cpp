@@ -236,6 +236,25 @@ int RunCommand(const std::string& commandLine) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+CommandResult RunCapturing(const std::string& commandLine) {
+    TempDir dir;
+    CommandResult result;
+    result.status = RunCommand("(" + commandLine + ") </dev/null >'" + dir.File("out") + "' 2>'" + dir.File("err") + "'");
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.File(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    result.out = read("out");
+    result.err = read("err");
+    return result;
+}
+
+int RegisterBuiltControl(const std::string& root) {
+    setenv("QUILLET_REGISTRY_ROOT", root.c_str(), 1);
+    ChildProcess regsvr({QUILLET_BINARY_DIR "/bin/regsvr", "/s", QUILLET_BINARY_DIR "/lib/libquillet.so"});
+    return regsvr.Wait();
+}
+
 std::string CachedClip(const std::string& name, const std::string& ffmpegArgs) {
     std::string dir = std::string(QUILLET_BINARY_DIR) + "/test-media";
     ::mkdir(dir.c_str(), 0755);

@@ -150,6 +150,19 @@ private:
 // Runs a command line through /bin/sh; returns its exit status.
 int RunCommand(const std::string& commandLine);
 
+// A command's exit status and what it wrote on standard output and error.
+struct CommandResult {
+    int status = -1;
+    std::string out, err;
+};
+// Runs a command line through /bin/sh with standard input from /dev/null
+// and both output streams captured.
+CommandResult RunCapturing(const std::string& commandLine);
+
+// Points QUILLET_REGISTRY_ROOT at `root` and registers the built control
+// there; returns regsvr's exit status. The caller unsets the variable.
+int RegisterBuiltControl(const std::string& root);
+
 // Generates (once per build tree) a clip with the ffmpeg CLI and returns its
 // path. `name` is the file name inside the cache, with its extension;
 // `ffmpegArgs` are the arguments between "ffmpeg -y" and the output path.
