@@ -61,6 +61,7 @@ EmbeddingThread::~EmbeddingThread() {
 }
 
 X11Connection* EmbeddingThread::X11(DWORD& error) {
+    DropBrokenConnection();
     if (m_x11) return m_x11.get();
     m_x11 = X11Connection::Open(error);
     if (!m_x11) return nullptr;
@@ -109,6 +110,17 @@ void EmbeddingThread::DestroyGoneParents() {
         DestroyWindow(hwnd);
 }
 
+// A connection whose server went away: its parents end, and its descriptor
+// (readable for good once the peer hung up) leaves the wakeup descriptor, so
+// the host's loop does not spin on it. The next X11 parent opens another.
+void EmbeddingThread::DropBrokenConnection() {
+    if (!m_x11 || m_x11->Alive()) return;
+    DestroyGoneParents();
+    m_screen.reset();
+    m_queue->RemoveWakeupSource(m_x11->Fd());
+    m_x11.reset();
+}
+
 // Every message of the thread that is due now; when the pump stopped at its
 // limit (a paint handler that never validates), the host's loop runs before
 // the rest.
@@ -130,6 +142,7 @@ int EmbeddingThread::Dispatch() {
     m_queue->ResetWakeup();
     ProcessX11Events();
     DestroyGoneParents();
+    DropBrokenConnection();
     int count = PumpMessages();
     PresentAll();
     // Presenting waits for the server, and Xlib may have read events then.

@@ -39,6 +39,7 @@ private:
     EmbeddingThread();
     void ProcessX11Events();
     void DestroyGoneParents();
+    void DropBrokenConnection();
     int PumpMessages();
     void PresentAll();
 

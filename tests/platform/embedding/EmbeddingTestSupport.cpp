@@ -1,9 +1,5 @@
 #include "EmbeddingTestSupport.h"
 
-#include <poll.h>
-
-#include <chrono>
-
 namespace {
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,20 +61,4 @@ HWND CreatePaintedChild(HWND parent, RECT rect, COLORREF colour) {
         InvalidateRect(child, nullptr, TRUE);
     }
     return child;
-}
-
-bool WakesWithin(int timeoutMs) {
-    pollfd wakeup{GetMessageWakeupFd(), POLLIN, 0};
-    return poll(&wakeup, 1, timeoutMs) == 1;
-}
-
-bool DispatchUntil(const std::function<bool()>& done, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        DispatchPendingMessages();
-        if (done()) return true;
-        if (Clock::now() >= deadline) return false;
-        WakesWithin(50);
-    }
 }

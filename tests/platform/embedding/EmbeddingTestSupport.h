@@ -1,10 +1,9 @@
 #pragma once
 // What the embedding tests share: a child window class that records its
-// messages and paints itself in one colour, and dispatching the way a
-// host's main loop does (waiting on the wakeup descriptor).
-#include <functional>
+// messages and paints itself in one colour.
 #include <vector>
 
+#include "HostLoop.h"
 #include "NativeEmbedding.h"
 #include "windows.h"
 
@@ -22,10 +21,3 @@ std::vector<ChildMessage> MessagesOf(HWND hwnd, std::initializer_list<UINT> kind
 // A CS_DBLCLKS window that paints itself in colour: a visible child of
 // parent, or a hidden top-level without one.
 HWND CreatePaintedChild(HWND parent, RECT rect, COLORREF colour);
-
-// Runs DispatchPendingMessages whenever the wakeup descriptor is readable
-// (looking at done() at least every 50 ms, for conditions outside this
-// process) until done() or timeoutMs.
-bool DispatchUntil(const std::function<bool()>& done, int timeoutMs = 10000);
-// Whether the wakeup descriptor turns readable within timeoutMs.
-bool WakesWithin(int timeoutMs);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib's macros (None, Bool) would break its templates.
 #include <cstdlib>
+#include <memory>
 
 #include "EmbeddingTestSupport.h"
 #include "X11TestScreen.h"
@@ -161,6 +162,32 @@ TEST_F(X11ParentTest, WhatIsNotAWindowIsRefused) {
         EXPECT_EQ(CreateX11ParentWindow(xid), nullptr) << xid;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << xid;
     }
+}
+
+// The server goes away under a parent: the parent ends with its children,
+// the wakeup descriptor does not spin on the dead connection, and a parent
+// on another server works.
+TEST(X11ParentServerGone, ItsParentsEndAndTheNextServerServes) {
+    std::string why;
+    auto first = std::make_unique<testsupport::X11TestScreen>();
+    if (!first->Start(why)) GTEST_SKIP() << "Xvfb cannot start: " << why;
+    HWND parent = CreateX11ParentWindow(first->CreateWindow(0, 0, 100, 100));
+    ASSERT_TRUE(parent);
+    HWND child = CreatePaintedChild(parent, RECT{0, 0, 100, 100}, kBlue);
+    ASSERT_TRUE(DispatchUntil([&] { return first->Pixel(50, 50) == kBlueX; }));
+
+    first.reset();
+    ASSERT_TRUE(DispatchUntil([&] { return !IsWindow(parent); }));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_FALSE(WakesWithin(500)) << "the dead connection leaves the descriptor";
+
+    testsupport::X11TestScreen second;
+    ASSERT_TRUE(second.Start(why)) << why;
+    parent = CreateX11ParentWindow(second.CreateWindow(0, 0, 100, 100));
+    ASSERT_TRUE(parent) << GetLastError();
+    CreatePaintedChild(parent, RECT{0, 0, 100, 100}, kRed);
+    EXPECT_TRUE(DispatchUntil([&] { return second.Pixel(50, 50) == kRedX; }));
+    DestroyWindow(parent);
 }
 
 TEST(X11ParentWithoutServer, IsRefusedClearly) {
