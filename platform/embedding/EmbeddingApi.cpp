@@ -31,7 +31,7 @@ HWND CreateX11ParentWindow(unsigned long x11Window) {
         embedding::X11Connection* x11 = thread.X11(error);
         if (!x11) break;
         parent = embedding::X11Parent::Create(*x11, x11Window, error);
-        if (x11->Alive()) break;
+        if (!thread.ConnectionBroken()) break;
     }
     if (!parent) {
         SetLastError(error);

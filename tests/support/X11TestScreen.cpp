@@ -11,8 +11,8 @@ X11TestScreen::~X11TestScreen() {
     if (m_host) XCloseDisplay(m_host);
 }
 
-bool X11TestScreen::Start(std::string& why, const std::string& screen) {
-    if (!m_server.Start(why, screen)) return false;
+bool X11TestScreen::Start(std::string& why, const std::string& screen, const std::vector<std::string>& options) {
+    if (!m_server.Start(why, screen, options)) return false;
     m_host = XOpenDisplay(m_server.Display().c_str());
     if (!m_host) {
         why = "the X server at " + m_server.Display() + " does not answer";

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 #include "XvfbServer.h"
 
@@ -22,8 +23,10 @@ public:
     X11TestScreen(const X11TestScreen&) = delete;
     X11TestScreen& operator=(const X11TestScreen&) = delete;
 
-    // False with `why` when the server cannot start or be reached.
-    bool Start(std::string& why, const std::string& screen = "640x480x24");
+    // False with `why` when the server cannot start or be reached; options
+    // as for XvfbServer::Start.
+    bool Start(std::string& why, const std::string& screen = "640x480x24",
+               const std::vector<std::string>& options = {});
     Display* Host() const { return m_host; }
 
     // A mapped top-level window of the host at (x, y), the server's own

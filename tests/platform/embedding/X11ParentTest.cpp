@@ -164,6 +164,22 @@ TEST_F(X11ParentTest, WhatIsNotAWindowIsRefused) {
     }
 }
 
+// A server without MIT-SHM gets the pictures through plain XPutImage, also
+// after a resize has made a new image.
+TEST(X11ParentWithoutSharedMemory, ShowsThePicturesThroughPlainImages) {
+    testsupport::X11TestScreen screen;
+    std::string why;
+    if (!screen.Start(why, "640x480x24", {"-extension", "MIT-SHM"})) GTEST_SKIP() << "Xvfb cannot start: " << why;
+    Window host = screen.CreateWindow(20, 20, 200, 100);
+    HWND parent = CreateX11ParentWindow(host);
+    ASSERT_TRUE(parent) << GetLastError();
+    CreatePaintedChild(parent, RECT{0, 0, 200, 100}, kBlue);
+    EXPECT_TRUE(DispatchUntil([&] { return screen.Pixel(120, 70) == kBlueX; }));
+    screen.ResizeWindow(host, 300, 150);
+    EXPECT_TRUE(DispatchUntil([&] { return screen.Pixel(20 + 290, 20 + 140) == kBlueX; }));
+    DestroyWindow(parent);
+}
+
 // The server goes away under a parent: the parent ends with its children,
 // the wakeup descriptor does not spin on the dead connection, and a parent
 // on another server works.
