@@ -117,6 +117,28 @@ TEST_F(ControlInX11Window, PlaysPausesFollowsTheWindowGoesFullScreenAndEndsWithI
     EXPECT_EQ(S_OK, m_ctrl->StopPlayVod());
 }
 
+// The retry button of a failed start and shape drawing, from the server's pointer.
+TEST_F(ControlInX11Window, RetryButtonAndShapeDrawingAnswerTheServersPointer) {
+    QuilletWnd& wnd = *m_factory->window;
+    ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, "file:///nonexistent.mp4"));
+    ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 1 && wnd.RetryButton().IsWindowVisible(); }));
+    POINT retry = OnScreen(wnd.RetryButton().m_hWnd);
+    m_screen.Click(retry.x, retry.y);
+    ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 2 && !m_ctrl->WorkPending(); }));
+    EXPECT_EQ(std::make_pair(LONG{0}, std::string("parameter error")), m_sink.events[1]) << "the retry ran again";
+
+    ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, FlatClip()));
+    ASSERT_TRUE(DispatchUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+    ASSERT_EQ(S_OK, m_ctrl->DrawRect1());
+    m_screen.Click(kHostX + 40, kHostY + 40);
+    m_screen.MoveTo(kHostX + 200, kHostY + 150);
+    EXPECT_TRUE(Shows(kHostX + 120, kHostY + 40, 0x09FF00)) << "the outline follows the pointer";
+    m_screen.Click(kHostX + 200, kHostY + 150);
+    ASSERT_TRUE(DispatchUntil([&] { return m_sink.Count(EVENT_SHAPE) == 1; }));
+    EXPECT_TRUE(Shows(kHostX + 120, kHostY + 40, 0xFF0000)) << "the finished outline";
+    EXPECT_EQ(S_OK, m_ctrl->StopPlayVod());
+}
+
 // Idle before a run and after one: no timer, message or picture is due.
 TEST_F(ControlInX11Window, AnIdleViewLeavesTheWakeupDescriptorQuiet) {
     ASSERT_TRUE(DispatchUntil([] { return !WakesWithin(0); }));
