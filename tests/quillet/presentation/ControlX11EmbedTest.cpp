@@ -139,6 +139,35 @@ TEST_F(ControlInX11Window, RetryButtonAndShapeDrawingAnswerTheServersPointer) {
     EXPECT_EQ(S_OK, m_ctrl->StopPlayVod());
 }
 
+// Two views in two windows of the host, each with its own clip; the end of
+// one window ends its view alone.
+TEST_F(ControlInX11Window, TwoWindowsEachShowTheirOwnViewAndEndAlone) {
+    const std::string red = testsupport::CachedClip(
+        "x11-red-30s.mp4", "-f lavfi -i color=c=0xC03020:size=160x120:rate=25 -t 30 -c:v libx264 -pix_fmt yuv420p -g 25");
+    constexpr unsigned long kRed = 0xC03020;
+    Window otherHost = m_screen.CreateWindow(kHostX, kHostY + 250, 320, 200);
+    HWND otherParent = CreateX11ParentWindow(otherHost);
+    ASSERT_TRUE(otherParent);
+    CountingSink otherSink;
+    WatchingFactory* otherFactory = nullptr;
+    std::unique_ptr<CQuilletCtrl> other = CreateWatchedControl(otherParent, 320, 200, &otherSink, &otherFactory);
+    ASSERT_TRUE(other);
+
+    ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, FlatClip()));
+    ASSERT_EQ(S_OK, PlayUrl(*other, red));
+    ASSERT_TRUE(DispatchUntil(
+        [&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1 && otherSink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+    EXPECT_TRUE(Shows(kHostX + 160, kHostY + 100, kVideo));
+    EXPECT_TRUE(Shows(kHostX + 160, kHostY + 250 + 100, kRed));
+
+    m_screen.DestroyWindow(otherHost);
+    ASSERT_TRUE(DispatchUntil([&] { return !other->GetHwnd() && !other->WorkPending(); }));
+    EXPECT_FALSE(IsWindow(otherParent));
+    EXPECT_EQ(VIEW_PLAYING, m_factory->window->GetViewState()) << "the other view plays on";
+    EXPECT_TRUE(Shows(kHostX + 160, kHostY + 100, kVideo));
+    EXPECT_EQ(S_OK, m_ctrl->StopPlayVod());
+}
+
 // Idle before a run and after one: no timer, message or picture is due.
 TEST_F(ControlInX11Window, AnIdleViewLeavesTheWakeupDescriptorQuiet) {
     ASSERT_TRUE(DispatchUntil([] { return !WakesWithin(0); }));
