@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
@@ -82,10 +83,12 @@ int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
     av_dict_set(&options, "buffer_size", "1024000", 0);
     av_dict_set(&options, "max_delay", "500000", 0);
     AddOpenOptions(m_kind, OpenBounds{m_tuning.rtspTimeoutUs, m_tuning.liveAnalyzeUs}, rtspTransport, &options);
-    m_demuxer = avformat_alloc_context();
+    AVFormatContext* demuxer = avformat_alloc_context();
     // Watched from here on: a stop cuts the opening short as well as a read.
-    WatchStopFlag(m_demuxer);
-    int result = avformat_open_input(&m_demuxer, m_url.c_str(), nullptr, &options);
+    WatchStopFlag(demuxer);
+    // On failure avformat_open_input frees the context and nulls it.
+    int result = avformat_open_input(&demuxer, m_url.c_str(), nullptr, &options);
+    m_demuxer.reset(demuxer);
     av_dict_free(&options);
     return result;
 }
@@ -107,6 +110,7 @@ int FfmpegActivePull::Open() {
     }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
+        LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
         return -1;
     }
     if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);
@@ -114,20 +118,21 @@ int FfmpegActivePull::Open() {
     // is read from its first packet on, without waiting while analysis
     // decodes several frames (parameter sets that come in-band reach the
     // decoder with those packets). Its frame rate is measured from them.
-    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer);
+    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer.get());
     if (!described) {
-        result = avformat_find_stream_info(m_demuxer, nullptr);
+        result = avformat_find_stream_info(m_demuxer.get(), nullptr);
         if (result < 0) {
             LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
+            LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
             return -1;
         }
     }
-    m_videoIndex = av_find_best_stream(m_demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_videoIndex = av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoIndex < 0) {
         LogError("StreamClientImpl::Start(), Didn't find a video stream, videoIndex=", m_videoIndex);
         return -1;
     }
-    av_dump_format(m_demuxer, 0, RedactUrlPassword(m_url).c_str(), 0);
+    av_dump_format(m_demuxer.get(), 0, RedactUrlPassword(m_url).c_str(), 0);
 
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
@@ -164,7 +169,7 @@ int FfmpegActivePull::Open() {
 }
 
 void FfmpegActivePull::Close() {
-    if (m_demuxer != nullptr) avformat_close_input(&m_demuxer);
+    m_demuxer.reset();
     m_filter.Close();
     m_videoIndex = -1;
     m_codecFmt = 0;

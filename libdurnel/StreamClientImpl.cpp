@@ -26,16 +26,12 @@ void IStreamClient::Destroy(IStreamClient** client) {
 StreamClientImpl::StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl) {
     LogInfo("LIBDURNEL VERSION:", kUndefined, " BUILDTIME:", kUndefined);
     if (module == ActivePull)
-        m_source = new FfmpegActivePull(frameRateCtrl);
+        m_source = std::make_unique<FfmpegActivePull>(frameRateCtrl);
     else
-        m_source = new FfmpegPassiveReceived(frameRateCtrl);
+        m_source = std::make_unique<FfmpegPassiveReceived>(frameRateCtrl);
 }
 
-StreamClientImpl::~StreamClientImpl() {
-    Stop();
-    m_readThread.reset();
-    delete m_source;
-}
+StreamClientImpl::~StreamClientImpl() { Stop(); }
 
 int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* callback) {
     if (m_started || m_source == nullptr) return m_started ? 0 : -1;
@@ -44,7 +40,7 @@ int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* 
     m_stopFlag = false;
     if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) return -1;
     if (m_stopFlag) return -1;
-    m_readThread = std::make_shared<std::thread>(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
+    m_readThread = std::thread(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
     m_started = true;
     LogInfo("StreamClientImpl::Start(), end");
     return 0;
@@ -72,10 +68,8 @@ int StreamClientImpl::Stop() {
     m_stopFlag = true;
     m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes or room
     { AutoLock waitForPush(m_pushLock); }
-    if (m_readThread && m_readThread->joinable()) m_readThread->join();
-    m_readThread.reset();
-    delete m_source;
-    m_source = nullptr;
+    if (m_readThread.joinable()) m_readThread.join();
+    m_source.reset();
     return 0;
 }
 
