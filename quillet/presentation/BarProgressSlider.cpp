@@ -151,6 +151,9 @@ BOOL BarProgressSlider::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, 
     case WM_TIMER:
         if (wParam == static_cast<WPARAM>(m_tooltipTimer)) OnTooltipTimer();
         break;
+    case WM_SHOWWINDOW:
+        OnShowWindow(wParam != FALSE);
+        break;
     case WM_LBUTTONDOWN:
         OnButtonDown(lParam);
         break;
@@ -171,16 +174,33 @@ void BarProgressSlider::OnCreate() {
     m_tooltip.Create(m_hWnd, RECT{0, 0, 10, 10}, u"", WS_POPUP | WS_VISIBLE);
     m_tooltip.ShowWindow(SW_HIDE);
     m_tooltip.MoveWindow(0, 0, m_tooltip.TextWidth(), 20, TRUE);
+    StartTooltipTimer();
+}
+
+void BarProgressSlider::OnDestroy() {
+    StopTooltipTimer();
+    ReleaseBitmaps();
+}
+
+void BarProgressSlider::OnShowWindow(bool shown) {
+    if (shown) {
+        StartTooltipTimer();
+        return;
+    }
+    StopTooltipTimer();
+    if (m_tooltip.IsWindowVisible()) m_tooltip.ShowWindow(SW_HIDE);
+}
+
+void BarProgressSlider::StartTooltipTimer() {
     if (m_tooltipTimer < 0)
         m_tooltipTimer = static_cast<int>(SetTimer(m_hWnd, kTooltipTimerId, kTooltipPeriodMs, nullptr));
 }
 
-void BarProgressSlider::OnDestroy() {
+void BarProgressSlider::StopTooltipTimer() {
     if (m_tooltipTimer > 0) {
         KillTimer(m_hWnd, m_tooltipTimer);
         m_tooltipTimer = -1;
     }
-    ReleaseBitmaps();
 }
 
 void BarProgressSlider::OnSize(LPARAM lParam) {
@@ -243,7 +263,11 @@ void BarProgressSlider::OnKeyDown(WPARAM key) {
 }
 
 void BarProgressSlider::OnTooltipTimer() {
-    if (!IsWindowVisible()) return;
+    // Hidden without WM_SHOWWINDOW (SWP_HIDEWINDOW): the timer ends here.
+    if (!IsWindowVisible()) {
+        StopTooltipTimer();
+        return;
+    }
     POINT cursor{};
     RECT rect{};
     GetCursorPos(&cursor);
