@@ -1,0 +1,14 @@
+#pragma once
+// The text of the last failed call, kept per calling thread (so a call
+// refused for its thread can still tell that thread why).
+#include <string>
+
+namespace embed {
+
+// Forgets the last error; every entry point starts with it.
+void ClearLastError();
+// Records `text` as the last error and returns `code`.
+int Fail(int code, const std::string& text);
+const char* LastError();
+
+}  // namespace embed
