@@ -113,9 +113,20 @@ TEST_F(EmbedTest, PythonExampleCountsThePicturesOfAClip) {
         "-loglevel error -f lavfi -i color=c=blue:size=160x90:rate=25 -t 1 -c:v libx264 -pix_fmt yuv420p");
     ASSERT_FALSE(clip.empty());
     const std::string log = m_dir.File("python.log");
+    // In a sanitizer build the interpreter needs the sanitizer's runtime
+    // first, and its own allocations outlive it (no leak check).
+    const std::string runtime = QUILLET_SANITIZER_RUNTIME;
+    if (!runtime.empty()) {
+        setenv("LD_PRELOAD", runtime.c_str(), 1);
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    }
     testsupport::ChildProcess python({"/usr/bin/python3", QUILLET_SOURCE_DIR "/examples/python/offscreen.py", clip,
                                       QUILLET_BINARY_DIR "/lib/libquillet_embed.so"},
                                      log);
+    if (!runtime.empty()) {
+        unsetenv("LD_PRELOAD");
+        unsetenv("ASAN_OPTIONS");
+    }
     EXPECT_EQ(0, python.Wait());
     const std::vector<unsigned char> output = testsupport::ReadFileBytes(log);
     const std::string text(output.begin(), output.end());
