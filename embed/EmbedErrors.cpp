@@ -1,5 +1,7 @@
 #include "EmbedErrors.h"
 
+#include <cstdio>
+
 namespace embed {
 
 namespace {
@@ -14,5 +16,11 @@ int Fail(int code, const std::string& text) {
 }
 
 const char* LastError() { return t_lastError.c_str(); }
+
+std::string HresultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
 
 }  // namespace embed

@@ -12,6 +12,8 @@
 
 #include <NativeEmbedding.h>
 
+#include "EmbedErrors.h"
+
 namespace embed {
 
 namespace {
@@ -23,12 +25,6 @@ std::string ControlModulePath() {
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "libquillet.so";
-}
-
-std::string HresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
 }
 
 }  // namespace

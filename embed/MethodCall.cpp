@@ -2,11 +2,10 @@
 
 #include <quillet/quillet_embed.h>
 
-#include <cstdio>
-
 #include <atlbase.h>
 
-#include "Utf.h"
+#include "EmbedErrors.h"
+#include "TextConversion.h"
 
 namespace embed {
 
@@ -58,12 +57,6 @@ const char* TypeName(VARTYPE type) {
     }
 }
 
-std::string HresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 MethodResult Failure(int code, const std::string& error) {
     MethodResult result;
     result.code = code;
@@ -74,7 +67,7 @@ MethodResult Failure(int code, const std::string& error) {
 }  // namespace
 
 MethodResult CallMethod(IDispatch* object, const std::string& method, const std::vector<std::string>& args) {
-    std::u16string name = gdi::Utf8ToUtf16(method);
+    std::u16string name = win32::Utf8ToUtf16(method);
     LPOLESTR names[] = {name.data()};
     DISPID dispid = DISPID_UNKNOWN;
     if (method.empty() || FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid)))
@@ -106,7 +99,7 @@ MethodResult CallMethod(IDispatch* object, const std::string& method, const std:
     for (size_t i = 0; i < args.size(); ++i) {
         Variant text;
         text.vt = VT_BSTR;
-        text.bstrVal = SysAllocString(gdi::Utf8ToUtf16(args[i]).c_str());
+        text.bstrVal = SysAllocString(win32::Utf8ToUtf16(args[i]).c_str());
         if (FAILED(VariantChangeType(&values[args.size() - 1 - i], &text, 0, inTypes[i])))
             return Failure(QUILLET_E_ARGUMENT_TYPE, "argument " + std::to_string(i + 1) + " of " + method +
                                                         " must be " + TypeName(inTypes[i]) + ", got \"" + args[i] +
@@ -124,7 +117,7 @@ MethodResult CallMethod(IDispatch* object, const std::string& method, const std:
     Variant text;
     if (hasOutput && SUCCEEDED(VariantChangeType(&text, &returned, 0, VT_BSTR))) {
         done.hasOutput = true;
-        if (text.bstrVal) done.output = gdi::Utf16ToUtf8(text.bstrVal);
+        if (text.bstrVal) done.output = win32::Utf16ToUtf8(text.bstrVal);
     }
     return done;
 }

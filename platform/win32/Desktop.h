@@ -31,7 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "InvalidRegion.h"
+#include "Region.h"
 #include "ThreadQueue.h"
 #include "windows.h"
 
@@ -124,7 +124,7 @@ struct WindowRecord {
     std::vector<BYTE> extra;
     DWORD threadId = 0;
     std::shared_ptr<ThreadQueue> queue;
-    InvalidRegion invalid;
+    Region invalid;
     bool erasePending = false;
     bool destroying = false;
     std::shared_ptr<void> graphics;

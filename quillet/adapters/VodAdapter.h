@@ -21,13 +21,16 @@ public:
     // Cuts an opening in progress short (the stream client's stop flag).
     void InterruptStart() override;
     int EndRealPlay() override;
-    int Seek(int positionMs) override;
     // 0 when "url" exists (it may be empty), -1 otherwise.
     int CheckParameters(bool playback) override;
     int ReleaseSource() override;
 
+protected:
+    // Hands the position to the stream client's read thread. 0.
+    int SeekWithinRun(int positionMs) override;
+
 private:
-    // Running to 0, the stream client destroyed (its read thread joined),
+    // The run stopped, the stream client destroyed (its read thread joined),
     // then the base's teardown.
     void Stop();
 

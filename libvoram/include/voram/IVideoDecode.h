@@ -51,4 +51,11 @@ public:
     // done. Frames given afterwards decode as a new stream. 0 when drained; -1
     // when not started, stopped meanwhile, or timeoutMs passed first.
     virtual int DrainFrames(int timeoutMs) = 0;
+    // Added after DrainFrames. Called by the producer when the frames given
+    // so far are no longer wanted (a seek): the frames still queued are
+    // dropped, and before it decodes any frame given afterwards the decode
+    // thread makes the codec drop the pictures it holds back, so none of
+    // them is delivered. Returns at once; frames given afterwards decode as
+    // a new stream from a key frame. 0, or -1 when not started.
+    virtual int FlushFrames() = 0;
 };
