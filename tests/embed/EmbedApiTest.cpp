@@ -35,6 +35,7 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
     quillet_view* gone = OffscreenView();
     ASSERT_NE(nullptr, gone) << quillet_last_error();
     quillet_view_destroy(gone);
+    unsetenv("DISPLAY");
     const char* one[] = {"x"};
     const char* withNull[] = {"url", nullptr};
     struct Case {
@@ -78,6 +79,8 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
          "view was destroyed"},
         {"X11 window 0", [&] { return quillet_view_create_x11(0) ? 0 : QUILLET_E_INVALID; }, QUILLET_E_INVALID,
          "the X11 window is 0"},
+        {"X11 window without an X server", [&] { return quillet_view_create_x11(0x3039) ? 0 : QUILLET_E_FAILED; },
+         QUILLET_E_FAILED, "X11 window 0x3039 cannot be used (no X display, or no such window)"},
         {"offscreen without a size", [&] { return quillet_view_create_offscreen(0, 10, IgnoreFrame, nullptr) ? 0 : QUILLET_E_INVALID; },
          QUILLET_E_INVALID, "an offscreen view needs a width and a height above 0"},
         {"offscreen without a callback", [&] { return quillet_view_create_offscreen(10, 10, nullptr, nullptr) ? 0 : QUILLET_E_INVALID; },
