@@ -1,7 +1,7 @@
 #pragma once
 // The one thread the library serves: the host's main-loop thread, bound by
 // the first view's creation (or the first request for the wakeup
-// descriptor), made a COM apartment then and kept for the process's life.
+// descriptor, or the first dispatch), made a COM apartment then and kept for the process's life.
 // Every window, message and control the library makes belongs to it.
 
 namespace embed {

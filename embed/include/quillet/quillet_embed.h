@@ -10,7 +10,7 @@
  *
  * Threads: every function is called on one thread, the host's main-loop
  * thread: the one that created the first view (or first asked for the wakeup
- * descriptor). Calls from any other thread fail with QUILLET_E_THREAD and
+ * descriptor, or first dispatched). Calls from any other thread fail with QUILLET_E_THREAD and
  * change nothing. Callbacks (pictures, events) run on that thread, from
  * inside quillet_dispatch or a view call.
  *
