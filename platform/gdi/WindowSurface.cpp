@@ -1,6 +1,7 @@
 #include "WindowSurface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Diagnostics.h"
@@ -50,7 +51,16 @@ void WindowSurface::Resize(int width, int height) {
     m_damage = RECT{0, 0, width, height};
 }
 
-void WindowSurface::OnSurfaceDamage(const RECT& rect) { m_damage = Union(m_damage, rect); }
+namespace {
+std::atomic<void (*)()> g_drawHook{nullptr};
+}  // namespace
+
+void WindowSurface::SetDrawHook(void (*hook)()) { g_drawHook = hook; }
+
+void WindowSurface::OnSurfaceDamage(const RECT& rect) {
+    m_damage = Union(m_damage, rect);
+    if (auto hook = g_drawHook.load()) hook();
+}
 
 RECT WindowSurface::TakeDamage() {
     RECT damage = m_damage;

@@ -27,6 +27,10 @@ public:
     int Height() const { return m_bitmap->m_surface.height; }
 
     void OnSurfaceDamage(const RECT& rect) override;
+    // Called (under GdiLock, on the drawing thread) whenever any window
+    // surface is drawn into, for presenters that must learn of pictures
+    // drawn on other threads. Set once, before windows draw.
+    static void SetDrawHook(void (*hook)());
     // The area drawn since the last call, in window coordinates; clears it.
     RECT TakeDamage();
 

@@ -76,12 +76,7 @@ public:
                      "with: regsvr /n /i:user /path/to/libquillet.so");
             return -1;
         }
-        m_site.SetPlace(parent, rect);
-        CComPtr<IOleObject> object;
-        RECT position = rect;
-        if (FAILED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object))) ||
-            FAILED(object->SetClientSite(&m_site)) ||
-            FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_site, 0, parent, &position))) {
+        if (FAILED(m_site.ActivateControl(m_ctrl, parent, rect))) {
             LogError("quillet-host: the control cannot be activated in place");
             Close();
             return -1;
@@ -186,12 +181,7 @@ public:
             m_point.Release();
         }
         m_cookie = 0;
-        CComPtr<IOleObject> object;
-        if (SUCCEEDED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) {
-            object->Close(OLECLOSE_NOSAVE);
-            object->SetClientSite(nullptr);
-        }
-        object.Release();
+        ContainerSiteImpl::CloseControl(m_ctrl);
         m_ctrl.Release();
         m_window = nullptr;
     }
