@@ -3,11 +3,12 @@
 // would, the host's resizing and destroying of its window reach the
 // children, and full screen covers the screen in a window of its own.
 #include <gtest/gtest.h>
-// After GoogleTest: Xlib's macros (None, Bool) would break its templates.
+
 #include <cstdlib>
 #include <memory>
 
 #include "EmbeddingTestSupport.h"
+// After GoogleTest: Xlib's macros (None, Bool) would break its templates.
 #include "X11TestScreen.h"
 
 namespace {
