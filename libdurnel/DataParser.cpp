@@ -40,6 +40,8 @@ int DataParser::PushData(const unsigned char*, int) { return 0; }
 
 int DataParser::GetBufferedSize() { return 0; }
 
+int DataParser::WaitUntilConsumed() { return StopRequested() ? -1 : 0; }
+
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
 void DataParser::WakeWaiters() {

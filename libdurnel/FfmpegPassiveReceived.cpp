@@ -68,6 +68,12 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
 
 int FfmpegPassiveReceived::GetBufferedSize() { return m_buffered.load(); }
 
+int FfmpegPassiveReceived::WaitUntilConsumed() {
+    // TakeBytes wakes the waiters after every piece it takes.
+    WaitUntil([this] { return m_buffered.load() == 0; });
+    return StopRequested() ? -1 : 0;
+}
+
 int FfmpegPassiveReceived::ReadCallback(void* opaque, unsigned char* destination, int destinationSize) {
     if (opaque == nullptr) return AVERROR(EAGAIN);
     return static_cast<FfmpegPassiveReceived*>(opaque)->TakeBytes(destination, destinationSize);

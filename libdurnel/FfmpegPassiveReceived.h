@@ -9,9 +9,10 @@
 //
 // Threads: PushData on the pusher's thread, everything else on the read-loop
 // thread (after Start). m_bufferLock guards m_buffer and changes of
-// m_buffered; the waits read m_buffered without it. A wait for room or for
-// bytes sleeps until the other side has acted or the client stops (both
-// wake the source's condition).
+// m_buffered; the waits read m_buffered without it. A wait for room, for
+// bytes or for an empty buffer (WaitUntilConsumed, on a waiter's thread)
+// sleeps until the other side has acted or the client stops (both wake the
+// source's condition).
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -33,6 +34,7 @@ public:
     int ReadPacket() override;
     int PushData(const unsigned char* data, int size) override;
     int GetBufferedSize() override;
+    int WaitUntilConsumed() override;
 
     // The custom I/O context's read function (read-loop thread): takes up to
     // destinationSize pushed bytes, waiting while there are none; AVERROR_EOF

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchMedia.h"
 #include "BenchProcess.h"
 #include "HeadlessDesktop.h"
 #include "PacedPlayback.h"
@@ -55,37 +56,6 @@ bool OnPath(const std::string& program) {
 
 bool HasGstElement(const char* element) {
     return std::system((std::string("gst-inspect-1.0 ") + element + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Encodes once per build folder: a moving pattern with temporal noise, like
-// a busy camera, without B-frames, a key frame every 2 s.
-bool MakeClip(const std::string& path, const std::string& size, int seconds, const std::string& codecArgs) {
-    if (bench::FileExists(path)) return true;
-    std::printf("generating %s (once per build folder)\n", path.c_str());
-    std::fflush(stdout);
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
-                                ":rate=25,noise=alls=12:allf=t -t " + std::to_string(seconds) + " " + codecArgs +
-                                " -g 50 -pix_fmt yuv420p '" + path + ".part.mp4' && mv '" + path + ".part.mp4' '" +
-                                path + "'";
-    return std::system(command.c_str()) == 0;
-}
-
-// User plus system seconds the process has used, from /proc; 0 when gone.
-double ProcessCpu(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        fields.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    if (fields.size() < 13) return 0;  // utime and stime are fields 14 and 15 of the line
-    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / sysconf(_SC_CLK_TCK);
 }
 
 struct OursResult {
@@ -191,9 +161,9 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
             std::map<std::string, Share> thisRound;
             for (const Player& player : players) {
                 if (!player.available) continue;
-                const double xBefore = ProcessCpu(xServer);
+                const double xBefore = bench::ProcessCpuSecondsOf(xServer);
                 Share s = player.run(clip, isH265);
-                s.xServerCpuSeconds = ProcessCpu(xServer) - xBefore;
+                s.xServerCpuSeconds = bench::ProcessCpuSecondsOf(xServer) - xBefore;
                 results[player.name].push_back(s);
                 thisRound[player.name] = s;
             }
@@ -280,13 +250,13 @@ int main(int argc, char** argv) {
     const std::string h264 = dir + "/display_1080p25_8s_h264.mp4", h265 = dir + "/display_1080p25_8s_h265.mp4";
     const std::string uhd = dir + "/display_2160p25_20s_h265.mp4";
     const std::string x265 = "-c:v libx265 -preset ultrafast -x265-params log-level=error:bframes=0";
-    if (only != "4k" && (!MakeClip(h264, "1920x1080", kClipSeconds,
+    if (only != "4k" && (!bench::MakeBusyClip(h264, "1920x1080", kClipSeconds,
                                    "-c:v libx264 -preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M") ||
-                         !MakeClip(h265, "1920x1080", kClipSeconds, x265 + " -b:v 4M -maxrate 4M -bufsize 8M"))) {
+                         !bench::MakeBusyClip(h265, "1920x1080", kClipSeconds, x265 + " -b:v 4M -maxrate 4M -bufsize 8M"))) {
         std::printf("could not generate the 1080p clips\n");
         return 1;
     }
-    if (only != "shown" && !MakeClip(uhd, "3840x2160", kUhdSeconds, x265 + " -b:v 12M -maxrate 12M -bufsize 24M")) {
+    if (only != "shown" && !bench::MakeBusyClip(uhd, "3840x2160", kUhdSeconds, x265 + " -b:v 12M -maxrate 12M -bufsize 24M")) {
         std::printf("could not generate the 4K clip\n");
         return 1;
     }

@@ -18,6 +18,10 @@ double Seconds(const timeval& t);
 // User plus system CPU seconds of this process so far.
 double ProcessCpuSeconds();
 
+// User plus system CPU seconds process `pid` has used so far, from /proc; 0
+// when it is gone.
+double ProcessCpuSecondsOf(pid_t pid);
+
 // A "VmRSS:"/"VmHWM:"-style field of /proc/self/status, in KiB.
 long StatusKb(const char* field);
 

@@ -55,4 +55,10 @@ public:
     virtual int GetBufferedSize() = 0;
     virtual const char* GetLibVersion() = 0;
     virtual const char* GetBuildTime() = 0;
+    // Added after GetBuildTime. Waits until the reader has taken every pushed
+    // byte (GetBufferedSize then answers 0) or the client is stopped; the
+    // reader's own progress wakes it, it does not poll. 0 when nothing is
+    // buffered (at once for the pull source); -1 when not started or stopped
+    // meanwhile. A Stop from another thread ends the wait and then returns.
+    virtual int WaitUntilConsumed() = 0;
 };
