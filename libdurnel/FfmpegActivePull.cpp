@@ -4,6 +4,7 @@
 
 #include "Diagnostics.h"
 #include "durnel/IStreamClient.h"
+#include "CertificateErrorCapture.h"
 #include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
 #include "MediaFormat.h"
@@ -27,8 +28,12 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     m_kind = ClassifyUrl(m_url);
     if (m_kind.rtsp)
         LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(m_url));
-    else
+    else if (m_kind.rtmp)
         LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
+    else
+        LogInfo("StreamClientImpl::Start(), URL=", RedactUrlPassword(m_url));
+    if (UsesTls(m_kind) && !m_trust.verify)
+        LogError("StreamClientImpl::Start(), TLS certificate checking is off for this run (tls_verify 0)");
     if (Open() != 0) return -1;
     // A network stream without a duration is a live camera: when it ends or
     // its reads fail it has gone away, and the read loop reconnects.
@@ -82,19 +87,32 @@ int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
     av_dict_set(&options, "buffer_size", "1024000", 0);
     av_dict_set(&options, "max_delay", "500000", 0);
     AddOpenOptions(m_kind, OpenBounds{m_tuning.rtspTimeoutUs, m_tuning.liveAnalyzeUs}, rtspTransport, &options);
+    AddTlsOptions(m_kind, m_trust, &options);
     m_demuxer = avformat_alloc_context();
     // Watched from here on: a stop cuts the opening short as well as a read.
     WatchStopFlag(m_demuxer);
-    int result = avformat_open_input(&m_demuxer, m_url.c_str(), nullptr, &options);
+    int result = 0;
+    if (m_kind.scheme == "rtsps" && m_trust.verify)
+        result = ProbeRtspsCertificate(m_url, m_trust, m_tuning.rtspTimeoutUs, &m_demuxer->interrupt_callback,
+                                       m_openError);
+    if (result == 0) {
+        CertificateErrorCapture capture;
+        result = avformat_open_input(&m_demuxer, m_url.c_str(), nullptr, &options);
+        if (result != 0) m_openError = capture.Text();
+    } else {
+        avformat_free_context(m_demuxer);
+        m_demuxer = nullptr;
+    }
     av_dict_free(&options);
     return result;
 }
 
 int FfmpegActivePull::Open() {
     Close();
+    m_openError.clear();
     const char* transport = m_useTcp ? "tcp" : "udp";
     int result = OpenDemuxer(transport);
-    if (result != 0 && m_kind.rtsp && m_useTcp && !StopRequested() && TransportMayHelp(result)) {
+    if (result != 0 && m_kind.rtsp && m_useTcp && !StopRequested() && m_openError.empty() && TransportMayHelp(result)) {
         // Some servers and cameras offer RTP over UDP only.
         LogInfo("FfmpegActivePull::Start(), RTSP over TCP failed, retVal=", result, ", trying UDP");
         transport = "udp";
@@ -107,6 +125,7 @@ int FfmpegActivePull::Open() {
     }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
+        if (!m_openError.empty()) LogError("StreamClientImpl::Start(), TLS server refused: ", m_openError);
         return -1;
     }
     if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);

@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "FfmpegActivePull.h"
 #include "FfmpegPassiveReceived.h"
+#include "TlsTrust.h"
 
 namespace {
 const char kUndefined[] = "Undefine";
@@ -26,7 +27,7 @@ void IStreamClient::Destroy(IStreamClient** client) {
 StreamClientImpl::StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl) {
     LogInfo("LIBDURNEL VERSION:", kUndefined, " BUILDTIME:", kUndefined);
     if (module == ActivePull)
-        m_source = new FfmpegActivePull(frameRateCtrl);
+        m_source = m_pull = new FfmpegActivePull(frameRateCtrl);
     else
         m_source = new FfmpegPassiveReceived(frameRateCtrl);
 }
@@ -42,7 +43,11 @@ int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* 
     // Cleared before the source opens, so a Stop from another thread during
     // the opening interrupts it.
     m_stopFlag = false;
-    if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) return -1;
+    m_openError.clear();
+    if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) {
+        if (m_pull != nullptr) m_openError = m_pull->OpenError();
+        return -1;
+    }
     if (m_stopFlag) return -1;
     m_readThread = std::make_shared<std::thread>(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
     m_started = true;
@@ -76,8 +81,20 @@ int StreamClientImpl::Stop() {
     m_readThread.reset();
     delete m_source;
     m_source = nullptr;
+    m_pull = nullptr;
     return 0;
 }
+
+int StreamClientImpl::SetTlsTrust(const char* caFile, int verify) {
+    if (m_pull == nullptr || m_started) return -1;
+    TlsTrust trust;
+    trust.verify = verify != 0;
+    trust.caFile = caFile != nullptr ? caFile : "";
+    m_pull->SetTlsTrust(trust);
+    return 0;
+}
+
+const char* StreamClientImpl::GetOpenError() { return m_openError.c_str(); }
 
 int StreamClientImpl::Pause() { return m_started ? m_source->Pause() : 0; }
 

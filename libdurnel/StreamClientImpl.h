@@ -12,12 +12,14 @@
 // under a push.
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "CritSec.h"
 #include "durnel/IStreamClient.h"
 
 class DataParser;
+class FfmpegActivePull;
 
 class StreamClientImpl : public IStreamClient {
 public:
@@ -35,6 +37,8 @@ public:
     int GetBufferedSize() override;
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
+    int SetTlsTrust(const char* caFile, int verify) override;
+    const char* GetOpenError() override;
 
     bool HasSource() const { return m_source != nullptr; }
 
@@ -42,6 +46,8 @@ private:
     void ReadLoopThreadProcess(const std::atomic<bool>* stopFlag);
 
     DataParser* m_source = nullptr;
+    FfmpegActivePull* m_pull = nullptr;  // m_source when it is a pull source
+    std::string m_openError;             // of the last failed Start
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopFlag{false};
     std::shared_ptr<std::thread> m_readThread;

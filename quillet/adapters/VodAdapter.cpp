@@ -27,6 +27,7 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         if (!m_interrupted) m_streamClient = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
         m_opening = m_streamClient != nullptr;
     }
+    if (m_streamClient) ApplyTlsTrust();
     int result = m_streamClient ? m_streamClient->Start(url.c_str(), true, this) : -1;
     {
         std::lock_guard<std::mutex> lock(m_startLock);
@@ -34,6 +35,7 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         if (m_interrupted) result = -1;
     }
     if (result != 0) {
+        if (m_streamClient) m_tlsRefusal = m_streamClient->GetOpenError();
         LogError("start rtsp failed");
         return -1;
     }
@@ -78,8 +80,24 @@ int VodAdapter::Seek(int positionMs) {
 }
 
 int VodAdapter::CheckParameters(bool) {
-    std::string url;
-    return m_params && m_params->Get(PARAM_URL, url) == 0 ? 0 : -1;
+    std::string url, verify;
+    if (!m_params || m_params->Get(PARAM_URL, url) != 0) return -1;
+    if (m_params->Get(PARAM_TLS_VERIFY, verify) == 0 && verify != "0" && verify != "1") {
+        LogError("VodAdapter::CheckParameters(), tls_verify must be 0 or 1");
+        return -1;
+    }
+    return 0;
+}
+
+void VodAdapter::ApplyTlsTrust() {
+    std::string caFile, verify;
+    m_params->Get(PARAM_CA_FILE, caFile);
+    const bool off = m_params->Get(PARAM_TLS_VERIFY, verify) == 0 && verify == "0";
+    m_streamClient->SetTlsTrust(caFile.c_str(), off ? 0 : 1);
+}
+
+std::string VodAdapter::TlsRefusal() const {
+    return m_tlsRefusal.empty() ? std::string() : "certificate refused: " + m_tlsRefusal;
 }
 
 int VodAdapter::ReleaseSource() {

@@ -10,6 +10,7 @@
 // 1) and the stream client's callback (the second base, a table of its own);
 // those functions are entered on the decoder's and the stream client's
 // threads.
+#include <string>
 #include <vector>
 
 #include "durnel/IStreamClient.h"
@@ -65,4 +66,7 @@ public:
     virtual int Redraw() = 0;
     // Releases the adapter's source. 0.
     virtual int ReleaseSource() = 0;
+    // After a failed start: why a TLS server was refused (its certificate),
+    // for the host; "" when the failure had no such reason.
+    virtual std::string TlsRefusal() const { return std::string(); }
 };

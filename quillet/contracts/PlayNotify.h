@@ -35,6 +35,14 @@ enum ViewState {
 
 enum enPlayMode { MODE_NONE = 0, MODE_REALPLAY = 1, MODE_PLAYBACK = 2, MODE_VOD = 3 };
 
-enum enEventType { EVENT_ERROR = 0, EVENT_PREVIEW_SUCCESS = 1, EVENT_PREVIEW_EOF = 2, EVENT_SHAPE = 10 };
+// EVENT_TLS_REFUSED: a start failed because a TLS server's certificate was
+// refused; the text names the problem. The usual start-failure error follows.
+enum enEventType {
+    EVENT_ERROR = 0,
+    EVENT_PREVIEW_SUCCESS = 1,
+    EVENT_PREVIEW_EOF = 2,
+    EVENT_SHAPE = 10,
+    EVENT_TLS_REFUSED = 50
+};
 
 enum DrawMode { DrawModeNone = 0, DrawModeRect = 1, DrawModeQuad = 2, DrawModePolygon = 3 };

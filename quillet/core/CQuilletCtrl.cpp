@@ -131,7 +131,9 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
         return;
     }
     const enPlayMode mode = m_run->mode;
+    const std::string refusal = m_run->adapter ? m_run->adapter->TlsRefusal() : std::string();
     ResetAndNotify(NOTIFY_START_FAILED);
+    if (!refusal.empty()) FireEvent(EVENT_TLS_REFUSED, 0, refusal);
     FireEvent(EVENT_ERROR, 0,
               mode == MODE_REALPLAY   ? kRealPlayError
               : mode == MODE_PLAYBACK ? kPlayBackError
