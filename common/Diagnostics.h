@@ -3,14 +3,33 @@
 #include <string>
 #include <type_traits>
 
-// The one diagnostics form of all libraries: a line end on stdout and a flush,
-// then the message without a line end of its own -- on stdout for information,
-// on stderr for errors. Numbers are appended in decimal, right after the text
-// before them. Example: LogInfo("FfmpegDecoder::Open() width:", w, " height:", h).
+#include "quillet/QuilletLog.h"
+
+// The one logger of the tree: LogError, LogWarning, LogInfo and LogDebug join
+// their parts into one message (numbers in decimal, right after the text
+// before them) and write it as one line. Example:
+// LogInfo("FfmpegDecoder::Open() width:", w, " height:", h).
+//
+// Each call carries the component of the code it is compiled in: the build
+// defines QUILLET_LOG_COMPONENT per target (quillet_log_component() in CMake),
+// or QUILLET_LOG_SOURCE_COMPONENT for single files that belong to another
+// component than their target. The functions below have internal linkage, so
+// every translation unit keeps its own component even where several shared
+// libraries instantiate the same call.
+#if defined(QUILLET_LOG_SOURCE_COMPONENT)
+#define QUILLET_LOG_THIS_COMPONENT QUILLET_LOG_SOURCE_COMPONENT
+#elif defined(QUILLET_LOG_COMPONENT)
+#define QUILLET_LOG_THIS_COMPONENT QUILLET_LOG_COMPONENT
+#else
+#define QUILLET_LOG_THIS_COMPONENT "quillet"
+#endif
+
 namespace diag {
 
-void WriteInfo(const std::string& message);
-void WriteError(const std::string& message);
+// Whether a message of `level` from `component` would be written.
+QUILLET_LOG_API bool Enabled(quillet::enLogLevel level, const char* component);
+// Writes one message as one line (to the sink, or to stdout/stderr).
+QUILLET_LOG_API void Write(quillet::enLogLevel level, const char* component, const std::string& message);
 
 namespace detail {
 inline void Append(std::ostringstream&) {}
@@ -36,12 +55,30 @@ std::string Join(const Parts&... parts) {
 }  // namespace detail
 }  // namespace diag
 
+namespace {
 template <typename... Parts>
-void LogInfo(const Parts&... parts) {
-    diag::WriteInfo(diag::detail::Join(parts...));
+void LogAt(quillet::enLogLevel level, const Parts&... parts) {
+    if (!diag::Enabled(level, QUILLET_LOG_THIS_COMPONENT)) return;
+    diag::Write(level, QUILLET_LOG_THIS_COMPONENT, diag::detail::Join(parts...));
 }
 
 template <typename... Parts>
 void LogError(const Parts&... parts) {
-    diag::WriteError(diag::detail::Join(parts...));
+    LogAt(quillet::LOG_LEVEL_ERROR, parts...);
 }
+
+template <typename... Parts>
+void LogWarning(const Parts&... parts) {
+    LogAt(quillet::LOG_LEVEL_WARNING, parts...);
+}
+
+template <typename... Parts>
+void LogInfo(const Parts&... parts) {
+    LogAt(quillet::LOG_LEVEL_INFO, parts...);
+}
+
+template <typename... Parts>
+void LogDebug(const Parts&... parts) {
+    LogAt(quillet::LOG_LEVEL_DEBUG, parts...);
+}
+}  // namespace

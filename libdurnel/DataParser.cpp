@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
 
@@ -16,7 +17,7 @@ constexpr int kMaxRetrySteps = 10;
 
 DataParser::DataParser(int frameRateCtrl) : m_frameRateCtrl(frameRateCtrl), m_packet(av_packet_alloc()) {}
 
-DataParser::~DataParser() { av_packet_free(&m_packet); }
+DataParser::~DataParser() = default;
 
 int DataParser::Pause() {
     if (m_interval.load() < 1) return -1;
@@ -126,7 +127,7 @@ void DataParser::ApplyPendingSeek() {
     // The result is ignored: a failed seek leaves the stream where it was.
     // Either way the callback learns that packets from here on follow the
     // seek, so it can tell them from those it already has.
-    avformat_seek_file(m_demuxer, m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
     m_reanchorPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
@@ -159,9 +160,9 @@ int DataParser::ReadStep(const char* abortMessage) {
         int result = waitMs > 0 && m_live ? ReopenStream() : 0;
         const bool reopenFailed = result != 0;
         if (!reopenFailed) {
-            result = av_read_frame(m_demuxer, m_packet);
+            result = av_read_frame(m_demuxer.get(), m_packet.get());
             if (result >= 0) break;
-            av_packet_unref(m_packet);
+            av_packet_unref(m_packet.get());
         }
         // A read cut short by a stop (interrupt, or the passive source's
         // reader giving up) ends the run without an event.
@@ -170,7 +171,10 @@ int DataParser::ReadStep(const char* abortMessage) {
             if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
-        if (!reopenFailed) LogError("av_read_fram failed, av_read_frame return result: ", result);
+        if (!reopenFailed) {
+            LogError("av_read_fram failed, av_read_frame return result: ", result);
+            LogError("DataParser::ReadStep(), cause: ", FfmpegErrorText(result));
+        }
         if (waitMs == 0 && m_live && m_callback != nullptr) m_callback->OnStreamEvent(StreamEventLost, 0, EventUrl());
         waitMs += m_tuning.retryStepMs;
         if (waitMs > kMaxRetrySteps * m_tuning.retryStepMs) {
@@ -184,7 +188,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     // Looked up after the reads: a reconnection replaces the demuxer.
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
-        av_packet_unref(m_packet);
+        av_packet_unref(m_packet.get());
         return 0;
     }
     // Missing or negative timestamps count as 0; the rest is rescaled to
@@ -194,11 +198,11 @@ int DataParser::ReadStep(const char* abortMessage) {
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     if (m_measureFrameRate) MeasureFrameRate(timestamp);
     if (pace && !WaitUntilDue(*stream, interval)) {
-        av_packet_unref(m_packet);
+        av_packet_unref(m_packet.get());
         return -1;
     }
-    DeliverVideoPacket(m_packet, timestamp, frameType);
-    av_packet_unref(m_packet);
+    DeliverVideoPacket(m_packet.get(), timestamp, frameType);
+    av_packet_unref(m_packet.get());
     return 0;
 }
 

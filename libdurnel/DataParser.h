@@ -21,6 +21,7 @@
 #include <mutex>
 
 #include "DurnelTuning.h"
+#include "FfmpegHandles.h"
 #include "PacketPacer.h"
 
 struct AVFormatContext;
@@ -109,7 +110,7 @@ protected:
 
     StreamClientCallback* m_callback = nullptr;
     const std::atomic<bool>* m_stopFlag = nullptr;
-    AVFormatContext* m_demuxer = nullptr;
+    FfmpegDemuxerPtr m_demuxer;
     int m_videoIndex = -1;
     int m_codecFmt = 0;
     int m_frameRateCtrl = 0;
@@ -130,7 +131,7 @@ private:
     bool WaitUntilDue(const AVStream& stream, int intervalMs);
     void ApplyPendingSeek();
 
-    AVPacket* m_packet = nullptr;
+    const FfmpegPacketPtr m_packet;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
     std::condition_variable m_wake;
     std::atomic<int64_t> m_pendingSeek{-1};  // whole seconds, -1 for none

@@ -1,8 +1,10 @@
 #pragma once
 // Timing knobs of the read side. The product always runs on the defaults;
 // tests and benchmarks shorten them through SetDurnelTuningForTesting, which
-// is internal (not exported from libdurnel.so). A source copies the values
-// when it starts, so a change reaches only clients started afterwards.
+// is internal (not exported from libdurnel.so), or, from outside the library,
+// through the schedule scale (ScheduleScale.h), which scales the retry step
+// and the socket time-out. A source copies the values when it starts, so a
+// change reaches only clients started afterwards.
 #include <cstdint>
 
 struct DurnelTuning {
@@ -19,5 +21,6 @@ struct DurnelTuning {
     bool pacePull = true;
 };
 
+// The values set, with the schedule scale applied.
 DurnelTuning CurrentDurnelTuning();
 void SetDurnelTuningForTesting(const DurnelTuning& tuning);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "CertificateErrorCapture.h"
 #include "UrlOpenOptions.h"
@@ -28,10 +29,8 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     m_kind = ClassifyUrl(m_url);
     if (m_kind.rtsp)
         LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(m_url));
-    else if (m_kind.rtmp)
-        LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
     else
-        LogInfo("StreamClientImpl::Start(), URL=", RedactUrlPassword(m_url));
+        LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
     if (UsesTls(m_kind) && !m_trust.verify)
         LogError("StreamClientImpl::Start(), TLS certificate checking is off for this run (tls_verify 0)");
     if (Open() != 0) return -1;
@@ -88,21 +87,23 @@ int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
     av_dict_set(&options, "max_delay", "500000", 0);
     AddOpenOptions(m_kind, OpenBounds{m_tuning.rtspTimeoutUs, m_tuning.liveAnalyzeUs}, rtspTransport, &options);
     AddTlsOptions(m_kind, m_trust, &options);
-    m_demuxer = avformat_alloc_context();
+    AVFormatContext* demuxer = avformat_alloc_context();
     // Watched from here on: a stop cuts the opening short as well as a read.
-    WatchStopFlag(m_demuxer);
+    WatchStopFlag(demuxer);
     int result = 0;
     if (m_kind.scheme == "rtsps" && m_trust.verify)
-        result = ProbeRtspsCertificate(m_url, m_trust, m_tuning.rtspTimeoutUs, &m_demuxer->interrupt_callback,
+        result = ProbeRtspsCertificate(m_url, m_trust, m_tuning.rtspTimeoutUs, &demuxer->interrupt_callback,
                                        m_openError);
     if (result == 0) {
         CertificateErrorCapture capture;
-        result = avformat_open_input(&m_demuxer, m_url.c_str(), nullptr, &options);
+        // On failure avformat_open_input frees the context and nulls it.
+        result = avformat_open_input(&demuxer, m_url.c_str(), nullptr, &options);
         if (result != 0) m_openError = capture.Text();
     } else {
-        avformat_free_context(m_demuxer);
-        m_demuxer = nullptr;
+        avformat_free_context(demuxer);
+        demuxer = nullptr;
     }
+    m_demuxer.reset(demuxer);
     av_dict_free(&options);
     return result;
 }
@@ -125,6 +126,7 @@ int FfmpegActivePull::Open() {
     }
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
+        LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
         if (!m_openError.empty()) LogError("StreamClientImpl::Start(), TLS server refused: ", m_openError);
         return -1;
     }
@@ -133,20 +135,21 @@ int FfmpegActivePull::Open() {
     // is read from its first packet on, without waiting while analysis
     // decodes several frames (parameter sets that come in-band reach the
     // decoder with those packets). Its frame rate is measured from them.
-    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer);
+    const bool described = m_kind.rtsp && HasDescribedVideo(m_demuxer.get());
     if (!described) {
-        result = avformat_find_stream_info(m_demuxer, nullptr);
+        result = avformat_find_stream_info(m_demuxer.get(), nullptr);
         if (result < 0) {
             LogError("StreamClientImpl::Start(), Couldn't find stream information, retVal=", result);
+            LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
             return -1;
         }
     }
-    m_videoIndex = av_find_best_stream(m_demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m_videoIndex = av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m_videoIndex < 0) {
         LogError("StreamClientImpl::Start(), Didn't find a video stream, videoIndex=", m_videoIndex);
         return -1;
     }
-    av_dump_format(m_demuxer, 0, RedactUrlPassword(m_url).c_str(), 0);
+    av_dump_format(m_demuxer.get(), 0, RedactUrlPassword(m_url).c_str(), 0);
 
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
@@ -183,7 +186,7 @@ int FfmpegActivePull::Open() {
 }
 
 void FfmpegActivePull::Close() {
-    if (m_demuxer != nullptr) avformat_close_input(&m_demuxer);
+    m_demuxer.reset();
     m_filter.Close();
     m_videoIndex = -1;
     m_codecFmt = 0;

@@ -3,15 +3,14 @@
 // streams with FFmpeg's "h264_mp4toannexb" / "hevc_mp4toannexb" bitstream
 // filters. Streams that already are Annex-B pass through unchanged. Used on
 // the read-loop thread only.
-struct AVBSFContext;
+#include "FfmpegHandles.h"
+
 struct AVCodecParameters;
-struct AVPacket;
 struct AVRational;
 
 class FfmpegAnnexBFilter {
 public:
     FfmpegAnnexBFilter() = default;
-    ~FfmpegAnnexBFilter();
     FfmpegAnnexBFilter(const FfmpegAnnexBFilter&) = delete;
     FfmpegAnnexBFilter& operator=(const FfmpegAnnexBFilter&) = delete;
 
@@ -27,6 +26,6 @@ public:
     const AVPacket* Receive();
 
 private:
-    AVBSFContext* m_context = nullptr;
-    AVPacket* m_output = nullptr;
+    FfmpegBsfPtr m_context;
+    FfmpegPacketPtr m_output;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Diagnostics.h"
+#include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
 
@@ -21,7 +22,6 @@ FfmpegPassiveReceived::FfmpegPassiveReceived(int frameRateCtrl)
 
 FfmpegPassiveReceived::~FfmpegPassiveReceived() {
     Stop();
-    delete[] m_buffer;
 }
 
 int FfmpegPassiveReceived::Start(const char*, bool, StreamClientCallback* callback, const std::atomic<bool>* stopFlag) {
@@ -32,12 +32,9 @@ int FfmpegPassiveReceived::Start(const char*, bool, StreamClientCallback* callba
 }
 
 void FfmpegPassiveReceived::Stop() {
-    if (m_demuxer != nullptr) avformat_close_input(&m_demuxer);
-    if (m_ioContext != nullptr) {
-        // FFmpeg may have replaced the buffer; free the one it holds now.
-        av_freep(&m_ioContext->buffer);
-        avio_context_free(&m_ioContext);
-    }
+    // The demuxer reads through the I/O context: it goes first.
+    m_demuxer.reset();
+    m_ioContext.reset();
     m_videoIndex = -1;
     ClearStreamInfo();
 }
@@ -57,7 +54,7 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
         int piece = std::min(room, size);
         {
             AutoLock lock(m_bufferLock);
-            std::memcpy(m_buffer + m_buffered.load(), data, static_cast<size_t>(piece));
+            std::memcpy(m_buffer.get() + m_buffered.load(), data, static_cast<size_t>(piece));
             m_buffered += piece;
         }
         WakeWaiters();
@@ -84,8 +81,8 @@ int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destination
         AutoLock lock(m_bufferLock);
         int count = m_buffered.load();
         n = std::min(destinationSize, count);
-        std::memcpy(destination, m_buffer, static_cast<size_t>(n));
-        std::memmove(m_buffer, m_buffer + n, static_cast<size_t>(count - n));
+        std::memcpy(destination, m_buffer.get(), static_cast<size_t>(n));
+        std::memmove(m_buffer.get(), m_buffer.get() + n, static_cast<size_t>(count - n));
         m_buffered -= n;
     }
     WakeWaiters();
@@ -98,16 +95,16 @@ void FfmpegPassiveReceived::WaitForChange(int seen) {
 
 int FfmpegPassiveReceived::Open() {
     auto* readBuffer = static_cast<unsigned char*>(av_mallocz(kBufferSize));
-    m_ioContext = readBuffer != nullptr ? avio_alloc_context(readBuffer, kBufferSize, 0, this,
-                                                             &FfmpegPassiveReceived::ReadCallback, nullptr, nullptr)
-                                        : nullptr;
+    m_ioContext.reset(readBuffer != nullptr ? avio_alloc_context(readBuffer, kBufferSize, 0, this,
+                                                                 &FfmpegPassiveReceived::ReadCallback, nullptr, nullptr)
+                                            : nullptr);
     if (m_ioContext == nullptr) {
         av_free(readBuffer);
         LogError("FfmpegPassiveReceived() avio_alloc_context FAILED");
         return -1;
     }
     const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer(m_ioContext, &format, "h264", nullptr, 0, kBufferSize) < 0) {
+    if (av_probe_input_buffer(m_ioContext.get(), &format, "h264", nullptr, 0, kBufferSize) < 0) {
         LogError("FfmpegPassiveReceived() av_probe_input_buffer FAILED");
         return -1;
     }
@@ -116,20 +113,25 @@ int FfmpegPassiveReceived::Open() {
     // from this moment, also those the opening reads ahead.
     const auto firstBytes = std::chrono::steady_clock::now();
 
-    m_demuxer = avformat_alloc_context();
-    m_demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
-    m_demuxer->pb = m_ioContext;
-    WatchStopFlag(m_demuxer);
-    // On failure avformat_open_input frees the context (not the I/O context).
-    if (avformat_open_input(&m_demuxer, "test.h264", format, nullptr) < 0) {
+    AVFormatContext* demuxer = avformat_alloc_context();
+    demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
+    demuxer->pb = m_ioContext.get();
+    WatchStopFlag(demuxer);
+    // On failure avformat_open_input frees the context and nulls it (the
+    // I/O context stays).
+    const int opened = avformat_open_input(&demuxer, "test.h264", format, nullptr);
+    m_demuxer.reset(demuxer);
+    if (opened < 0) {
         LogError("FfmpegPassiveReceived() avformat open FAILED");
+        LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(opened));
         return -1;
     }
-    if (avformat_find_stream_info(m_demuxer, nullptr) < 0) {
+    if (int result = avformat_find_stream_info(m_demuxer.get(), nullptr); result < 0) {
         LogError("FfmpegPassiveReceived() avformat_find_stream_info FAILE");
+        LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(result));
         return -1;
     }
-    av_dump_format(m_demuxer, 0, "", 0);
+    av_dump_format(m_demuxer.get(), 0, "", 0);
 
     m_videoIndex = -1;
     for (unsigned i = 0; i < m_demuxer->nb_streams; ++i) {

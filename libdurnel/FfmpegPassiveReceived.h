@@ -12,6 +12,7 @@
 // bytes sleeps until the other side has acted or the client stops (both
 // wake the source's condition).
 #include <atomic>
+#include <memory>
 
 #include "CritSec.h"
 #include "DataParser.h"
@@ -42,8 +43,8 @@ private:
     // Waits until the buffered count differs from `seen` or a stop.
     void WaitForChange(int seen);
 
-    AVIOContext* m_ioContext = nullptr;
+    FfmpegIoContextPtr m_ioContext;
     CritSec m_bufferLock;
-    unsigned char* m_buffer = nullptr;
+    const std::unique_ptr<unsigned char[]> m_buffer;
     std::atomic<int> m_buffered{0};
 };

@@ -26,17 +26,16 @@ void IStreamClient::Destroy(IStreamClient** client) {
 
 StreamClientImpl::StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl) {
     LogInfo("LIBDURNEL VERSION:", kUndefined, " BUILDTIME:", kUndefined);
-    if (module == ActivePull)
-        m_source = m_pull = new FfmpegActivePull(frameRateCtrl);
-    else
-        m_source = new FfmpegPassiveReceived(frameRateCtrl);
+    if (module == ActivePull) {
+        auto pull = std::make_unique<FfmpegActivePull>(frameRateCtrl);
+        m_pull = pull.get();
+        m_source = std::move(pull);
+    } else {
+        m_source = std::make_unique<FfmpegPassiveReceived>(frameRateCtrl);
+    }
 }
 
-StreamClientImpl::~StreamClientImpl() {
-    Stop();
-    m_readThread.reset();
-    delete m_source;
-}
+StreamClientImpl::~StreamClientImpl() { Stop(); }
 
 int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* callback) {
     if (m_started || m_source == nullptr) return m_started ? 0 : -1;
@@ -49,7 +48,7 @@ int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* 
         return -1;
     }
     if (m_stopFlag) return -1;
-    m_readThread = std::make_shared<std::thread>(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
+    m_readThread = std::thread(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
     m_started = true;
     LogInfo("StreamClientImpl::Start(), end");
     return 0;
@@ -77,11 +76,9 @@ int StreamClientImpl::Stop() {
     m_stopFlag = true;
     m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes or room
     { AutoLock waitForPush(m_pushLock); }
-    if (m_readThread && m_readThread->joinable()) m_readThread->join();
-    m_readThread.reset();
-    delete m_source;
-    m_source = nullptr;
+    if (m_readThread.joinable()) m_readThread.join();
     m_pull = nullptr;
+    m_source.reset();
     return 0;
 }
 

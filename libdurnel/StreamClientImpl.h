@@ -2,8 +2,8 @@
 // The stream client behind IStreamClient: owns one source (pull or passive),
 // runs its read loop on a thread of its own and serialises Stop with pushes.
 //
-// Ownership: m_source is made by the constructor and deleted by Stop (or the
-// destructor); m_readThread runs ReadLoopThreadProcess from a successful
+// Ownership: m_source is made by the constructor and released by Stop (or
+// with the client); m_readThread runs ReadLoopThreadProcess from a successful
 // Start until the source ends the run or Stop joins it.
 // Threads: every function but PushData comes from the owner's thread; Stop
 // may also come from another thread while Start is still opening, which
@@ -45,11 +45,11 @@ public:
 private:
     void ReadLoopThreadProcess(const std::atomic<bool>* stopFlag);
 
-    DataParser* m_source = nullptr;
-    FfmpegActivePull* m_pull = nullptr;  // m_source when it is a pull source
+    std::unique_ptr<DataParser> m_source;
+    FfmpegActivePull* m_pull = nullptr;  // m_source when it is a pull source; owned there
     std::string m_openError;             // of the last failed Start
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopFlag{false};
-    std::shared_ptr<std::thread> m_readThread;
+    std::thread m_readThread;
     CritSec m_pushLock;
 };

@@ -27,12 +27,12 @@ int FfmpegDecoder::Open(int codecFmt, int /*outPixfmt*/) {
     m_codecFmt = codecFmt;
     if (!(m_useType == DECODE_USE_QSV && OpenQuickSync(codecFmt)) && OpenSoftware(codecFmt, 1) != 0) return -1;
 
-    m_AVFrame = av_frame_alloc();
+    m_AVFrame.reset(av_frame_alloc());
     if (m_AVFrame == nullptr) {
         LogError("FfmpegDecoder::Open() error. av_frame_alloc() error");
         return -1;
     }
-    m_AVPacket = av_packet_alloc();
+    m_AVPacket.reset(av_packet_alloc());
     if (m_AVPacket == nullptr) {
         LogError("FfmpegDecoder::Open() error. av_packet_alloc() error");
         return -1;
@@ -55,10 +55,10 @@ bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
         LogInfo("FfmpegDecoder::Open() no Quick Sync device, using the software decoder");
         return false;
     }
-    m_AVCodecCtx = avcodec_alloc_context3(codec);
-    if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx, codec, nullptr) < 0) {
+    m_AVCodecCtx.reset(avcodec_alloc_context3(codec));
+    if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogInfo("FfmpegDecoder::Open() Quick Sync decoder did not open, using the software decoder");
-        FreeCodecContext();
+        m_AVCodecCtx.reset();
         return false;
     }
     m_isSoftDecode = 0;
@@ -72,7 +72,7 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
         LogError("FfmpegDecoder::Open() error. NULL == pAVCodec");
         return -1;
     }
-    m_AVCodecCtx = avcodec_alloc_context3(codec);
+    m_AVCodecCtx.reset(avcodec_alloc_context3(codec));
     if (m_AVCodecCtx == nullptr) {
         LogError("FfmpegDecoder::Open() error. NULL == m_AVCodecCtx");
         return -1;
@@ -81,20 +81,18 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // one thread it decodes on the calling thread only.
     m_AVCodecCtx->thread_count = threads;
     m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
-    if (avcodec_open2(m_AVCodecCtx, codec, nullptr) < 0) {
+    if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
     }
     return 0;
 }
 
-void FfmpegDecoder::FreeCodecContext() { avcodec_free_context(&m_AVCodecCtx); }
-
 int FfmpegDecoder::Close() {
     m_opened.store(false, std::memory_order_release);
-    FreeCodecContext();
-    av_frame_free(&m_AVFrame);
-    av_packet_free(&m_AVPacket);
+    m_AVCodecCtx.reset();
+    m_AVFrame.reset();
+    m_AVPacket.reset();
     m_pictureBuffer.reset();
     m_pictureSize = 0;
     return 0;
@@ -116,14 +114,14 @@ bool FfmpegDecoder::ShouldSwitchToThreads(const unsigned char* data, uint32_t si
 
 bool FfmpegDecoder::ReopenWithThreads() {
     m_threadsTried = true;  // one attempt per decoder
-    FreeCodecContext();
+    m_AVCodecCtx.reset();
     if (OpenSoftware(m_codecFmt, m_frameThreads) == 0) {
         LogInfo("FfmpegDecoder::Decode() decoding on frame threads: ", m_frameThreads);
         return true;
     }
-    FreeCodecContext();
+    m_AVCodecCtx.reset();
     if (OpenSoftware(m_codecFmt, 1) == 0) return true;
-    FreeCodecContext();
+    m_AVCodecCtx.reset();
     m_opened.store(false, std::memory_order_release);
     return false;
 }
@@ -141,11 +139,11 @@ void FfmpegDecoder::NoteDecodeTime(std::chrono::steady_clock::time_point started
 int FfmpegDecoder::SendPacket(const unsigned char* data, uint32_t size) {
     // The packet points at the caller's bytes without owning them; libavcodec
     // takes its own padded copy of a packet that has no buffer reference.
-    av_packet_unref(m_AVPacket);
+    av_packet_unref(m_AVPacket.get());
     m_AVPacket->data = const_cast<unsigned char*>(data);
     m_AVPacket->size = static_cast<int>(size);
-    const int result = avcodec_send_packet(m_AVCodecCtx, m_AVPacket);
-    av_packet_unref(m_AVPacket);
+    const int result = avcodec_send_packet(m_AVCodecCtx.get(), m_AVPacket.get());
+    av_packet_unref(m_AVPacket.get());
     return result;
 }
 
@@ -169,7 +167,7 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     }
     // At most one picture per packet; a decoder that holds pictures back
     // hands out an earlier one, which then carries this packet's pts and seq.
-    result = avcodec_receive_frame(m_AVCodecCtx, m_AVFrame);
+    result = avcodec_receive_frame(m_AVCodecCtx.get(), m_AVFrame.get());
     NoteDecodeTime(started);
     if (result == AVERROR(EAGAIN)) {
         LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
@@ -183,8 +181,8 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
 }
 
 bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
-    const bool packed = PackPicture(m_AVFrame);
-    av_frame_unref(m_AVFrame);
+    const bool packed = PackPicture(m_AVFrame.get());
+    av_frame_unref(m_AVFrame.get());
     if (!packed) return false;
     m_deliveredSinceOpen = true;
     if (m_callback != nullptr)
@@ -197,11 +195,11 @@ int FfmpegDecoder::Flush() {
     // The end-of-stream packet makes the codec hand out what it held back.
     // Those pictures carry the time and number of the last packet: the
     // packets' own no longer travel with them.
-    if (avcodec_send_packet(m_AVCodecCtx, nullptr) >= 0) {
-        while (avcodec_receive_frame(m_AVCodecCtx, m_AVFrame) >= 0)
+    if (avcodec_send_packet(m_AVCodecCtx.get(), nullptr) >= 0) {
+        while (avcodec_receive_frame(m_AVCodecCtx.get(), m_AVFrame.get()) >= 0)
             DeliverFrame(m_lastPts, m_lastSeq);
     }
-    avcodec_flush_buffers(m_AVCodecCtx);
+    avcodec_flush_buffers(m_AVCodecCtx.get());
     return 0;
 }
 

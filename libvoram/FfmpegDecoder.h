@@ -19,14 +19,12 @@
 #include <cstddef>
 #include <memory>
 
+#include "FfmpegHandles.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "Yuv420Converter.h"
 
-struct AVCodec;
-struct AVCodecContext;
 struct AVFrame;
-struct AVPacket;
 
 class FfmpegDecoder : public VideoDecoder {
 public:
@@ -45,7 +43,6 @@ private:
     bool OpenQuickSync(int codecFmt);
     // Finds the software decoder by codec id and opens it (m_isSoftDecode 1).
     int OpenSoftware(int codecFmt, int threads);
-    void FreeCodecContext();
     // Decode thread: true when this packet should go to a frame-threaded
     // decoder instead, and one can start at it.
     bool ShouldSwitchToThreads(const unsigned char* data, uint32_t size) const;
@@ -66,9 +63,9 @@ private:
     enDecodeUseType m_useType;
     std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
     size_t m_pictureSize = 0;
-    AVCodecContext* m_AVCodecCtx = nullptr;
-    AVFrame* m_AVFrame = nullptr;
-    AVPacket* m_AVPacket = nullptr;
+    FfmpegCodecContextPtr m_AVCodecCtx;
+    FfmpegFramePtr m_AVFrame;
+    FfmpegPacketPtr m_AVPacket;
     std::atomic<bool> m_opened{false};
     int64_t m_lastPts = 0;  // of the last packet sent, for the pictures a flush delivers
     uint64_t m_lastSeq = 0;

@@ -112,22 +112,22 @@ void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
 }
 
 void VideoDecodeImpl::DecodeOneFrame() {
-    FramePool::PtrWrapper frame;
+    FramePool::Holder frame;
     m_framePool.WaitPop(frame, m_stop);
-    if (frame.Get() == nullptr) return;  // woken by a stop
+    if (frame.get() == nullptr) return;  // woken by a stop
     // A backlog that is large and still growing: the frames arrive faster
     // than this thread takes them (a backlog being worked off is not).
     const size_t backlog = m_framePool.Size();
     if (m_videoDecoder && backlog >= DecodeThreading::kBehindBacklog && backlog > m_lastBacklog)
         m_videoDecoder->FramesPilingUp();
     m_lastBacklog = backlog;
-    if (frame.Get()->Size() == 0) {
+    if (frame.get()->Size() == 0) {
         // The flush marker: every frame before it has been decoded.
         if (m_videoDecoder) m_videoDecoder->Flush();
         m_drainsDone.fetch_add(1);
         return;
     }
     if (m_videoDecoder &&
-        m_videoDecoder->Decode(frame.Get()->Data(), frame.Get()->Size(), frame.Get()->Pts(), frame.Get()->Seq()) != 0)
+        m_videoDecoder->Decode(frame.get()->Data(), frame.get()->Size(), frame.get()->Pts(), frame.get()->Seq()) != 0)
         LogError("m_videoDecoder->Decode() error. retVal != 0");
 }

@@ -1,12 +1,8 @@
 #include "Yuv420Converter.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libswscale/swscale.h>
-}
-
-Yuv420Converter::~Yuv420Converter() {
-    sws_freeContext(m_sws);
-    av_frame_free(&m_converted);
 }
 
 bool Yuv420Converter::IsPlanar420(int pixelFormat) {
@@ -19,21 +15,22 @@ const AVFrame* Yuv420Converter::Convert(const AVFrame* source) {
     const AVPixelFormat format = static_cast<AVPixelFormat>(source->format);
     // The same scaler settings as FFmpeg's own format conversion, so the
     // result matches what its command line produces for the same picture.
-    m_sws = sws_getCachedContext(m_sws, w, h, format, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The cached call frees the old scaler when it makes a new one.
+    m_sws.reset(sws_getCachedContext(m_sws.release(), w, h, format, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr));
     if (m_sws == nullptr) return nullptr;
     if (m_converted == nullptr || m_converted->width != w || m_converted->height != h) {
-        av_frame_free(&m_converted);
-        m_converted = av_frame_alloc();
+        m_converted.reset(av_frame_alloc());
         if (m_converted == nullptr) return nullptr;
         m_converted->width = w;
         m_converted->height = h;
         m_converted->format = AV_PIX_FMT_YUV420P;
-        if (av_frame_get_buffer(m_converted, 0) < 0) {
-            av_frame_free(&m_converted);
+        if (av_frame_get_buffer(m_converted.get(), 0) < 0) {
+            m_converted.reset();
             return nullptr;
         }
     }
-    if (sws_scale(m_sws, source->data, source->linesize, 0, h, m_converted->data, m_converted->linesize) != h)
+    if (sws_scale(m_sws.get(), source->data, source->linesize, 0, h, m_converted->data, m_converted->linesize) != h)
         return nullptr;
-    return m_converted;
+    return m_converted.get();
 }

@@ -3,16 +3,12 @@
 // NV12, 4:2:2, 4:4:4, 4:0:0, high bit depths) into an 8-bit planar 4:2:0
 // picture of the same size, so every picture can be packed as I420.
 // Decode thread only.
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "FfmpegHandles.h"
 
-struct SwsContext;
 
 class Yuv420Converter {
 public:
     Yuv420Converter() = default;
-    ~Yuv420Converter();
     Yuv420Converter(const Yuv420Converter&) = delete;
     Yuv420Converter& operator=(const Yuv420Converter&) = delete;
 
@@ -24,6 +20,6 @@ public:
     const AVFrame* Convert(const AVFrame* source);
 
 private:
-    SwsContext* m_sws = nullptr;
-    AVFrame* m_converted = nullptr;
+    FfmpegScalerPtr m_sws;
+    FfmpegFramePtr m_converted;
 };

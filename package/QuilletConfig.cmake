@@ -2,14 +2,21 @@
 #   Quillet::platform   the platform layer a host links (COM runtime,
 #                       windows, registry), with the include folders of
 #                       <quillet/QuilletLib.h> and <windows.h>
+#   Quillet::log        the log of every Quillet library, with the host's sink
+#                       (<quillet/QuilletLog.h>); Quillet::platform brings it
 #   Quillet_MODULE      the control's module, loaded through the registry
 #   Quillet_REGSVR      the tool that registers it
 get_filename_component(_quillet_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 if(NOT TARGET Quillet::platform)
+  add_library(Quillet::log SHARED IMPORTED)
+  set_target_properties(Quillet::log PROPERTIES
+    IMPORTED_LOCATION "${_quillet_prefix}/lib/libquillet_log.so"
+    INTERFACE_INCLUDE_DIRECTORIES "${_quillet_prefix}/include")
   add_library(Quillet::platform SHARED IMPORTED)
   set_target_properties(Quillet::platform PROPERTIES
     IMPORTED_LOCATION "${_quillet_prefix}/lib/libquillet_platform.so"
-    INTERFACE_INCLUDE_DIRECTORIES "${_quillet_prefix}/include;${_quillet_prefix}/include/quillet")
+    INTERFACE_INCLUDE_DIRECTORIES "${_quillet_prefix}/include;${_quillet_prefix}/include/quillet"
+    INTERFACE_LINK_LIBRARIES Quillet::log)
 endif()
 set(Quillet_MODULE "${_quillet_prefix}/lib/libquillet.so")
 set(Quillet_REGSVR "${_quillet_prefix}/bin/regsvr")

@@ -29,7 +29,7 @@ int Save(const RECT& area, const char* path, const char* origin) {
     std::string error;
     bool written = false;
     bool inside = WithArea(area, [&](const gdi::Surface& screen, const RECT& part) {
-        written = gdiplus::WritePng(path, screen.Row(part.top) + part.left * 4, part.right - part.left,
+        written = gdi::WritePng(path, screen.Row(part.top) + part.left * 4, part.right - part.left,
                                     part.bottom - part.top, screen.stride, false, error);
     });
     if (!inside) error = "area outside the screen";

@@ -42,7 +42,7 @@ void WINAPI GdiplusShutdown(ULONG_PTR token) {
 
 // The decoded picture and the buffer of an outstanding LockBits.
 struct Image::ImageData {
-    gdiplus::PngPicture picture;
+    gdi::PngPicture picture;
     PixelFormat format = PixelFormatUndefined;
     std::vector<uint8_t> lockBuffer;
     bool locked = false;
@@ -87,22 +87,22 @@ Bitmap::Bitmap(const WCHAR* filename, BOOL) {
     }
     std::string path = PathFromWide(filename);
     std::string error;
-    if (!gdiplus::ReadPng(path, m_data->picture, error)) {
+    if (!gdi::ReadPng(path, m_data->picture, error)) {
         LogError("Gdiplus::Bitmap::Bitmap() cannot load ", path, ": ", error);
-        m_data->picture = gdiplus::PngPicture();
+        m_data->picture = gdi::PngPicture();
         FILE* probe = std::fopen(path.c_str(), "rb");
         if (probe) std::fclose(probe);
         m_lastStatus = probe ? UnknownImageFormat : FileNotFound;
         return;
     }
     switch (m_data->picture.layout) {
-    case gdiplus::enPngLayout::Indexed8:
+    case gdi::enPngLayout::Indexed8:
         m_data->format = PixelFormat8bppIndexed;
         break;
-    case gdiplus::enPngLayout::Bgr24:
+    case gdi::enPngLayout::Bgr24:
         m_data->format = PixelFormat24bppRGB;
         break;
-    case gdiplus::enPngLayout::Bgra32:
+    case gdi::enPngLayout::Bgra32:
         m_data->format = PixelFormat32bppARGB;
         break;
     }
@@ -114,18 +114,18 @@ Bitmap* Bitmap::FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement)
 
 namespace {
 // Pixel (x, y) of the picture as non-premultiplied 0xAARRGGBB.
-uint32_t ReadArgb(const gdiplus::PngPicture& p, int x, int y) {
+uint32_t ReadArgb(const gdi::PngPicture& p, int x, int y) {
     const uint8_t* row = p.pixels.data() + static_cast<size_t>(y) * p.stride;
     switch (p.layout) {
-    case gdiplus::enPngLayout::Bgra32: {
+    case gdi::enPngLayout::Bgra32: {
         const uint8_t* q = row + x * 4;
         return (uint32_t(q[3]) << 24) | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
     }
-    case gdiplus::enPngLayout::Bgr24: {
+    case gdi::enPngLayout::Bgr24: {
         const uint8_t* q = row + x * 3;
         return 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
     }
-    case gdiplus::enPngLayout::Indexed8:
+    case gdi::enPngLayout::Indexed8:
         return row[x] < p.palette.size() ? p.palette[row[x]] : 0xFF000000u;
     }
     return 0;
@@ -136,7 +136,7 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     if (!data) return m_lastStatus = InvalidParameter;
     if (m_data->picture.pixels.empty()) return m_lastStatus = WrongState;
     if (m_data->locked) return m_lastStatus = WrongState;
-    const gdiplus::PngPicture& p = m_data->picture;
+    const gdi::PngPicture& p = m_data->picture;
     Rect area = rect ? *rect : Rect{0, 0, p.width, p.height};
     if (area.X < 0 || area.Y < 0 || area.Width <= 0 || area.Height <= 0 || area.X + area.Width > p.width ||
         area.Y + area.Height > p.height)

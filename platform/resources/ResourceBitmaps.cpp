@@ -55,9 +55,9 @@ bool ViewPackedDib(const unsigned char* data, size_t size, Surface& view, std::v
     return true;
 }
 
-bool ViewPng(const unsigned char* data, size_t size, gdiplus::PngPicture& picture, Surface& view) {
+bool ViewPng(const unsigned char* data, size_t size, gdi::PngPicture& picture, Surface& view) {
     std::string error;
-    if (!gdiplus::ReadPngMemory(data, size, picture, error)) {
+    if (!gdi::ReadPngMemory(data, size, picture, error)) {
         LogError("LoadBitmapW() bad PNG resource: ", error);
         return false;
     }
@@ -66,8 +66,8 @@ bool ViewPng(const unsigned char* data, size_t size, gdiplus::PngPicture& pictur
     view.height = picture.height;
     view.stride = picture.stride;
     view.topDown = true;
-    view.bpp = picture.layout == gdiplus::enPngLayout::Bgra32  ? 32
-               : picture.layout == gdiplus::enPngLayout::Bgr24 ? 24
+    view.bpp = picture.layout == gdi::enPngLayout::Bgra32  ? 32
+               : picture.layout == gdi::enPngLayout::Bgr24 ? 24
                                                                : 8;
     for (uint32_t argb : picture.palette)
         view.palette.push_back(
@@ -105,7 +105,7 @@ HBITMAP LoadBitmapResource(HINSTANCE instance, LPCWSTR name, bool dibSection, in
     size_t size = SizeofResource(instance, resource);
     Surface view;
     std::vector<uint8_t> widened;
-    gdiplus::PngPicture picture;
+    gdi::PngPicture picture;
     static const unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G'};
     bool ok = size >= 4 && std::memcmp(data, kPngSignature, 4) == 0 ? ViewPng(data, size, picture, view)
                                                                     : ViewPackedDib(data, size, view, widened);

@@ -32,7 +32,10 @@ AdapterBase::~AdapterBase() {
 }
 
 void AdapterBase::PostNotify(int code, LPARAM value) const {
-    if (code == NOTIFY_END) m_runEnded = true;
+    if (code == NOTIFY_END) {
+        m_runEnded = true;
+        HoldChanged();
+    }
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
 }
 
@@ -56,12 +59,14 @@ LPARAM AdapterBase::DurationNotifyValue() const {
 int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
     if (!videoWnd) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: no video window");
         return -1;
     }
     m_render.SetTarget(videoWnd, D3DFMT_YV12);
     m_render.ReleaseD3d();
     if (m_render.InitD3d() != 0) {
         LogError("init d3d failed");
+        LogError("AdapterBase::InitDecodeAndRender() cause: the Direct3D device could not be made for the video window");
         return -1;
     }
     m_framesToDecoder = 0;
@@ -205,6 +210,7 @@ int AdapterBase::TogglePause() {
     if (m_running.load() <= 0 || !m_streamClient) return -1;
     const int result = m_streamClient->Pause();
     m_paused = m_streamClient->CheckPaused() == 0;
+    HoldChanged();
     return result;
 }
 

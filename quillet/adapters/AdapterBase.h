@@ -94,6 +94,8 @@ protected:
     // handed to the decoder marks the signal lost.
     void StartSilenceWatch(int silenceMs = kSourceSilenceMs);
     void StopSilenceWatch() { m_silenceWatch.Stop(); }
+    // m_paused or m_runEnded changed: the watch looks at once.
+    void HoldChanged() const { m_silenceWatch.HoldChanged(); }
     // Any thread: while running, posts 903 once per outage and shows no
     // picture until the source delivers again; the first picture after that
     // posts 881 once more.

@@ -67,7 +67,11 @@ int DahuaAdapter::DeviceLogin() {
     // The password leaves no copy behind on the stack.
     explicit_bzero(in.szPassword, sizeof(in.szPassword));
     if (m_loginHandle == 0) {
-        LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", m_sdk ? m_sdk->GetLastError() : 0);
+        const auto code = m_sdk ? m_sdk->GetLastError() : 0;
+        LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", code);
+        LogError("DahuaAdapter::DeviceLogin() cause: ",
+                 m_sdk ? "the SDK refused the login to " : "the SDK is not loaded, no login to ",
+                 ParameterText(PARAM_DEVADDRESS), ":", m_port, " with error ", code);
         return -1;
     }
     std::lock_guard<std::mutex> registryLock(Logins().lock);

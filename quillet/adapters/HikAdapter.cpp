@@ -8,6 +8,7 @@
 #include "MediaFormat.h"
 #include "ParamLocalTime.h"
 #include "PlayNotify.h"
+#include "ScheduleScale.h"
 #include "windows.h"
 
 namespace {
@@ -44,7 +45,7 @@ void Wipe(void* data, size_t size) {
 HikAdapter::HikAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd), m_demuxer(this) {
     NET_DVR_Init();
     NET_DVR_SetConnectTime(3000, 1);
-    NET_DVR_SetReconnect(10000, 1);
+    NET_DVR_SetReconnect(static_cast<DWORD>(ScheduleMs(10000)), 1);
 }
 
 HikAdapter::~HikAdapter() {
@@ -69,7 +70,10 @@ int HikAdapter::DeviceLogin() {
     Wipe(login.sPassword, sizeof(login.sPassword));
     Wipe(&password[0], password.size());
     if (m_loginId < 0) {
-        LogError("HikAdapter::DeviceLogin() Login failed, error code:", NET_DVR_GetLastError());
+        const DWORD code = NET_DVR_GetLastError();
+        LogError("HikAdapter::DeviceLogin() Login failed, error code:", code);
+        LogError("HikAdapter::DeviceLogin() cause: the SDK refused the login to ", ParameterText(PARAM_DEVADDRESS), ":",
+                 m_port, " with error ", code);
         return -1;
     }
     m_firstDigitalChannel = device.byStartDChan;
@@ -268,7 +272,7 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         return;
     }
     if (m_lastDelivery != 0) {
-        const uint32_t interval = 1000 / packet.dwFrameRate;
+        const uint32_t interval = static_cast<uint32_t>(ScheduleMs(1000 / packet.dwFrameRate));
         const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - m_lastDelivery);
         if (elapsed < interval) PlayBackSleep(interval - elapsed);
         if (PlayBackStopping()) return;  // a stop cut the wait short: the frame is not delivered
@@ -288,6 +292,7 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
 int HikAdapter::TogglePause() {
     if (m_running.load() <= 0) return -1;
     m_paused = !m_paused.load();
+    HoldChanged();
     return 0;
 }
 

@@ -1,13 +1,8 @@
 #include "SilenceWatch.h"
 
-#include <algorithm>
 #include <chrono>
 
-namespace {
-// How often the watch looks at a held source, so a release restarts the
-// silence within this much.
-constexpr int64_t kHeldPollMs = 250;
-}  // namespace
+#include "ScheduleScale.h"
 
 int64_t SilenceWatch::NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -17,24 +12,47 @@ int64_t SilenceWatch::NowMs() {
 void SilenceWatch::Start(int silenceMs, std::function<bool()> isHeld, std::function<void()> onSilence) {
     Stop();
     m_stopping = false;
+    m_holdChanged = false;
     Feed();
-    m_thread = std::thread(
-        [this, silenceMs, held = std::move(isHeld), silence = std::move(onSilence)] { Run(silenceMs, held, silence); });
+    m_thread = std::thread([this, silence = ScheduleMs(silenceMs), held = std::move(isHeld),
+                            lost = std::move(onSilence)] { Run(silence, held, lost); });
 }
 
-void SilenceWatch::Run(int silenceMs, const std::function<bool()>& isHeld, const std::function<void()>& onSilence) {
+void SilenceWatch::Run(int64_t silenceMs, const std::function<bool()>& isHeld,
+                       const std::function<void()>& onSilence) {
+    using Clock = std::chrono::steady_clock;
+    bool held = false;  // what isHeld answered at the last look
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        const int64_t silent = NowMs() - m_lastFeedMs.load(std::memory_order_relaxed);
-        const int64_t waitMs = std::min(kHeldPollMs, std::max<int64_t>(silenceMs - silent, 1));
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_stopping; })) return;
-        if (isHeld()) {
+        // Held: look again after a silence at the latest. Otherwise the
+        // silence is due silenceMs after the last feed; a feed since only
+        // moves that later, so waking early and looking again is enough.
+        const int64_t waitMs = held ? silenceMs : m_lastFeedMs.load(std::memory_order_relaxed) + silenceMs - NowMs();
+        m_wake.wait_until(lock, Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0),
+                          [this] { return m_stopping || m_holdChanged; });
+        if (m_stopping) return;
+        m_holdChanged = false;
+        lock.unlock();
+        const bool heldNow = isHeld();
+        if (heldNow || held) {
+            // Time while held does not count: the silence starts again at the
+            // release.
             Feed();
         } else if (NowMs() - m_lastFeedMs.load(std::memory_order_relaxed) >= silenceMs) {
             onSilence();
             Feed();
         }
+        held = heldNow;
+        lock.lock();
     }
+}
+
+void SilenceWatch::HoldChanged() const {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_holdChanged = true;
+    }
+    m_wake.notify_all();
 }
 
 void SilenceWatch::Stop() {

@@ -1,11 +1,14 @@
 #pragma once
 // Watches a source for silence on a thread of its own: each time nothing was
 // fed for silenceMs (time while held does not count), it calls onSilence on
-// that thread and counts the silence afresh from then.
+// that thread and counts the silence afresh from then. silenceMs runs on the
+// schedule's clock (ScheduleScale.h). The thread sleeps until the silence is
+// due, a stop, or a change of the hold; it does not poll.
 //
 // Threads: Start and Stop run on the thread that owns the run (never at the
-// same time); Feed on any thread. isHeld and onSilence run on the watch's
-// thread and must not block; none runs once Stop has returned.
+// same time); Feed and HoldChanged on any thread. isHeld and onSilence run
+// on the watch's thread with no lock of the watch held, must not block, and
+// none runs once Stop has returned.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -24,16 +27,23 @@ public:
     void Start(int silenceMs, std::function<bool()> isHeld, std::function<void()> onSilence);
     // The source delivered.
     void Feed() { m_lastFeedMs.store(NowMs(), std::memory_order_relaxed); }
+    // What isHeld answers may have changed (a pause, a resume, an end): the
+    // watch looks at once, and a hold that ended counts the silence afresh
+    // from now. Without this call the watch still looks once per silenceMs,
+    // so a missed change delays a loss but never reports one early.
+    void HoldChanged() const;
     // Ends the watch and joins its thread; nothing when none runs.
     void Stop();
 
 private:
     static int64_t NowMs();
-    void Run(int silenceMs, const std::function<bool()>& isHeld, const std::function<void()>& onSilence);
+    void Run(int64_t silenceMs, const std::function<bool()>& isHeld, const std::function<void()>& onSilence);
 
     std::atomic<int64_t> m_lastFeedMs{0};
-    std::mutex m_lock;  // guards m_stopping for the wait
-    std::condition_variable m_wake;
+    // A note of a change, so an owner may give it from a const function.
+    mutable std::mutex m_lock;  // guards m_stopping and m_holdChanged for the wait
+    mutable std::condition_variable m_wake;
     bool m_stopping = false;
+    mutable bool m_holdChanged = false;
     std::thread m_thread;
 };

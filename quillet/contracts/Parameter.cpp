@@ -1,8 +1,8 @@
 #include "Parameter.h"
 
+#include <cctype>
+#include <charconv>
 #include <ctime>
-
-#include <boost/lexical_cast.hpp>
 
 void Parameter::Set(const std::string& key, const std::string& value) { m_values[key] = value; }
 
@@ -14,8 +14,14 @@ int Parameter::Get(const std::string& key, std::string& out) const {
 }
 
 int Parameter::ToInt(const std::string& text, int32_t& out) {
+    // An optional sign and decimal digits, nothing else, the value in range.
+    // from_chars reads a "-" but no "+", so a "+" before a digit is skipped.
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    if (last - first >= 2 && first[0] == '+' && std::isdigit(static_cast<unsigned char>(first[1]))) ++first;
     int32_t value = 0;
-    if (!boost::conversion::try_lexical_convert(text, value)) return -1;
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last) return -1;
     out = value;
     return 0;
 }

@@ -2,23 +2,25 @@
 
 #include <algorithm>
 
-#include <boost/algorithm/string/regex.hpp>
-#include <boost/regex.hpp>
-
 #include "Parameter.h"
 
 namespace {
-// Splits at every occurrence of the single character sep, keeping empty parts.
-std::vector<std::string> SplitAt(const std::string& text, const char* sep) {
+// Splits at every occurrence of sep, keeping empty parts.
+std::vector<std::string> SplitAt(const std::string& text, char sep) {
     std::vector<std::string> parts;
-    boost::algorithm::split_regex(parts, text, boost::regex(sep));
+    size_t start = 0;
+    for (size_t at = text.find(sep); at != std::string::npos; at = text.find(sep, start)) {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
     return parts;
 }
 
 // A shape's points from one ";" segment (fewer than 4 items: none).
 PointList ParseSegment(const std::string& segment) {
     PointList points;
-    std::vector<std::string> items = SplitAt(segment, "\\]");
+    std::vector<std::string> items = SplitAt(segment, ']');
     if (items.size() < 4) return points;
     for (std::string item : items) {
         if (item.empty()) continue;
@@ -44,7 +46,7 @@ std::string FormatShapeText(const PointList& points) {
 
 std::vector<PointList> ParseMultiShape(const std::string& text) {
     std::vector<PointList> shapes;
-    for (const std::string& segment : SplitAt(text, ";")) {
+    for (const std::string& segment : SplitAt(text, ';')) {
         if (segment.empty()) continue;
         PointList points = ParseSegment(segment);
         if (points.size() >= 5) shapes.push_back(std::move(points));

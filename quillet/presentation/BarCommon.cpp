@@ -1,6 +1,6 @@
 #include "BarCommon.h"
 
-#include <boost/format.hpp>
+#include <cstdio>
 
 #include "winresource.h"
 
@@ -14,7 +14,9 @@ ClockValues ToClock(int ms) {
 }
 
 std::string ClockText(int hours, int minutes, int seconds) {
-    return (boost::format("%02d:%02d:%02d") % hours % minutes % seconds).str();
+    char text[40];  // room for three full ints, the colons and the NUL
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hours, minutes, seconds);
+    return text;
 }
 
 std::string ClockText(int ms) {

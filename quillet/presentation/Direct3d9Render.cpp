@@ -6,7 +6,7 @@
 
 namespace {
 
-typedef boost::unique_lock<boost::recursive_mutex> RenderLock;
+typedef std::unique_lock<std::recursive_mutex> RenderLock;
 
 constexpr DWORD kVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 constexpr UINT kVertexStride = 20;

@@ -19,7 +19,7 @@
 // drawn and one line list for all shapes, so its cost does not grow with the
 // number of shapes, and the control's thread never waits for a rebuild on the
 // renderer's lock.
-#include <boost/thread/recursive_mutex.hpp>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -107,7 +107,7 @@ private:
     void ReleaseLineBuffer();
     void ReleaseLayerBuffer();
 
-    boost::recursive_mutex m_lock;
+    std::recursive_mutex m_lock;
     HWND m_hwnd = nullptr;
     // 0 stretches over the client area, 1 fits with the picture's aspect
     // ratio, 2 fills by cropping. The control uses 0 only.

@@ -203,9 +203,9 @@ TEST(PullFileLog, NonRtspUrlsUseTheRtmpMessage) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(client->Start(path.c_str(), true, &recorder), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nStreamClientImpl::Start(), RTMP URL=" + path), std::string::npos) << out;
-    EXPECT_NE(out.find("\nFfmpegActivePull::Start(), time_base.den=12800, time_base.num=1"), std::string::npos);
-    EXPECT_NE(out.find("\nStreamClientImpl::Start(), end"), std::string::npos);
+    EXPECT_NE(out.find("StreamClientImpl::Start(), RTMP URL=" + path + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FfmpegActivePull::Start(), time_base.den=12800, time_base.num=1\n"), std::string::npos);
+    EXPECT_NE(out.find("StreamClientImpl::Start(), end\n"), std::string::npos);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST(RtspOpen, LogsTheUrlWithoutItsPassword) {
         EXPECT_EQ(client->Start(url.c_str(), true, &recorder), -1);
         std::string out = testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(out.find("\nStreamClientImpl::Start(), RTSP URL=" + scheme + "://viewer:***@" + hostPort + "/stream"),
+        EXPECT_NE(out.find("StreamClientImpl::Start(), RTSP URL=" + scheme + "://viewer:***@" + hostPort + "/stream\n"),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("s3cr3t"), std::string::npos) << out;

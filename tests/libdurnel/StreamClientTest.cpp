@@ -47,7 +47,7 @@ TEST(StreamClient, CreateWritesTheVersionMessage) {
     IStreamClient* client = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
     std::string out = testing::internal::GetCapturedStdout();
     IStreamClient::Destroy(&client);
-    EXPECT_NE(out.find("\nLIBDURNEL VERSION:Undefine BUILDTIME:Undefine"), std::string::npos) << out;
+    EXPECT_NE(out.find("LIBDURNEL VERSION:Undefine BUILDTIME:Undefine\n"), std::string::npos) << out;
 }
 
 TEST(StreamClient, SecondStartKeepsTheFirstRunAndStopReleasesTheSource) {

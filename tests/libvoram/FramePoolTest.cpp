@@ -24,9 +24,9 @@ struct Counted {
 using Ring = CirCularBuffer<Counted>;
 
 int PopId(Ring& ring) {
-    Ring::PtrWrapper out;
+    Ring::Holder out;
     ring.Pop(out);
-    return out.Get() ? out.Get()->id : -1;
+    return out.get() ? out.get()->id : -1;
 }
 
 TEST(CirCularBuffer, PopsInPushOrderAcrossManyWrapArounds) {
@@ -47,7 +47,7 @@ TEST(CirCularBuffer, PopsInPushOrderAcrossManyWrapArounds) {
     ASSERT_EQ(static_cast<int>(popped.size()), next);
     for (int i = 0; i < next; ++i)
         EXPECT_EQ(popped[i], i);
-    EXPECT_EQ(static_cast<int>(deleted.size()), next);  // each popped item deleted by its wrapper, once
+    EXPECT_EQ(static_cast<int>(deleted.size()), next);  // each popped item deleted by its holder, once
 }
 
 TEST(CirCularBuffer, PushOnFullRingReplacesTheOldest) {
@@ -63,23 +63,22 @@ TEST(CirCularBuffer, PushOnFullRingReplacesTheOldest) {
     EXPECT_EQ(ring.Size(), 0u);
 }
 
-TEST(CirCularBuffer, EmptyPopLeavesTheWrapperAsItWas) {
+TEST(CirCularBuffer, EmptyPopLeavesTheHolderAsItWas) {
     std::vector<int> deleted;
     Ring ring(2);
-    Ring::PtrWrapper empty;
+    Ring::Holder empty;
     ring.Pop(empty);
-    EXPECT_EQ(empty.Get(), nullptr);
-    EXPECT_FALSE(empty.Owns());
+    EXPECT_EQ(empty.get(), nullptr);
 
-    // A wrapper that already holds an item keeps it when the ring is empty,
+    // A holder that already holds an item keeps it when the ring is empty,
     // and gives it up (deleted) when it takes over a popped one.
-    Ring::PtrWrapper held(new Counted(7, &deleted));
+    Ring::Holder held(new Counted(7, &deleted));
     ring.Pop(held);
-    EXPECT_EQ(held.Get()->id, 7);
+    EXPECT_EQ(held.get()->id, 7);
     ring.Push(new Counted(8, &deleted));
     ring.Pop(held);
     EXPECT_EQ(deleted, std::vector<int>({7}));
-    EXPECT_EQ(held.Get()->id, 8);
+    EXPECT_EQ(held.get()->id, 8);
 }
 
 // A consumer waiting on the empty ring is woken by a push from another
@@ -90,9 +89,9 @@ TEST(CirCularBuffer, WaitPopIsWokenByAPushAndByAStop) {
     std::atomic<bool> stop{false};
     int got = -2;
     std::thread consumer([&] {
-        Ring::PtrWrapper out;
+        Ring::Holder out;
         ring.WaitPop(out, stop);
-        got = out.Get() ? out.Get()->id : -1;
+        got = out.get() ? out.get()->id : -1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it wait
     ring.Push(new Counted(5, &deleted));
@@ -100,9 +99,9 @@ TEST(CirCularBuffer, WaitPopIsWokenByAPushAndByAStop) {
     EXPECT_EQ(got, 5);
 
     std::thread stopped([&] {
-        Ring::PtrWrapper out;
+        Ring::Holder out;
         ring.WaitPop(out, stop);
-        got = out.Get() ? out.Get()->id : -1;
+        got = out.get() ? out.get()->id : -1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop = true;
@@ -130,21 +129,6 @@ TEST(CirCularBuffer, DestroyingDeletesEveryQueuedItemExactlyOnce) {
         EXPECT_EQ(none.Size(), 0u);
     }
     EXPECT_EQ(deleted, std::vector<int>({9}));
-}
-
-TEST(CirCularBuffer, MovingAWrapperMovesOwnership) {
-    std::vector<int> deleted;
-    {
-        Ring::PtrWrapper a(new Counted(1, &deleted));
-        Ring::PtrWrapper b(std::move(a));
-        EXPECT_FALSE(a.Owns());
-        EXPECT_EQ(a.Get(), nullptr);
-        EXPECT_TRUE(b.Owns());
-        Ring::PtrWrapper c(new Counted(2, &deleted));
-        c = std::move(b);  // c's own item goes first
-        EXPECT_EQ(deleted, std::vector<int>({2}));
-    }
-    EXPECT_EQ(deleted, std::vector<int>({2, 1}));
 }
 
 TEST(FrameEx, CopiesTheBytesOrStaysEmpty) {
@@ -175,10 +159,10 @@ TEST(FramePool, HoldsAHundredFramesInOrder) {
         pool.Push(new FrameEx(&byte, 1, 0, seq));
     EXPECT_EQ(pool.Size(), 100u);
     for (uint64_t seq = 0; seq < 100; ++seq) {
-        FramePool::PtrWrapper out;
+        FramePool::Holder out;
         pool.Pop(out);
-        ASSERT_NE(out.Get(), nullptr);
-        EXPECT_EQ(out.Get()->Seq(), seq);
+        ASSERT_NE(out.get(), nullptr);
+        EXPECT_EQ(out.get()->Seq(), seq);
     }
     EXPECT_EQ(pool.Size(), 0u);
 }

@@ -77,7 +77,7 @@ protected:
 TEST(VideoDecode, CreateLogsTheVersionAndDestroyClearsThePointer) {
     testing::internal::CaptureStdout();
     IVideoDecode* decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nLIBVORAM VERSION:Undefine BUILDTIME:Undefine");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LIBVORAM VERSION:Undefine BUILDTIME:Undefine\n");
     EXPECT_STREQ(decoder->GetLibVersion(), "Undefine");
     EXPECT_STREQ(decoder->GetBuildTime(), "Undefine");
     EXPECT_EQ(decoder->StopDecode(), 0);  // not running: harmless
@@ -94,8 +94,8 @@ TEST_F(VideoDecodeTest, IncomingFrameGates) {
     EXPECT_EQ(m_decoder->IncomingFrame(Units()[0].bytes.data(), 10, 0, 1, CODEC_FMT_H264), -1);
     EXPECT_EQ(m_decoder->StartDecode(true, 1, &pictures), 0);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\nnot start decode"), std::string::npos) << out;
-    EXPECT_NE(out.find("\ndisableRendering(true) outPixfmt(1)\nVideoDecodeImpl::StartDecode() success"),
+    EXPECT_NE(out.find("not start decode\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("disableRendering(true) outPixfmt(1)\nVideoDecodeImpl::StartDecode() success\n"),
               std::string::npos)
         << out;
 
@@ -106,7 +106,7 @@ TEST_F(VideoDecodeTest, IncomingFrameGates) {
     EXPECT_EQ(m_decoder->IncomingFrame(bytes, 0, 0, 1, CODEC_FMT_H264), -1);
     EXPECT_EQ(m_decoder->IncomingFrame(bytes, 10, 0, 1, 0), -1);
     EXPECT_EQ(m_decoder->IncomingFrame(bytes, 10, 0, 1, 3), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "not support format, codecFmt(0)not support format, codecFmt(3)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "not support format, codecFmt(0)\nnot support format, codecFmt(3)\n");
 
     FeedAccepted(0, 9);
     ASSERT_TRUE(pictures.WaitForSeq(9));
@@ -121,7 +121,7 @@ TEST_F(VideoDecodeTest, IncomingFrameGates) {
     m_decoder->StopDecode();
     testing::internal::CaptureStdout();
     EXPECT_EQ(Feed(10), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nnot start decode");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not start decode\n");
 }
 
 // The end of a stream: a drain waits for the frames queued before it, never

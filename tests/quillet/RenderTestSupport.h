@@ -18,20 +18,20 @@
 // Reaches the renderer's inner state for tests.
 struct Direct3d9RenderInspector {
     static IDirect3DDevice9* Device(Direct3d9Render& render) {
-        boost::unique_lock<boost::recursive_mutex> lock(render.m_lock);
+        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_device;
     }
     static void SetScaleMode(Direct3d9Render& render, int mode) {
-        boost::unique_lock<boost::recursive_mutex> lock(render.m_lock);
+        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         render.m_scaleMode = mode;
     }
     static bool HasSurface(Direct3d9Render& render) {
-        boost::unique_lock<boost::recursive_mutex> lock(render.m_lock);
+        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_surface != nullptr;
     }
     // The last presented frame; false when there is no device.
     static bool ReadBackBuffer(Direct3d9Render& render, std::vector<uint32_t>* pixels, UINT* width, UINT* height) {
-        boost::unique_lock<boost::recursive_mutex> lock(render.m_lock);
+        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_device && D3d9Test_ReadBackBuffer(render.m_device, pixels, width, height) == 0;
     }
 };

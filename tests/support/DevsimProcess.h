@@ -33,6 +33,7 @@ public:
     DevsimProcess& operator=(const DevsimProcess&) = delete;
 
     bool Running() { return m_process && m_process->Running(); }
+    pid_t Pid() const { return m_process->Pid(); }
     int Port() const { return m_port; }
     const DevsimOptions& Options() const { return m_options; }
     // Sends a fault verb (WireProtocol.h); true when the simulator took it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,11 +68,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
         // Own process group, so a stop of the test runner's group leaves it be
         // and a kill of the child reaches only it.
         ::setpgid(0, 0);
+        // Dies with the test, however the test ends; a parent already gone
+        // before this line is seen through the new parent's id.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         if (!logFile.empty()) {
             int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (fd >= 0) {
@@ -173,6 +179,12 @@ NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_port(FreeLoopbackPo
 }
 
 bool NginxRtmpServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+
+ScopedScheduleScale::ScopedScheduleScale(double scale) : m_scale(scale) {
+    ::setenv("QUILLET_SCHEDULE_SCALE", std::to_string(scale).c_str(), 1);
+}
+
+ScopedScheduleScale::~ScopedScheduleScale() { ::unsetenv("QUILLET_SCHEDULE_SCALE"); }
 
 int RunCommand(const std::string& commandLine) {
     int status = std::system(commandLine.c_str());

@@ -33,6 +33,9 @@ bool WaitForTcpPort(int port, int timeoutMs);
 
 // A child process started from an argument vector (argv[0] is looked up on
 // PATH). The destructor kills it (SIGKILL) and reaps it unless it has ended.
+// The child also dies (SIGKILL) when the thread that started it ends, so a
+// test killed by a time-out leaves no server behind: start children on a
+// thread that outlives them (the test's own thread or the suite's set-up).
 class ChildProcess {
 public:
     explicit ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = "");
@@ -108,6 +111,24 @@ public:
 private:
     int m_port;
     std::unique_ptr<ChildProcess> m_process;
+};
+
+// Runs the product's schedules (retry waits, socket time-outs, the silence
+// of a lost device, the recorder SDK's reconnection, device playback pace)
+// at `scale` times their length for one test, through QUILLET_SCHEDULE_SCALE
+// (ScheduleScale.h); child processes started meanwhile inherit it. Create it
+// before the run it speeds up, on the test's thread.
+class ScopedScheduleScale {
+public:
+    explicit ScopedScheduleScale(double scale);
+    ~ScopedScheduleScale();
+    ScopedScheduleScale(const ScopedScheduleScale&) = delete;
+    ScopedScheduleScale& operator=(const ScopedScheduleScale&) = delete;
+    // ms of the product's schedule as the scaled run sees it.
+    int Ms(int ms) const { return static_cast<int>(ms * m_scale); }
+
+private:
+    double m_scale;
 };
 
 // Runs a command line through /bin/sh; returns its exit status.

@@ -13,6 +13,7 @@
 
 #include "Diagnostics.h"
 #include "RecordingCursor.h"
+#include "ScheduleScale.h"
 #include "devicewire/LocalTime.h"
 
 using namespace devicewire;
@@ -294,10 +295,14 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
     }
     int64_t origin = SteadyMs();
     const int64_t firstDts = cursor.Current().dts;
+    // A playback goes at the schedule's pace (a test may speed it up); live
+    // streams always in real time.
+    const double pace = playback ? ScheduleScale() : 1.0;
     for (;; cursor.Advance()) {
         RecordedFrame frame = cursor.Current();
         if (playback && frame.timeMs >= endMs) break;
-        if (!Pace(origin, (frame.dts - firstDts) / 90, socket.Fd())) return;
+        const int64_t offsetMs = static_cast<int64_t>(static_cast<double>(frame.dts - firstDts) / 90 * pace);
+        if (!Pace(origin, offsetMs, socket.Fd())) return;
         WireWriter f;
         f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
         f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());

@@ -1,5 +1,7 @@
 #include "ScriptRunner.h"
 
+#include <cstdio>
+
 #include "Diagnostics.h"
 #include "HeadlessDesktop.h"
 #include "VirtualScreen.h"
@@ -14,11 +16,20 @@ std::string Quoted(const std::string& text) {
     }
     return out + "\"";
 }
+
+// The host's own output (results, events, pixels) is its product, not a log
+// line: it goes to stdout whatever QUILLET_LOG filters, one whole line each.
+template <typename... Parts>
+void PrintLine(const Parts&... parts) {
+    const std::string line = diag::detail::Join(parts...) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
 }  // namespace
 
 void ScriptRunner::OnEventAction(int view, long eventType, long eventValue, const std::string& desc) {
     ++m_received[{view, eventType}];
-    LogInfo("EventAction ", view, " ", eventType, " ", eventValue, " ", Quoted(desc));
+    PrintLine("EventAction ", view, " ", eventType, " ", eventValue, " ", Quoted(desc));
 }
 
 ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const std::string& what, enOutcome outcome) {
@@ -35,7 +46,7 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
         std::string result, error;
         const HRESULT hr = m_wall->View(command.view)->Invoke(command.method, command.args, &result, &error);
         if (FAILED(hr)) return Fail(command, error);
-        LogInfo(command.view, " ", command.method, hr == S_OK ? " S_OK" : " S_FALSE", result.empty() ? "" : " ",
+        PrintLine(command.view, " ", command.method, hr == S_OK ? " S_OK" : " S_FALSE", result.empty() ? "" : " ",
                 result);
         return enContinue;
     }
@@ -63,7 +74,7 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
     case enScriptPixel: {
         HeadlessDesktop::PumpMessages();
         const COLORREF colour = VirtualScreen::GetScreenPixel(command.x, command.y);
-        LogInfo("pixel ", command.x, " ", command.y, " ", GetRValue(colour), " ", GetGValue(colour), " ",
+        PrintLine("pixel ", command.x, " ", command.y, " ", GetRValue(colour), " ", GetGValue(colour), " ",
                 GetBValue(colour));
         return enContinue;
     }
@@ -72,7 +83,7 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
         return enContinue;
     case enScriptScreenshot:
         if (m_wall->Screenshot(command.file) != 0) return Fail(command, "cannot write " + command.file);
-        LogInfo("screenshot ", command.file);
+        PrintLine("screenshot ", command.file);
         return enContinue;
     case enScriptQuit:
         return enQuit;

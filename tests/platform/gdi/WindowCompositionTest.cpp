@@ -151,10 +151,10 @@ TEST_F(WindowComposition, ScreenshotsRoundTripThroughPng) {
     ASSERT_EQ(VirtualScreen::SaveWindowScreenshot(top, dir.File("window.png").c_str()), 0);
     EXPECT_EQ(VirtualScreen::SaveScreenshot((dir.Path() + "/missing/dir/x.png").c_str()), -1);
 
-    gdiplus::PngPicture screen, window;
+    gdi::PngPicture screen, window;
     std::string error;
-    ASSERT_TRUE(gdiplus::ReadPng(dir.File("screen.png"), screen, error)) << error;
-    ASSERT_TRUE(gdiplus::ReadPng(dir.File("window.png"), window, error)) << error;
+    ASSERT_TRUE(gdi::ReadPng(dir.File("screen.png"), screen, error)) << error;
+    ASSERT_TRUE(gdi::ReadPng(dir.File("window.png"), window, error)) << error;
     EXPECT_EQ(screen.width, 640);
     EXPECT_EQ(screen.height, 480);
     EXPECT_EQ(window.width, 30);

@@ -223,7 +223,10 @@ TEST_F(AdapterBaseTest, StartFailsWithoutAWindowOrADirect3DObject) {
     EXPECT_EQ(other.Init(video.Handle()), -1);
     D3d9Test_ResetHooks();
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "init d3d failedinit d3d failed");
+    EXPECT_EQ(err,
+              "init d3d failed\nAdapterBase::InitDecodeAndRender() cause: no video window\n"
+              "init d3d failed\nAdapterBase::InitDecodeAndRender() cause: the Direct3D device could not be made for "
+              "the video window\n");
 }
 
 // An adapter deleted without its run ended (a subclass that forgot its own

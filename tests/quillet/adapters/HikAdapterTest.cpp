@@ -235,13 +235,16 @@ TEST_F(HikAdapterTest, FailedStartsLogTheSdkErrorNumber) {
         const char* logged;
     } cases[] = {
         {"wrong password, live", nullptr, "wrong", "1", "", "",
-         "HikAdapter::DeviceLogin() Login failed, error code:1DeviceLogin failed"},
+         "HikAdapter::DeviceLogin() Login failed, error code:1\nHikAdapter::DeviceLogin() cause: the SDK refused "
+         "the login to 127.0.0.1:PORT with error 1\nDeviceLogin failed\n"},
         {"logins refused, playback", "refuse-logins", "", "1", "10:00:00", "10:01:00",
-         "HikAdapter::DeviceLogin() Login failed, error code:9DeviceLogin failed"},
+         "HikAdapter::DeviceLogin() Login failed, error code:9\nHikAdapter::DeviceLogin() cause: the SDK refused "
+         "the login to 127.0.0.1:PORT with error 9\nDeviceLogin failed\n"},
         {"no such channel", nullptr, "", "3", "", "", "NET_DVR_RealPlay_V40 error, 3"},
         {"nothing recorded", nullptr, "", "1", "09:00:00", "09:30:00",
-         "NET_DVR_PlayBackByTime_V40 error, 4HikPlayBack failed"},
-        {"no window", nullptr, "", "1", "", "", "init d3d failedinitialize failed"},
+         "NET_DVR_PlayBackByTime_V40 error, 4\nHikPlayBack failed\n"},
+        {"no window", nullptr, "", "1", "", "",
+         "init d3d failed\nAdapterBase::InitDecodeAndRender() cause: no video window\ninitialize failed\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,7 +258,10 @@ TEST_F(HikAdapterTest, FailedStartsLogTheSdkErrorNumber) {
         const int result = c.begin.empty() ? adapter.StartRealPlay(window) : adapter.StartPlayBack(window);
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, -1);
-        EXPECT_NE(errors.find(c.logged), std::string::npos) << errors;
+        std::string logged = c.logged;
+        const size_t port = logged.find("PORT");
+        if (port != std::string::npos) logged.replace(port, 4, std::to_string(s_device->Port()));
+        EXPECT_NE(errors.find(logged), std::string::npos) << errors;
         m_adapter.reset();
         s_device->Control("accept-logins");
     }
@@ -426,7 +432,7 @@ TEST_F(HikAdapterTest, SeekOnADeviceThatWentAwayFailsWithTheSdkError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(adapter.Seek(30000), -1);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("NET_DVR_PlayBackByTime_V40 error, 5HikPlayBack failed"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("NET_DVR_PlayBackByTime_V40 error, 5\nHikPlayBack failed\n"), std::string::npos) << errors;
     EXPECT_TRUE(m_recorder.WaitFor(NOTIFY_START_FAILED, 5000)) << "nothing plays any more: the run is lost";
     EXPECT_EQ(adapter.EndPlayBack(), 0);
 }

@@ -211,7 +211,7 @@ TEST_F(VodAdapterTest, FailedStartsLogTheirMessages) {
         {"no url", false, "", true, -1, "get url parameter failed"},
         {"missing file", true, "/nonexistent/clip.mp4", true, 0, "start rtsp failed"},
         {"empty url", true, "", true, 0, "start rtsp failed"},
-        {"no window", true, ShortClip(), false, 0, "init d3d failedinitialize failed"},
+        {"no window", true, ShortClip(), false, 0, "init d3d failed\nAdapterBase::InitDecodeAndRender() cause: no video window\ninitialize failed\n"},
     };
     for (const Case& c : cases) {
         Parameter params;

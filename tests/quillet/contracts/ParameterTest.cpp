@@ -44,6 +44,7 @@ TEST(ParameterTest, ToIntAcceptsOnlyASignedDecimalFittingInt32) {
         {"8000a", false, 0},
         {"", false, 0},
         {"+", false, 0},
+        {"+-5", false, 0},
         {"-", false, 0},
         {"0x10", false, 0},
         {"1.5", false, 0},

@@ -179,11 +179,63 @@ TEST_F(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
     // A script that runs to its end (or quits) exits 0 and prints the results.
     const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_NE(ok.out.find("\n4 GetVersion S_OK 1.0.10.20200908"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("4 GetVersion S_OK 1.0.10.20200908\n"), std::string::npos) << ok.out;
     const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_NE(piped.out.find("\n1 GetVersion S_OK"), std::string::npos) << piped.out;
-    EXPECT_NE(piped.out.find("\n1 VideoWidth S_FALSE 0"), std::string::npos) << "the last line has no line end";
+    EXPECT_NE(piped.out.find("1 GetVersion S_OK"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find("\n1 VideoWidth S_FALSE 0\n"), std::string::npos) << "the last line ends";
+}
+
+// Every line of a text ends, and none is blank (an empty text is fine).
+void ExpectWholeLines(const std::string& text, const char* name) {
+    if (text.empty()) return;
+    EXPECT_NE(text.front(), '\n') << name << " begins with a blank line";
+    EXPECT_EQ(text.back(), '\n') << name << " ends without a line end";
+    EXPECT_EQ(text.find("\n\n"), std::string::npos) << name << " holds a blank line:\n" << text;
+}
+
+TEST_F(HostRunTest, LogsAreWholeLinesFilteredByLevelAndFailuresNameTheirCause) {
+    const std::string clip = "1 PushParameter url " + ColourClip("red") + "\n1 PlayVod\nwait 1 event 1 20s\n";
+    const ProgramRun plain = RunHost("", clip);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ExpectWholeLines(plain.out, "stdout");
+    ExpectWholeLines(plain.err, "stderr");
+    EXPECT_NE(plain.out.find("\nStreamClientImpl::Start(), end\n"), std::string::npos) << plain.out;
+
+    // Only errors: the host's own lines stay, the libraries' information goes.
+    setenv("QUILLET_LOG", "error", 1);
+    const ProgramRun quiet = RunHost("", clip);
+    unsetenv("QUILLET_LOG");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "1 PushParameter S_OK\n1 PlayVod S_OK\nEventAction 1 1 0 \"preview success\"\n");
+
+    // One component's information, every line naming its component.
+    setenv("QUILLET_LOG", "error,durnel:info", 1);
+    setenv("QUILLET_LOG_FORMAT", "component", 1);
+    const ProgramRun durnel = RunHost("", clip);
+    unsetenv("QUILLET_LOG");
+    unsetenv("QUILLET_LOG_FORMAT");
+    EXPECT_NE(durnel.out.find("\ndurnel: StreamClientImpl::Start(), end\n"), std::string::npos) << durnel.out;
+    EXPECT_EQ(durnel.out.find("voram: "), std::string::npos) << durnel.out;
+
+    // A missing file and a server that is not there fail with the same text
+    // and are told apart by the line that follows.
+    const struct {
+        std::string url;
+        const char* cause;
+    } failures[] = {
+        {m_dir.File("missing.mp4"), "cause: No such file or directory"},
+        {"rtsp://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) + "/stream", "cause: Connection refused"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.url);
+        const ProgramRun failed = RunHost("", "1 PushParameter url " + f.url + "\n1 PlayVod\nwait 1 event 0 20s\n");
+        EXPECT_EQ(failed.status, 0) << failed.err;
+        ExpectWholeLines(failed.err, "stderr");
+        const size_t cause = failed.err.find(f.cause);
+        EXPECT_NE(cause, std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find("start rtsp failed\n", cause), std::string::npos) << failed.err;
+    }
 }
 
 TEST_F(HostRunTest, TwoViewsPlayTheirClipsThroughDispatch) {

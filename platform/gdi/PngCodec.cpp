@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace gdiplus {
+namespace gdi {
 
 namespace {
 bool Finish(png_image& image, PngPicture& out, std::string& error) {
@@ -104,4 +104,4 @@ bool WritePng(const std::string& path, const uint8_t* bgra, int width, int heigh
     return true;
 }
 
-}  // namespace gdiplus
+}  // namespace gdi

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace gdiplus {
+namespace gdi {
 
 enum class enPngLayout { Indexed8, Bgr24, Bgra32 };
 
@@ -27,4 +27,4 @@ bool ReadPngMemory(const void* data, size_t size, PngPicture& out, std::string& 
 bool WritePng(const std::string& path, const uint8_t* bgra, int width, int height, int stride, bool keepAlpha,
               std::string& error);
 
-}  // namespace gdiplus
+}  // namespace gdi
