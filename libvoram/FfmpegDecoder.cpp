@@ -56,6 +56,7 @@ bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
         return false;
     }
     m_AVCodecCtx.reset(avcodec_alloc_context3(codec));
+    if (m_AVCodecCtx != nullptr) m_sizeGuard.Install(m_AVCodecCtx.get());
     if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogInfo("FfmpegDecoder::Open() Quick Sync decoder did not open, using the software decoder");
         m_AVCodecCtx.reset();
@@ -81,6 +82,7 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // one thread it decodes on the calling thread only.
     m_AVCodecCtx->thread_count = threads;
     m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
+    m_sizeGuard.Install(m_AVCodecCtx.get());
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
@@ -163,12 +165,15 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     }
     if (result < 0) {
         LogAvError(result);
+        ReportRefusedPicture(seq);
         return -1;
     }
     // At most one picture per packet; a decoder that holds pictures back
     // hands out an earlier one, which then carries this packet's pts and seq.
     result = avcodec_receive_frame(m_AVCodecCtx.get(), m_AVFrame.get());
     NoteDecodeTime(started);
+    // A refused picture fails its packet, or only leaves no picture to take.
+    ReportRefusedPicture(seq);
     if (result == AVERROR(EAGAIN)) {
         LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
         return -1;
@@ -188,6 +193,12 @@ bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
     if (m_callback != nullptr)
         m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
     return true;
+}
+
+void FfmpegDecoder::ReportRefusedPicture(uint64_t seq) {
+    int width = 0, height = 0;
+    if (m_sizeGuard.TakeRefusal(width, height) && m_callback != nullptr)
+        m_callback->OnPictureRefused(width, height, seq);
 }
 
 int FfmpegDecoder::Flush() {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "FfmpegHandles.h"
+#include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "Yuv420Converter.h"
@@ -57,6 +58,9 @@ private:
     // picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
     void LogAvError(int errorCode);
+    // After a failed packet: tells the callback of a picture refused for its
+    // size (once per size).
+    void ReportRefusedPicture(uint64_t seq);
     // Packs the received m_AVFrame and hands it to the callback.
     bool DeliverFrame(int64_t pts, uint64_t seq);
 
@@ -79,4 +83,5 @@ private:
     std::chrono::steady_clock::time_point m_lastDecodeStart;
     bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
     Yuv420Converter m_converter;        // decode thread only
+    PictureSizeGuard m_sizeGuard;       // bounds every codec context opened
 };

@@ -239,6 +239,13 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         // many views learns which one died.
         if (m_adapter) FireEvent(EVENT_ERROR, 0, kStreamLost);
         break;
+    case NOTIFY_PICTURE_REFUSED: {
+        if (!m_adapter) break;  // its run is over
+        const uint32_t size = static_cast<uint32_t>(value);
+        FireEvent(EVENT_PICTURE_REFUSED, 0,
+                  "picture too large: " + std::to_string(size >> 16) + "x" + std::to_string(size & 0xFFFF));
+        break;
+    }
     case NOTIFY_PARAMETER_ERROR:
     case NOTIFY_SIGNAL_LOST:
         // A lost live stream shows the signal-lost picture with the retry

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "ControlTestSupport.h"
+#include "HostedControlTest.h"
 #include "TestSupport.h"
 #include "TlsTestServer.h"
 #include "WindowTestSupport.h"
@@ -19,27 +19,17 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
-class ControlTls : public WindowTest {
+class ControlTls : public HostedControlTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
+        HostedControlTest::SetUp();
         const std::string clip = testsupport::CachedClip(
             "tls-control.mp4",
             "-f lavfi -i testsrc=size=320x240:rate=25 -t 2 -c:v libx264 -g 25 -bf 0 -movflags +faststart");
         ASSERT_EQ(::symlink(clip.c_str(), m_dir.File("clip.mp4").c_str()), 0);
         m_server = std::make_unique<testsupport::TlsTestServer>(m_dir.Path(), "IP:127.0.0.1");
         ASSERT_TRUE(m_server->WaitReady());
-        m_host = CreateHost(100, 100, kW, kH);
-        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
-        ASSERT_TRUE(m_ctrl);
-    }
-    void TearDown() override {
-        if (m_ctrl) {
-            m_ctrl->DestroyControlWindow();
-            m_ctrl.reset();
-        }
-        if (m_host) DestroyWindow(m_host);
-        WindowTest::TearDown();
+        CreateControl(kW, kH);
     }
     void Push(const char* key, const std::string& value) { m_ctrl->PushParameter(Bstr(key), Bstr(value)); }
     HRESULT Play() { return PlayUrl(*m_ctrl, m_server->Url("https", "clip.mp4")); }
@@ -49,10 +39,6 @@ protected:
 
     testsupport::TempDir m_dir;
     std::unique_ptr<testsupport::TlsTestServer> m_server;
-    HWND m_host = nullptr;
-    CountingSink m_sink;
-    WatchingFactory* m_factory = nullptr;
-    std::unique_ptr<CQuilletCtrl> m_ctrl;
 };
 
 TEST_F(ControlTls, UntrustedCameraIsAFailedStartNamingTheCertificateProblem) {
