@@ -7,6 +7,7 @@
 #include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
+#include "psformat/PsMuxer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -115,6 +116,14 @@ int FfmpegPassiveReceived::Open() {
 
     AVFormatContext* demuxer = avformat_alloc_context();
     demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
+    // A transport stream carries each access unit in a PES packet of its
+    // own, which the demuxer ends as soon as its length is met (where the
+    // stream gives it) or when the next one begins. A parser behind it would
+    // hold every access unit back until it sees the next one start, so the
+    // packets go on as the container delimits them, each a whole access
+    // unit; the key pictures are found in the packets themselves.
+    m_wholeAccessUnits = std::strcmp(format->name, "mpegts") == 0;
+    if (m_wholeAccessUnits) demuxer->flags |= AVFMT_FLAG_NOPARSE;
     demuxer->pb = m_ioContext.get();
     WatchStopFlag(demuxer);
     // On failure avformat_open_input frees the context and nulls it (the
@@ -126,6 +135,10 @@ int FfmpegPassiveReceived::Open() {
         LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(opened));
         return -1;
     }
+    // Without a parser the packets carry no duration, so the analysis time
+    // bound would never be met: the analysis stops after the first packet
+    // (the stream starts on a key frame, which gives the picture's format).
+    if (m_wholeAccessUnits) m_demuxer->probesize = 1;
     if (int result = avformat_find_stream_info(m_demuxer.get(), nullptr); result < 0) {
         LogError("FfmpegPassiveReceived() avformat_find_stream_info FAILE");
         LogError("FfmpegPassiveReceived() cause: ", FfmpegErrorText(result));
@@ -161,6 +174,16 @@ int FfmpegPassiveReceived::Open() {
     LogInfo("FfmpegPassiveReceived() SUCCESS frameRate(", rate, ") frameRateCtrl(", m_frameRateCtrl, ")");
     StartPacingAt(firstBytes);
     return 0;
+}
+
+void FfmpegPassiveReceived::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
+    if (m_wholeAccessUnits) {
+        const uint8_t streamType = m_codecFmt == CODEC_FMT_H265 ? psmux::kStreamTypeH265 : psmux::kStreamTypeH264;
+        frameType = psmux::ContainsKeyFrame(packet->data, static_cast<size_t>(packet->size), streamType)
+                        ? FRAME_TYPE_KEY
+                        : FRAME_TYPE_OTHER;
+    }
+    DataParser::DeliverVideoPacket(packet, timestamp, frameType);
 }
 
 int FfmpegPassiveReceived::ReadPacket() {

@@ -4,7 +4,8 @@
 // thread; on the read-loop thread FFmpeg reads them back through a custom I/O
 // context, probes the format, opens the demuxer and then reads packets like
 // the pull source, without a bitstream filter, paced at the stream's frame
-// rate unless FrameRateCtrlOff.
+// rate unless FrameRateCtrlOff. A transport stream's packets go on as its
+// PES packets end, without a parser holding each one back for the next.
 //
 // Threads: PushData on the pusher's thread, everything else on the read-loop
 // thread (after Start). m_bufferLock guards m_buffer and changes of
@@ -37,6 +38,11 @@ public:
     // once a stop is requested.
     static int ReadCallback(void* opaque, unsigned char* destination, int destinationSize);
 
+protected:
+    // A transport stream's packets are whole access units (no parser): their
+    // key pictures are told from their NAL units.
+    void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
+
 private:
     int TakeBytes(unsigned char* destination, int destinationSize);
     int Open();
@@ -47,4 +53,5 @@ private:
     CritSec m_bufferLock;
     const std::unique_ptr<unsigned char[]> m_buffer;
     std::atomic<int> m_buffered{0};
+    bool m_wholeAccessUnits = false;  // read-loop thread: set by each Open
 };

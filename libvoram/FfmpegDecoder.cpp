@@ -214,6 +214,12 @@ int FfmpegDecoder::Flush() {
     return 0;
 }
 
+int FfmpegDecoder::Discard() {
+    if (!m_opened.load(std::memory_order_acquire)) return -1;
+    avcodec_flush_buffers(m_AVCodecCtx.get());
+    return 0;
+}
+
 bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
     const int w = frame->width;
     const int h = frame->height;

@@ -36,6 +36,7 @@ public:
     int Close() override;
     int Decode(const unsigned char* data, uint32_t size, int64_t pts, uint64_t seq) override;
     int Flush() override;
+    int Discard() override;
     void FramesPilingUp() override;
 
 private:

@@ -7,7 +7,6 @@
 
 namespace {
 const char kUndefined[] = "Undefine";
-const auto kDrainPoll = std::chrono::milliseconds(2);
 }  // namespace
 
 VideoDecodeImpl::VideoDecodeImpl(enDecodeUseType useType) : m_useType(useType), m_framePool(kPoolCapacity) {
@@ -32,6 +31,7 @@ int VideoDecodeImpl::StopDecode() {
     m_started.store(0);
     m_stop.store(true);
     m_framePool.Wake();
+    WakeDrain();
     if (m_decodeThread && m_decodeThread->joinable()) m_decodeThread->join();
     m_decodeThread.reset();
     m_videoDecoder.reset();
@@ -100,19 +100,37 @@ int VideoDecodeImpl::SetPoolByteLimit(uint64_t bytes) {
 int VideoDecodeImpl::DrainFrames(int timeoutMs) {
     if (m_started.load() <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The decode thread wakes this wait after every frame it takes and every
+    // drain it carries out.
     auto waitUntil = [&](auto done) {
-        while (!done()) {
-            if (m_stop.load() || std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(kDrainPoll);
-        }
-        return true;
+        std::unique_lock<std::mutex> lock(m_drainLock);
+        return m_drainWake.wait_until(lock, deadline, [&] { return done() || m_stop.load(); }) && done();
     };
-    // An empty frame in the queue is the flush marker; it must not push out
-    // a frame of a full pool.
+    // The drain marker must not push out a frame of a full pool.
     if (!waitUntil([&] { return m_framePool.Size() < kPoolCapacity; })) return -1;
-    m_framePool.Push(new FrameEx(nullptr, 0, 0, 0));
+    m_framePool.Push(new FrameEx(FrameEx::MARKER_DRAIN));
     const uint64_t ticket = ++m_drainsQueued;
     return waitUntil([&] { return m_drainsDone.load() >= ticket; }) ? 0 : -1;
+}
+
+int VideoDecodeImpl::FlushFrames() {
+    if (m_started.load() <= 0) return -1;
+    // What is queued is dropped here (the decode thread may take one more
+    // meanwhile); the marker then has room and reaches the decode thread
+    // ahead of every later frame.
+    for (FramePool::Holder dropped; m_framePool.Size() > 0; dropped.reset()) {
+        m_framePool.Pop(dropped);
+        if (dropped) m_poolBytes.fetch_sub(dropped->Size());
+        // The marker of a drain that gave up waiting counts as carried out.
+        if (dropped && dropped->Marker() == FrameEx::MARKER_DRAIN) m_drainsDone.fetch_add(1);
+    }
+    m_framePool.Push(new FrameEx(FrameEx::MARKER_FLUSH));
+    return 0;
+}
+
+void VideoDecodeImpl::WakeDrain() {
+    { std::lock_guard<std::mutex> lock(m_drainLock); }
+    m_drainWake.notify_all();
 }
 
 void VideoDecodeImpl::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts,
@@ -133,21 +151,29 @@ void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
 void VideoDecodeImpl::DecodeOneFrame() {
     FramePool::Holder frame;
     m_framePool.WaitPop(frame, m_stop);
-    if (frame.get() == nullptr) return;  // woken by a stop
-    m_poolBytes.fetch_sub(frame.get()->Size());
+    if (frame == nullptr) return;  // woken by a stop
+    m_poolBytes.fetch_sub(frame->Size());
+    WakeDrain();  // the pool has room
     // A backlog that is large and still growing: the frames arrive faster
     // than this thread takes them (a backlog being worked off is not).
     const size_t backlog = m_framePool.Size();
     if (m_videoDecoder && backlog >= DecodeThreading::kBehindBacklog && backlog > m_lastBacklog)
         m_videoDecoder->FramesPilingUp();
     m_lastBacklog = backlog;
-    if (frame.get()->Size() == 0) {
-        // The flush marker: every frame before it has been decoded.
+    if (frame->Marker() == FrameEx::MARKER_FLUSH) {
+        // Every frame before it was dropped or decoded: what the codec holds
+        // back is from before the seek.
+        if (m_videoDecoder) m_videoDecoder->Discard();
+        return;
+    }
+    if (frame->Marker() == FrameEx::MARKER_DRAIN) {
+        // Every frame before it has been decoded.
         if (m_videoDecoder) m_videoDecoder->Flush();
         m_drainsDone.fetch_add(1);
+        WakeDrain();
         return;
     }
     if (m_videoDecoder &&
-        m_videoDecoder->Decode(frame.get()->Data(), frame.get()->Size(), frame.get()->Pts(), frame.get()->Seq()) != 0)
+        m_videoDecoder->Decode(frame->Data(), frame->Size(), frame->Pts(), frame->Seq()) != 0)
         LogError("m_videoDecoder->Decode() error. retVal != 0");
 }

@@ -5,12 +5,14 @@
 // Threads: the control thread calls StartDecode, StopDecode and the
 // destructor; one producer thread calls IncomingFrame (which also opens the
 // decoder); the decode thread pops, decodes and calls back, and waits in the
-// pool while it is empty until a push or StopDecode wakes it. The pool's
-// mutex is the only lock. m_decoderOpened, m_dropping and m_frameSeq belong to the
+// pool while it is empty until a push or StopDecode wakes it; a producer's
+// drain waits on m_drainWake, which the decode thread signals. m_decoderOpened, m_dropping and m_frameSeq belong to the
 // producer; the decoder and the callback are set before the decode thread
 // starts and released after it has been joined.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "FramePool.h"
@@ -32,6 +34,7 @@ public:
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
     int DrainFrames(int timeoutMs) override;
+    int FlushFrames() override;
     int SetPoolByteLimit(uint64_t bytes) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -41,6 +44,8 @@ public:
 private:
     void DecodeThreadProc(const std::atomic<bool>* stop);
     void DecodeOneFrame();
+    // Lets a waiting DrainFrames look again.
+    void WakeDrain();
 
     std::atomic<int> m_started{0};
     bool m_decoderOpened = false;
@@ -57,6 +62,11 @@ private:
     // decode thread those it has carried out.
     uint64_t m_drainsQueued = 0;  // producer only
     std::atomic<uint64_t> m_drainsDone{0};
+    // The producer's drain waits here; the decode thread and StopDecode
+    // wake it. The lock guards nothing of its own: it orders a wake after
+    // the waiter's look at the pool and the counters.
+    std::mutex m_drainLock;
+    std::condition_variable m_drainWake;
     size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
     // Bytes of the frames in the pool: added by the producer as it pushes,
     // taken off by the decode thread as it pops.

@@ -24,6 +24,9 @@ public:
     // Delivers the pictures the codec still holds back, then makes it ready
     // for a new stream. On the decode thread. 0, or -1 when not open.
     virtual int Flush() = 0;
+    // Drops the pictures the codec holds back, delivering none, and makes it
+    // ready for a new stream. On the decode thread. 0, or -1 when not open.
+    virtual int Discard() = 0;
     // Decode thread: frames are piling up in the pool faster than Decode
     // takes them; when decoding itself is what holds the stream back, the
     // decoder may spend more processors on it.

@@ -66,13 +66,13 @@ public:
             m_stopping = true;
         }
         m_changed.notify_all();
-        m_running.exchange(0);
+        StopRunning();
         ReleaseSource();
         Teardown();
     }
 
     int Start(HWND videoWnd) {
-        m_running = 1;
+        BeginRun();
         if (InitDecodeAndRender(videoWnd) != 0) return -1;
         m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOff);
         return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;

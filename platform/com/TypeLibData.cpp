@@ -1,7 +1,5 @@
 #include "TypeLibData.h"
 
-#include <iconv.h>
-
 #include <cstring>
 
 #include "TextConversion.h"
@@ -157,26 +155,7 @@ std::u16string DecodeText(const std::string& text, UINT codePage) {
         win32::Utf8ToUtf16(text.data(), text.size(), false, wide);
         return wide;
     }
-    iconv_t converter = iconv_open("UTF-16LE", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return wide;
-    std::string input = text;
-    std::string output(text.size() * 4 + 4, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* out = output.data();
-    size_t outLeft = output.size();
-    while (inLeft > 0 && iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-        // An invalid byte becomes U+FFFD.
-        if (outLeft < 2) break;
-        ++in, --inLeft;
-        *out++ = static_cast<char>(0xFD), *out++ = static_cast<char>(0xFF), outLeft -= 2;
-    }
-    iconv_close(converter);
-    const size_t bytes = output.size() - outLeft;
-    wide.resize(bytes / 2);
-    for (size_t i = 0; i < wide.size(); ++i)
-        wide[i] =
-            static_cast<char16_t>(static_cast<uint8_t>(output[2 * i]) | (static_cast<uint8_t>(output[2 * i + 1]) << 8));
+    win32::CharsetToUtf16(charset, text.data(), text.size(), false, wide);
     return wide;
 }
 

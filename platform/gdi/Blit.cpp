@@ -1,10 +1,10 @@
 // Pixel transfers: BitBlt, StretchBlt, AlphaBlend, SetDIBitsToDevice,
 // StretchDIBits, GetPixel/SetPixel, FillRect and brushes.
 #include <algorithm>
-#include <cstring>
 
 #include "Diagnostics.h"
 #include "GdiObjects.h"
+#include "PixmanSurface.h"
 #include "Resampler.h"
 
 using namespace gdi;
@@ -31,27 +31,34 @@ void FillSurface(Surface& surface, const RECT& rect, uint32_t pixel) {
         surface.WriteRow(y, rect.left, rect.right - rect.left, row.data());
 }
 
+// Writes a block of 0xAARRGGBB pixels (rect's size) at rect.
+void WritePixels(Surface& dest, const RECT& rect, const std::vector<uint32_t>& pixels) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    PixmanImagePtr from = WrapPixels(pixels.data(), width, height, false);
+    PixmanSurface to(dest);
+    pixman_image_composite32(PIXMAN_OP_SRC, from.get(), nullptr, to.Image(), 0, 0, 0, 0, rect.left, rect.top, width,
+                             height);
+    to.Commit(dest, rect);
+}
+
 // Copies a same-size block. The caller has clipped dest to the destination
 // surface and (srcX, srcY) + size to the source surface.
 void CopyBlock(Surface& dest, const RECT& rect, const Surface& src, int srcX, int srcY) {
-    int width = rect.right - rect.left;
-    bool sameBits = dest.bits == src.bits;
-    if (dest.bpp == 32 && src.bpp == 32 && !sameBits) {
-        for (int y = rect.top; y < rect.bottom; ++y)
-            std::memcpy(dest.Row(y) + rect.left * 4, src.Row(srcY + y - rect.top) + srcX * 4,
-                        static_cast<size_t>(width) * 4);
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (dest.bits == src.bits) {
+        // Inside one surface the source block is read whole first, so
+        // overlapping blocks copy as if at once.
+        std::vector<uint32_t> block(static_cast<size_t>(width) * height);
+        for (int r = 0; r < height; ++r)
+            src.ReadRow(srcY + r, srcX, width, block.data() + static_cast<size_t>(r) * width);
+        WritePixels(dest, rect, block);
         return;
     }
-    // Through 32-bit rows; overlapping copies inside one surface go in the
-    // direction that reads each row before it is overwritten.
-    std::vector<uint32_t> row(width);
-    int height = rect.bottom - rect.top;
-    bool upward = sameBits && srcY < rect.top;
-    for (int i = 0; i < height; ++i) {
-        int r = upward ? height - 1 - i : i;
-        src.ReadRow(srcY + r, srcX, width, row.data());
-        dest.WriteRow(rect.top + r, rect.left, width, row.data());
-    }
+    PixmanSurface from(src);
+    PixmanSurface to(dest);
+    pixman_image_composite32(PIXMAN_OP_SRC, from.Image(), nullptr, to.Image(), srcX, srcY, 0, 0, rect.left, rect.top,
+                             width, height);
+    to.Commit(dest, rect);
 }
 
 // Clips a same-size copy against source bounds too and performs it.
@@ -101,10 +108,7 @@ void Stretch(DcObject& dc, int x, int y, int width, int height, const Surface& s
     std::vector<uint32_t> pixels;
     StretchToBuffer(StretchSource{&src, srcX, srcY, srcWidth, srcHeight}, width, height, part,
                     dc.m_stretchMode == HALFTONE, pixels);
-    int w = part.right - part.left;
-    for (int r = 0; r < part.bottom - part.top; ++r)
-        dc.m_bitmap->m_surface.WriteRow(area.visible.top + r, area.visible.left, w,
-                                        pixels.data() + static_cast<size_t>(r) * w);
+    WritePixels(dc.m_bitmap->m_surface, area.visible, pixels);
     dc.Touch(area.visible);
 }
 
@@ -202,29 +206,17 @@ BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, i
     std::vector<uint32_t> pixels;
     StretchToBuffer(StretchSource{&from, sx, sy, srcWidth, srcHeight}, width, height, part,
                     dc->m_stretchMode == HALFTONE, pixels);
-    uint32_t constant = blend.SourceConstantAlpha;
-    int w = part.right - part.left;
-    std::vector<uint32_t> row(w);
+    // Premultiplied source over the destination, scaled by the constant
+    // alpha (a solid mask); without per-pixel alpha the source is opaque.
+    const uint16_t constant = blend.SourceConstantAlpha;
+    const pixman_color_t scale{0, 0, 0, static_cast<uint16_t>(constant * 257)};
+    PixmanImagePtr mask(constant == 255 ? nullptr : pixman_image_create_solid_fill(&scale));
+    PixmanImagePtr picture = WrapPixels(pixels.data(), part.right - part.left, part.bottom - part.top, !perPixel);
     Surface& to = dc->m_bitmap->m_surface;
-    for (int r = 0; r < part.bottom - part.top; ++r) {
-        int destY = area.visible.top + r;
-        to.ReadRow(destY, area.visible.left, w, row.data());
-        const uint32_t* s = pixels.data() + static_cast<size_t>(r) * w;
-        for (int c = 0; c < w; ++c) {
-            uint32_t sp = s[c], dp = row[c];
-            uint32_t alpha = perPixel ? ((sp >> 24) * constant + 127) / 255 : constant;
-            uint32_t keep = 255 - alpha;
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t sc = ((sp >> shift) & 0xFF) * constant / 255;
-                if (shift == 24 && !perPixel) sc = constant;
-                uint32_t dch = (dp >> shift) & 0xFF;
-                out |= std::min<uint32_t>(255, sc + (dch * keep + 127) / 255) << shift;
-            }
-            row[c] = out;
-        }
-        to.WriteRow(destY, area.visible.left, w, row.data());
-    }
+    PixmanSurface target(to);
+    pixman_image_composite32(PIXMAN_OP_OVER, picture.get(), mask.get(), target.Image(), 0, 0, 0, 0,
+                             area.visible.left, area.visible.top, part.right - part.left, part.bottom - part.top);
+    target.Commit(to, area.visible);
     dc->Touch(area.visible);
     return TRUE;
 }

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Diagnostics.h"
-#include "Utf.h"
+#include "TextConversion.h"
 
 namespace gdi {
 
@@ -75,7 +75,7 @@ bool Resolve(const std::u16string& faceName, int weight, bool italic, MatchedFil
     // A Song face: any installed serif CJK font that has the character 宋.
     if (IsSongName(faceName) && MatchPattern("serif", "zh-cn", weight, italic, 0x5B8B, out)) return true;
     if (!faceName.empty() && !IsSongName(faceName) &&
-        MatchPattern(EncodeUtf8(DecodeUtf16(faceName.data(), faceName.size())), nullptr, weight, italic, 0, out))
+        MatchPattern(win32::Utf16ToUtf8(faceName), nullptr, weight, italic, 0, out))
         return true;
     return MatchPattern("sans-serif", nullptr, weight, italic, 0, out);
 }

@@ -17,6 +17,9 @@
 
 namespace gdi {
 
+// Region objects and window shapes use the window layer's region type.
+using win32::Region;
+
 std::recursive_mutex& GdiLock();
 typedef std::lock_guard<std::recursive_mutex> GdiGuard;
 

@@ -3,7 +3,7 @@
 
 #include "FontFace.h"
 #include "GdiObjects.h"
-#include "Utf.h"
+#include "TextConversion.h"
 
 using namespace gdi;
 
@@ -93,20 +93,20 @@ BOOL Draw(HDC hdc, int x, int y, const std::u32string& text) {
 
 BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (!text || length < 0) return FALSE;
-    return Draw(hdc, x, y, DecodeUtf8(text, static_cast<size_t>(length)));
+    return Draw(hdc, x, y, win32::DecodeUtf8(text, static_cast<size_t>(length)));
 }
 
 BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
     if (!text || length < 0) return FALSE;
-    return Draw(hdc, x, y, DecodeUtf16(text, static_cast<size_t>(length)));
+    return Draw(hdc, x, y, win32::DecodeUtf16(text, static_cast<size_t>(length)));
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
     if (!text || length < 0) return FALSE;
-    return Extent(hdc, DecodeUtf8(text, static_cast<size_t>(length)), size);
+    return Extent(hdc, win32::DecodeUtf8(text, static_cast<size_t>(length)), size);
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size) {
     if (!text || length < 0) return FALSE;
-    return Extent(hdc, DecodeUtf16(text, static_cast<size_t>(length)), size);
+    return Extent(hdc, win32::DecodeUtf16(text, static_cast<size_t>(length)), size);
 }

@@ -7,7 +7,7 @@
 
 #include "Diagnostics.h"
 #include "PngCodec.h"
-#include "Utf.h"
+#include "TextConversion.h"
 
 namespace Gdiplus {
 
@@ -18,7 +18,7 @@ std::string PathFromWide(const WCHAR* name) {
     std::u16string wide(name);
     for (char16_t& c : wide)
         if (c == u'\\') c = u'/';  // Windows separators in names built by the caller
-    return gdi::EncodeUtf8(gdi::DecodeUtf16(wide.data(), wide.size()));
+    return win32::Utf16ToUtf8(wide);
 }
 }  // namespace
 

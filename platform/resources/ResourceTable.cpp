@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Utf.h"
+#include "TextConversion.h"
 #include "windows.h"
 
 namespace {
@@ -114,7 +114,7 @@ extern "C" void QuilletRegisterResources(const void* anchor, const QuilletResour
         record->data = entries[i].data;
         record->size = entries[i].size;
         if (record->typeId == 6)
-            record->text = gdi::EncodeUtf16(gdi::DecodeUtf8(reinterpret_cast<const char*>(record->data), record->size));
+            win32::Utf8ToUtf16(reinterpret_cast<const char*>(record->data), record->size, false, record->text);
         module.records.push_back(std::move(record));
     }
     std::lock_guard<std::mutex> guard(g_lock);

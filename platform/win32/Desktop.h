@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "InvalidRegion.h"
+#include "Region.h"
 #include "ThreadQueue.h"
 #include "windows.h"
 
@@ -123,7 +123,7 @@ struct WindowRecord {
     std::vector<BYTE> extra;
     DWORD threadId = 0;
     std::shared_ptr<ThreadQueue> queue;
-    InvalidRegion invalid;
+    Region invalid;
     bool erasePending = false;
     bool destroying = false;
     std::shared_ptr<void> graphics;

@@ -48,7 +48,7 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
     auto lock = desktop.Lock();
     WindowRecord* w = desktop.FindLocked(hwnd);
     if (!w) return FALSE;
-    if (rect) *rect = w->invalid.Bounds();
+    if (rect) *rect = w->invalid.Box();
     return !w->invalid.IsEmpty();
 }
 
@@ -99,7 +99,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
         WindowRecord* w = desktop.FindLocked(hwnd);
         if (!w || desktop.IsDesktop(w) || !win32::IsOwnerThread(w)) return nullptr;
         rects = w->invalid.Rects();
-        paint->rcPaint = w->invalid.Bounds();
+        paint->rcPaint = w->invalid.Box();
         erase = w->erasePending;
         w->invalid.Clear();
         w->erasePending = false;

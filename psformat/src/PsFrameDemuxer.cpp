@@ -10,6 +10,7 @@ const unsigned char kSystemHeader = 0xBB;
 const unsigned char kStreamMap = 0xBC;
 const unsigned char kPrivateStream1 = 0xBD;
 const unsigned char kVideoStreamId = 0xE0;
+const unsigned char kLastVideoStreamId = 0xEF;
 const unsigned char kAudioStreamId = 0xC0;
 
 int Read16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
@@ -160,8 +161,9 @@ int PsFrameDemuxer::ParseMap(const unsigned char* p, int m) {
 
 int PsFrameDemuxer::ParsePes(const unsigned char* p, int m) {
     if (m < 6) return 0;
-    const int length = 6 + Read16(p + 4);
-    if (m < length) return 0;
+    int length = 6 + Read16(p + 4);
+    if (length == 6 && p[3] >= kVideoStreamId && p[3] <= kLastVideoStreamId) length = UnboundedPesLength(p, m);
+    if (length <= 0 || m < length) return 0;
 
     uint64_t pts = 0;
     int payloadLength = 0;
@@ -178,6 +180,14 @@ int PsFrameDemuxer::ParsePes(const unsigned char* p, int m) {
         break;
     }
     return length;
+}
+
+int PsFrameDemuxer::UnboundedPesLength(const unsigned char* p, int m) const {
+    if (m < 9 || m < 9 + p[8]) return 0;
+    // No NAL unit of H.264 or H.265 begins with a byte of 0xB9 or above (its
+    // forbidden bit is set), so the next such start code is the next unit.
+    const int found = FindStartCode(p, 9 + p[8], m - 3, [](unsigned char code) { return code >= kProgramEnd; });
+    return found > 0 ? found : m;
 }
 
 int PsFrameDemuxer::ParsePesHeader(const unsigned char* p, int m, int packetLength, uint64_t& pts,

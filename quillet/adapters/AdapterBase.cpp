@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "Diagnostics.h"
-#include "MediaFormat.h"
 #include "DeviceParameterCheck.h"
+#include "MediaFormat.h"
+#include "ParamLocalTime.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
@@ -24,7 +25,7 @@ AdapterBase::AdapterBase(Parameter* params, HWND notifyWnd) : m_notifyWnd(notify
 // decoder are stopped here (joining their threads) before the members they
 // call into go.
 AdapterBase::~AdapterBase() {
-    m_running.exchange(0);
+    StopRunning();
     m_silenceWatch.Stop();
     if (!m_streamClient && !m_videoDecoder) return;
     LogError("AdapterBase::~AdapterBase() error. deleted before its run was ended");
@@ -32,12 +33,18 @@ AdapterBase::~AdapterBase() {
     if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
 }
 
-void AdapterBase::PostNotify(int code, LPARAM value) const {
-    if (code == NOTIFY_END) {
-        m_runEnded = true;
-        HoldChanged();
-    }
+void AdapterBase::Post(int code, LPARAM value) const {
     if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, static_cast<WPARAM>(code), value);
+}
+
+void AdapterBase::PostNotify(int code, LPARAM value) const {
+    // An end is posted also when the run is not (or no longer) running.
+    const auto post = [&] { Post(code, value); };
+    if (code != NOTIFY_END || !m_runState.Apply(RUN_EVENT_END, post)) {
+        post();
+        return;
+    }
+    HoldChanged();  // an ended run expects a silent source
 }
 
 std::string AdapterBase::ParameterText(const char* key) const {
@@ -70,8 +77,6 @@ int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
         LogError("AdapterBase::InitDecodeAndRender() cause: the Direct3D device could not be made for the video window");
         return -1;
     }
-    m_framesToDecoder = 0;
-    m_generationStart = 0;
     m_videoDecoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
     // Pictures may arrive on the decoder's thread from here on.
     if (!m_videoDecoder || m_videoDecoder->StartDecode(true, 1, this) != 0) {
@@ -84,38 +89,26 @@ int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
 int AdapterBase::Teardown() {
     if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
     m_render.Uninit();
-    m_firstFrameSeen = false;
     m_channel = 0;
     m_port = 0;
     m_duration = 0;
-    m_firstTime = 0;
-    m_lastReportedTime = 0;
-    m_framesToDecoder = 0;
-    m_generationStart = 0;
-    m_anchoredGeneration = 0;
-    m_reanchorProgress = false;
-    m_progressHeld = false;
-    m_paused = false;
-    m_runEnded = false;
-    m_signalLost = false;
-    m_resumePending = false;
+    m_runState.Reset();
+    m_runState.Locked([this] {
+        m_firstPictureSeen = false;
+        m_firstTime = 0;
+        m_lastReportedTime = 0;
+    });
     return 0;
 }
 
 void AdapterBase::StartSilenceWatch(int silenceMs) {
     m_silenceWatch.Start(
-        silenceMs, [this] { return m_paused.load() || m_runEnded.load(); }, [this] { MarkSignalLost(); });
+        silenceMs, [this] { return m_runState.Held(); }, [this] { MarkSignalLost(); });
 }
 
 void AdapterBase::MarkSignalLost() {
-    std::lock_guard<std::mutex> lock(m_lossLock);
-    if (m_running.load() <= 0 || m_signalLost.exchange(true)) return;
-    PostNotify(NOTIFY_SIGNAL_LOST, 0);
-}
-
-void AdapterBase::ResumeAfterLoss() {
-    std::lock_guard<std::mutex> lock(m_lossLock);
-    if (m_signalLost.exchange(false)) m_resumePending = true;
+    // Once per outage: a lost run refuses the next loss until its source returns.
+    m_runState.Apply(RUN_EVENT_LOSS, [this] { Post(NOTIFY_SIGNAL_LOST, 0); });
 }
 
 void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -123,13 +116,9 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     // The size is kept also when not running, so queries see the latest picture.
     if (width != m_videoWidth.load(std::memory_order_relaxed)) m_videoWidth.store(width, std::memory_order_relaxed);
     if (height != m_videoHeight.load(std::memory_order_relaxed)) m_videoHeight.store(height, std::memory_order_relaxed);
-    if (m_running.load() <= 0) return;
-    if (!InCurrentGeneration(frameSeq)) return;  // decoded from before the latest seek
-    // While a lost stream reconnects the window shows the signal-lost picture;
-    // pictures still queued from before the loss would cover it.
-    if (m_signalLost.load()) return;
-
-    OnFrameTime(pts);
+    // Not running, lost (the window shows the signal-lost picture), or
+    // decoded from before the latest seek or loss: not shown.
+    if (!TimePicture(pts, frameSeq)) return;
     const PackedI420 layout(width, height);
     m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),
                          layout.ChromaWidth(), width, height);
@@ -138,58 +127,60 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
 void AdapterBase::OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) {
     // A null picture: the decoder refused pictures of this size (it tells
     // each size once).
-    if (picture != nullptr || m_running.load() <= 0) return;
+    if (picture != nullptr || !Running()) return;
     const auto side = [](int value) { return static_cast<LPARAM>(std::min(std::max(value, 0), 0xFFFF)); };
     PostNotify(NOTIFY_PICTURE_REFUSED, side(width) << 16 | side(height));
 }
 
-bool AdapterBase::InCurrentGeneration(uint64_t frameSeq) {
-    const uint64_t start = m_generationStart.load();
-    if (frameSeq < start) return false;
-    if (start != m_anchoredGeneration) {
-        // The first picture after a seek: progress counts on from here.
-        m_anchoredGeneration = start;
-        m_reanchorProgress = true;
-    }
-    return true;
-}
-
-void AdapterBase::HoldProgressUntilSeekDone() { m_progressHeld = true; }
-
 void AdapterBase::StartNewGeneration() {
-    m_generationStart = m_framesToDecoder.load();
-    m_progressHeld = false;
+    if (m_videoDecoder) m_videoDecoder->FlushFrames();
+    m_runState.StartGeneration();
 }
 
 int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
-    if (m_running.load() <= 0 || !m_videoDecoder) return -1;
+    if (!Running() || !m_videoDecoder) return -1;
     m_silenceWatch.Feed();
-    if (m_signalLost.load()) ResumeAfterLoss();
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
-    if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) ++m_framesToDecoder;
+    if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) m_runState.CountFrame();
     return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
-void AdapterBase::OnFrameTime(int64_t pts) {
-    const uint64_t t = static_cast<uint64_t>(pts) / 90;
-    if (m_reanchorProgress) {
-        m_reanchorProgress = false;
-        if (m_firstFrameSeen) m_lastReportedTime = t;
-    }
+bool AdapterBase::TimePicture(int64_t pts, uint64_t frameSeq) {
+    return m_runState.Locked([&] {
+        bool firstOfGeneration, announce;
+        if (!m_runState.TakePictureLocked(frameSeq, firstOfGeneration, announce)) return false;
+        TimePictureLocked(static_cast<uint64_t>(pts) / 90, firstOfGeneration, announce);
+        return true;
+    });
+}
+
+void AdapterBase::TimePictureLocked(uint64_t t, bool firstOfGeneration, bool announce) {
+    // The first picture after a seek: progress counts on from here.
+    if (firstOfGeneration && m_firstPictureSeen) m_lastReportedTime = t;
     // The first picture after a reconnection tells the control, like the
     // first of the run, that the view is live.
-    if (m_resumePending.exchange(false) || !m_firstFrameSeen) {
-        PostNotify(NOTIFY_FIRST_FRAME, DurationNotifyValue());
+    if (announce) {
+        Post(NOTIFY_FIRST_FRAME, DurationNotifyValue());
         m_firstTime = t;
         m_lastReportedTime = t;
-        m_firstFrameSeen = true;
+        m_firstPictureSeen = true;
     }
-    if (m_duration.load() == 0 || m_progressHeld.load()) return;
-    const uint64_t last = m_lastReportedTime.load();
-    if (t < last || t - last < 1000) return;  // at most one progress notice per second of stream time
-    PostNotify(NOTIFY_PROGRESS, static_cast<int32_t>(static_cast<uint32_t>(t - m_firstTime)));
+    if (m_duration.load() == 0 || m_runState.StateLocked() == RUN_SEEKING) return;
+    if (t < m_lastReportedTime || t - m_lastReportedTime < 1000) return;  // at most one progress notice per second of stream time
+    Post(NOTIFY_PROGRESS, static_cast<int32_t>(static_cast<uint32_t>(t - m_firstTime)));
     m_lastReportedTime = t;
+}
+
+bool AdapterBase::PlayedOut(int64_t frameTimeMs, int64_t marginMs) const {
+    return m_runState.Locked([&] {
+        return m_firstPictureSeen &&
+               frameTimeMs - static_cast<int64_t>(m_firstTime) + marginMs >= static_cast<int64_t>(m_duration.load());
+    });
+}
+
+void AdapterBase::HoldTarget(int positionMs) {
+    m_runState.Locked([&] { m_lastReportedTime = static_cast<uint64_t>(static_cast<int64_t>(positionMs)); });
 }
 
 bool AdapterBase::SeekBeforeLastSecond(int positionMs) const {
@@ -200,11 +191,61 @@ bool AdapterBase::SeekBeforeLastSecond(int positionMs) const {
 }
 
 int AdapterBase::Seek(int positionMs) {
-    if (SeekBeforeLastSecond(positionMs)) {
-        m_lastReportedTime = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
-        return -1;  // nothing here can seek
-    }
+    if (SeekBeforeLastSecond(positionMs)) return SeekWithinRun(positionMs);
+    // Into the last second, or a stream without duration: the run ends.
     PostNotify(NOTIFY_END, DurationNotifyValue());
+    return 0;
+}
+
+int AdapterBase::SeekWithinRun(int positionMs) {
+    HoldTarget(positionMs);
+    return -1;  // nothing here can seek
+}
+
+int AdapterBase::StartDeviceRun(HWND videoWnd, bool playback) {
+    if (!BeginRun()) return 0;  // one start per run
+    // A stop that comes meanwhile from another thread ends the run; the
+    // start gives up at its next step.
+    std::lock_guard<std::mutex> lock(m_sourceLock);
+    const bool connected = [&] {
+        if (InitDecodeAndRender(videoWnd) != 0) {
+            LogError("initialize failed");
+            return false;
+        }
+        if (DeviceLogin() != 0) {
+            LogError("DeviceLogin failed");
+            return false;
+        }
+        return true;
+    }();
+    if (!connected) {
+        LogError("InitDevice() ERROR");
+        return -1;
+    }
+    if (!Running()) return -1;  // stopped during the login
+    // Stored before the device delivers, so the first picture's notice
+    // always carries it.
+    if (playback) m_duration = PlaybackDurationMs(m_beginTime, m_endTime);
+    if (OpenDeviceStream(playback) != 0) return -1;
+    StartSilenceWatch();
+    return 0;
+}
+
+int AdapterBase::RestartSourceAt(int positionMs) {
+    std::lock_guard<std::mutex> lock(m_sourceLock);
+    if (!Running()) return -1;
+    HoldTarget(positionMs);
+    HoldProgressUntilSeekDone();
+    StopSourceForSeek();
+    // No frame of the old stream follows; pictures of frames still queued
+    // in the decoder are dropped from here on.
+    StartNewGeneration();
+    if (RestartSource(positionMs) != 0) {
+        // Nothing plays any more: show the run as lost instead of a frozen picture.
+        if (Running()) PostNotify(NOTIFY_START_FAILED, 0);
+        return -1;
+    }
+    HoldTarget(positionMs);
     return 0;
 }
 
@@ -214,14 +255,14 @@ int AdapterBase::StartPlayBack(HWND) { return 0; }
 int AdapterBase::EndPlayBack() { return 0; }
 
 int AdapterBase::TogglePause() {
-    if (m_running.load() <= 0 || !m_streamClient) return -1;
+    if (!Running() || !m_streamClient) return -1;
     const int result = m_streamClient->Pause();
-    m_paused = m_streamClient->CheckPaused() == 0;
+    m_runState.Apply(m_streamClient->CheckPaused() == 0 ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME);
     HoldChanged();
     return result;
 }
 
-int AdapterBase::CheckPaused() { return m_running.load() > 0 && m_streamClient ? m_streamClient->CheckPaused() : -1; }
+int AdapterBase::CheckPaused() { return Running() && m_streamClient ? m_streamClient->CheckPaused() : -1; }
 
 int AdapterBase::CheckParameters(bool playback) {
     if (!m_params) return -1;
@@ -258,7 +299,7 @@ int AdapterBase::OnStreamEvent(int event, int, const char*) {
     if (event == StreamEventEnd) {
         // The last pictures are still in the decoder: show them before the
         // end is reported (the control deletes the adapter on 889).
-        if (m_running.load() > 0 && m_videoDecoder) m_videoDecoder->DrainFrames(kDrainTimeoutMs);
+        if (Running() && m_videoDecoder) m_videoDecoder->DrainFrames(kDrainTimeoutMs);
         PostNotify(NOTIFY_END, DurationNotifyValue());
     } else if (event == StreamEventAbort)
         PostNotify(NOTIFY_START_FAILED, 0);

@@ -7,9 +7,10 @@
 // deletes it; OnDecodedFrame comes on the decoder's thread and the
 // StreamClientCallback functions on the stream client's read thread; the
 // silence watch (see StartSilenceWatch) calls in on its own thread. The
-// running flag is the guard those threads test before they touch the decoder
-// or the renderer; a stop sets it to 0, then releases the source (joining its
-// thread), then the decoder (joining its thread), then the renderer.
+// run's state (m_runState) is the guard those threads test before they touch
+// the decoder or the renderer; a stop sets it to idle, then releases the
+// source (joining its thread), then the decoder (joining its thread), then
+// the renderer.
 //
 // Ownership: the adapter owns its stream client (m_streamClient), its decoder
 // (m_videoDecoder) and its renderer (m_render, embedded). The parameter store
@@ -23,6 +24,7 @@
 #include "Direct3d9Render.h"
 #include "IAdapter.h"
 #include "Parameter.h"
+#include "RunState.h"
 #include "SilenceWatch.h"
 
 class AdapterBase : public IAdapter {
@@ -80,44 +82,78 @@ protected:
     // renderer to videoWnd and makes its device, then makes and starts the
     // decoder with this adapter as its picture callback. 0 or -1.
     int InitDecodeAndRender(HWND videoWnd);
-    // The last step of every stop, after running went to 0 and the source was
+    // The last step of every stop, after the run was stopped and the source
     // released: destroys the decoder (joining its thread), releases the
     // renderer and forgets the run's times. Always 0.
     int Teardown();
-    // First-picture and progress notices from a picture's 90 kHz timestamp.
-    void OnFrameTime(int64_t pts);
+    // Decoder's thread: whether a picture of frame frameSeq at pts (90 kHz)
+    // is shown, after its first-picture and progress notices.
+    bool TimePicture(int64_t pts, uint64_t frameSeq);
+
+    // The run's state (RunState): a start begins the run (false when it has
+    // begun already: one start per run), a stop ends it on any thread;
+    // sources, pictures and notices check Running before they go on.
+    bool BeginRun() { return m_runState.Apply(RUN_EVENT_START); }
+    void StopRunning() { m_runState.Apply(RUN_EVENT_STOP); }
+    bool Running() const { return m_runState.Running(); }
+
+    // The device run's start and seek, one skeleton for both device kinds,
+    // on the thread the control gives them; m_sourceLock is held throughout.
+    // The start logs in, makes the stream and watches it for silence; the
+    // seek stops the device's stream, starts a new generation and restarts
+    // it at the position, posting 901 when the device refuses.
+    int StartDeviceRun(HWND videoWnd, bool playback);
+    int RestartSourceAt(int positionMs);
+    // The hooks: the SDK's login (0 or -1, logged); the live or playback
+    // stream from the begin time (logged); stopping the device stream for a
+    // seek (no callback delivers after it); the playback restarted
+    // positionMs after the begin time (0 or -1, logged).
+    virtual int DeviceLogin() { return -1; }
+    virtual int OpenDeviceStream(bool /*playback*/) { return -1; }
+    virtual void StopSourceForSeek() {}
+    virtual int RestartSource(int /*positionMs*/) { return -1; }
 
     // A device's source that falls silent is lost. The device adapters start
     // the watch once their SDK stream is open and stop it (joining its
-    // thread) in their stop, after running went to 0 and before Teardown.
+    // thread) in their stop, after the run was stopped and before Teardown.
     // While the run is neither paused nor ended, silenceMs without a frame
     // handed to the decoder marks the signal lost.
     void StartSilenceWatch(int silenceMs = kSourceSilenceMs);
     void StopSilenceWatch() { m_silenceWatch.Stop(); }
-    // m_paused or m_runEnded changed: the watch looks at once.
+    // The run was paused, resumed or ended: the watch looks at once.
     void HoldChanged() const { m_silenceWatch.HoldChanged(); }
     // Any thread: while running, posts 903 once per outage and shows no
     // picture until the source delivers again; the first picture after that
     // posts 881 once more.
     void MarkSignalLost();
 
-    // Seek generations. Every frame handed to the decoder through DecodeFrame
-    // is counted the way the decoder numbers it (frameSeq); a seek starts a
-    // new generation at the next frame's number, and pictures of an older
+    // Every frame handed to the decoder through DecodeFrame is counted the
+    // way the decoder numbers it; a seek starts a new generation at the next
+    // frame's number (StartNewGeneration), and pictures of an older
     // generation are dropped before they reach the renderer or the progress
-    // notice. DecodeFrame and StartNewGeneration run on the thread that feeds
-    // the decoder (or while no source feeds it); the control's thread may
-    // hold progress back from the seek request until the generation starts.
+    // notice. The seek also has the decoder drop the frames it still queues
+    // and the pictures its codec holds back (a stream with B-frames would
+    // hand one of those out with the new generation's first frame).
+    // DecodeFrame and StartNewGeneration run on the thread that feeds the
+    // decoder (or while no source feeds it); the control's thread may hold
+    // progress back from the seek request until the generation starts.
     int DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt);
     void StartNewGeneration();
-    void HoldProgressUntilSeekDone();
-    // Decoder's thread: false for a picture of an older generation.
-    bool InCurrentGeneration(uint64_t frameSeq);
+    void HoldProgressUntilSeekDone() { m_runState.Apply(RUN_EVENT_SEEK); }
+    // A seek that will not be carried out lets progress go on.
+    void ReleaseProgress() { m_runState.Apply(RUN_EVENT_SEEK_DONE); }
+    // Progress counts from positionMs until the next generation's first picture.
+    void HoldTarget(int positionMs);
     // True when positionMs lies more than one second before the end; a seek
     // elsewhere ends the run.
     bool SeekBeforeLastSecond(int positionMs) const;
-    // Posts code to the notify window; an end notice (889) also ends the
-    // silence watch's interest in the run.
+    // Moves within the run (positionMs lies before the last second): the
+    // base has no source that seeks; it only holds the target. 0 or -1.
+    virtual int SeekWithinRun(int positionMs);
+    // Any thread: true once frameTimeMs (the source's own clock) lies within
+    // marginMs of the run's end, counted from the first picture's time.
+    bool PlayedOut(int64_t frameTimeMs, int64_t marginMs) const;
+    // Posts code to the notify window; an end notice (889) also ends the run.
     void PostNotify(int code, LPARAM value) const;
     // The text of a parameter; empty when the key is missing.
     std::string ParameterText(const char* key) const;
@@ -131,48 +167,36 @@ protected:
     // short enough that a dead view does not look alive for long.
     static constexpr int kSourceSilenceMs = 5000;
 
-    std::atomic<int32_t> m_running{0};  // > 0 while a run is active
-    // Written on the control's thread by the pause toggles; the silence
-    // watch reads it.
-    std::atomic<bool> m_paused{false};
-    // Written on the decoder's thread (and by Teardown after it ended); a
-    // device's own callback thread reads them for its end check.
-    std::atomic<bool> m_firstFrameSeen{false};
     HWND m_notifyWnd;
     Parameter* m_params;
     int32_t m_channel = 0;
     int32_t m_port = 0;
     ParamTime m_beginTime;
     ParamTime m_endTime;
-    // Milliseconds. The duration is written by the start while pictures may
-    // already arrive, and a seek writes the last reported time from the
-    // control's thread, hence atomics.
+    // Milliseconds. Written by the start while pictures may already arrive.
     std::atomic<uint64_t> m_duration{0};
-    std::atomic<uint64_t> m_firstTime{0};
-    std::atomic<uint64_t> m_lastReportedTime{0};
-    // Seek generations (see DecodeFrame).
-    std::atomic<uint64_t> m_framesToDecoder{0};  // frames counted so far
-    std::atomic<uint64_t> m_generationStart{0};  // first frame number of the current generation
-    std::atomic<bool> m_progressHeld{false};     // a seek was asked for and has not started yet
-    uint64_t m_anchoredGeneration = 0;           // decoder's thread: generation progress counts from
-    bool m_reanchorProgress = false;             // decoder's thread
     IStreamClient* m_streamClient = nullptr;
     IVideoDecode* m_videoDecoder = nullptr;
     Direct3d9Render m_render;
     // Written on the decoder's thread, read on the control's thread.
     std::atomic<int32_t> m_videoWidth{0};
     std::atomic<int32_t> m_videoHeight{0};
-    // Set by MarkSignalLost (read thread, SDK thread or silence watch),
-    // cleared by the next frame in DecodeFrame, which sets m_resumePending
-    // for the decoder's thread to turn the next picture into a first-picture
-    // notice. m_lossLock orders a loss's 903 before its return's 881.
-    std::mutex m_lossLock;
-    std::atomic<bool> m_signalLost{false};
-    std::atomic<bool> m_resumePending{false};
-    mutable std::atomic<bool> m_runEnded{false};  // an end notice was posted
+    // The run: its state, its generations and its announcements. Its lock
+    // also guards the progress fields below. Mutable: posting an end from a
+    // const member still ends the run.
+    mutable RunState m_runState;
+    // Serialises a device run's start, seek and stop.
+    std::mutex m_sourceLock;
 
 private:
-    void ResumeAfterLoss();
+    // Under m_runState's lock: the notices a shown picture at t ms brings.
+    void TimePictureLocked(uint64_t t, bool firstOfGeneration, bool announce);
+    void Post(int code, LPARAM value) const;
+
+    // Guarded by m_runState's lock. Stream time in ms.
+    bool m_firstPictureSeen = false;
+    uint64_t m_firstTime = 0;
+    uint64_t m_lastReportedTime = 0;
     // Last, so it goes (joining its thread) before the members it reads.
     SilenceWatch m_silenceWatch;
 };

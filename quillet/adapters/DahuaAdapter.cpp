@@ -84,31 +84,18 @@ int DahuaAdapter::StartStreamClient() {
     return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;
 }
 
-int DahuaAdapter::InitDevice(HWND videoWnd) {
-    if (InitDecodeAndRender(videoWnd) != 0) {
-        LogError("initialize failed");
-        return -1;
-    }
-    if (DeviceLogin() != 0) {
-        LogError("DeviceLogin failed");
-        return -1;
-    }
-    // A stop that came during the login ends the start here.
-    if (m_running.load() <= 0) return -1;
+int DahuaAdapter::SdkChannel() const { return m_channel > 0 ? m_channel - 1 : m_channel; }
+
+int DahuaAdapter::StartRealPlay(HWND videoWnd) { return StartDeviceRun(videoWnd, false); }
+
+int DahuaAdapter::OpenDeviceStream(bool playback) {
     if (StartStreamClient() != 0) {
         LogError("start rtsp failed");
         return -1;
     }
-    return 0;
-}
-
-int DahuaAdapter::SdkChannel() const { return m_channel > 0 ? m_channel - 1 : m_channel; }
-
-int DahuaAdapter::StartRealPlay(HWND videoWnd) {
-    if (m_running.exchange(1) > 0) return 0;  // one start per run
-    std::lock_guard<std::mutex> lock(m_runLock);
-    if (InitDevice(videoWnd) != 0) {
-        LogError("InitDevice() ERROR");
+    if (playback) {
+        if (StartDevicePlayBack(ToNetTime(m_beginTime), ToNetTime(m_endTime)) == 0) return 0;
+        LogError("DahuaPlayBack failed");
         return -1;
     }
     m_liveHandle = m_sdk->CLIENT_RealPlayEx(m_loginHandle, SdkChannel(), nullptr, 0);
@@ -117,7 +104,6 @@ int DahuaAdapter::StartRealPlay(HWND videoWnd) {
         return -1;
     }
     m_sdk->SetRealDataCallBack(m_liveHandle, &DahuaAdapter::OnRealData, this, 1);
-    StartSilenceWatch();
     return 0;
 }
 
@@ -132,35 +118,11 @@ int DahuaAdapter::StartDevicePlayBack(NET_TIME begin, NET_TIME end) {
     return 0;
 }
 
-int DahuaAdapter::StartPlayBack(HWND videoWnd) {
-    if (m_running.exchange(1) > 0) return 0;  // one start per run
-    std::lock_guard<std::mutex> lock(m_runLock);
-    if (InitDevice(videoWnd) != 0) {
-        LogError("InitDevice() ERROR");
-        return -1;
-    }
-    // Stored before the device delivers, so the first picture's notice
-    // always carries it.
-    m_duration = PlaybackDurationMs(m_beginTime, m_endTime);
-    if (StartDevicePlayBack(ToNetTime(m_beginTime), ToNetTime(m_endTime)) != 0) {
-        LogError("DahuaPlayBack failed");
-        return -1;
-    }
-    StartSilenceWatch();
-    return 0;
-}
+int DahuaAdapter::StartPlayBack(HWND videoWnd) { return StartDeviceRun(videoWnd, true); }
 
-int DahuaAdapter::Seek(int positionMs) {
-    if (!SeekBeforeLastSecond(positionMs)) {
-        PostNotify(NOTIFY_END, DurationNotifyValue());
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(m_runLock);
-    if (m_running.load() <= 0 || !m_sdk || m_loginHandle == 0) return -1;
-    const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
-    m_lastReportedTime = target;
-    const NET_TIME begin = SeekBeginTime(m_beginTime, positionMs);
+int DahuaAdapter::SeekWithinRun(int positionMs) { return RestartSourceAt(positionMs); }
 
+void DahuaAdapter::StopSourceForSeek() {
     // The old playback goes silently with its client and its bytes: no end
     // notice can come from it once its SDK stream is stopped.
     m_replacingPlayback = true;
@@ -169,23 +131,18 @@ int DahuaAdapter::Seek(int positionMs) {
     ReleaseSource();
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
     m_replacingPlayback = false;
-    // Pictures of the old position still in the decoder are not shown.
-    StartNewGeneration();
+}
 
-    int result = 0;
+int DahuaAdapter::RestartSource(int positionMs) {
+    if (!m_sdk || m_loginHandle == 0) return -1;
     if (StartStreamClient() != 0) {
         LogError("start rtsp failed");
-        result = -1;
-    } else if (StartDevicePlayBack(begin, ToNetTime(m_endTime)) != 0) {
-        LogError("DahuaPlayBack failed");
-        result = -1;
-    }
-    if (result != 0) {
-        // Nothing plays any more: show the run as lost instead of a frozen picture.
-        PostNotify(NOTIFY_START_FAILED, 0);
         return -1;
     }
-    m_lastReportedTime = target;
+    if (StartDevicePlayBack(SeekBeginTime(m_beginTime, positionMs), ToNetTime(m_endTime)) != 0) {
+        LogError("DahuaPlayBack failed");
+        return -1;
+    }
     return 0;
 }
 
@@ -194,12 +151,12 @@ void DahuaAdapter::ReleaseDrainWait() {
     m_drainWake.notify_all();
 }
 
-bool DahuaAdapter::DrainCancelled() const { return m_running.load() <= 0 || m_replacingPlayback.load(); }
+bool DahuaAdapter::DrainCancelled() const { return !Running() || m_replacingPlayback.load(); }
 
 int DahuaAdapter::StopRun(bool waitForStart) {
-    m_running.exchange(0);
+    StopRunning();
     ReleaseDrainWait();
-    std::unique_lock<std::mutex> lock(m_runLock, std::defer_lock);
+    std::unique_lock<std::mutex> lock(m_sourceLock, std::defer_lock);
     if (waitForStart) {
         lock.lock();
     } else if (!lock.try_lock()) {
@@ -243,11 +200,11 @@ int DahuaAdapter::ReleaseSource() {
 }
 
 void DahuaAdapter::PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size) {
-    if (m_running.load() > 0 && handle != 0 && m_streamClient) m_streamClient->PushData(buffer, static_cast<int>(size));
+    if (handle != 0 && m_streamClient && Running()) m_streamClient->PushData(buffer, static_cast<int>(size));
 }
 
 void DahuaAdapter::OnPlayBackEnd() {
-    if (m_running.load() <= 0) return;
+    if (!Running()) return;
     // The device has sent everything; the end is reported once the client
     // has read what it holds. A stop or a seek ends the wait without a notice.
     std::unique_lock<std::mutex> lock(m_drainLock);

@@ -16,9 +16,9 @@
 // silence watch; a device that drops the login is lost at once through the
 // SDK's disconnect callback, which finds the run by its login handle.
 //
-// Locks: m_runLock serialises starts, stops and seeks; a stop clears running
-// first, so a start in progress gives up at its next step, and only the
-// destructor waits for that. m_drainLock orders the end handling's look at the stream client
+// Locks: the base's m_sourceLock serialises starts, stops and seeks; a stop
+// ends the run first, so a start in progress gives up at its next step, and
+// only the destructor waits for that. m_drainLock orders the end handling's look at the stream client
 // before a stop or a seek stops that client; m_drainWake ends its wait.
 //
 // Ownership: the adapter owns its login, its SDK stream and (through the
@@ -46,16 +46,21 @@ public:
     // Logs in and starts the playback of [begin time, end time]. 0 or -1.
     int StartPlayBack(HWND videoWnd) override;
     int EndPlayBack() override;
-    // Restarts the device playback positionMs after the begin time with a
-    // fresh stream client, or ends the run in the last second.
-    int Seek(int positionMs) override;
     // Stops the device playback.
     int ReleaseSource() override;
 
+protected:
+    // Restarts the device playback positionMs after the begin time with a
+    // fresh stream client (the base's seek ends the run in the last second).
+    int SeekWithinRun(int positionMs) override;
+
 private:
-    int DeviceLogin();
-    // The decoder and renderer, the login, and a started passive client.
-    int InitDevice(HWND videoWnd);
+    // The start's and the seek's steps (see AdapterBase::StartDeviceRun);
+    // each device stream gets a started passive client.
+    int DeviceLogin() override;
+    int OpenDeviceStream(bool playback) override;
+    void StopSourceForSeek() override;
+    int RestartSource(int positionMs) override;
     int StartStreamClient();
     int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
     int SdkChannel() const;
@@ -79,7 +84,6 @@ private:
     LONG m_liveHandle = 0;           // 0 when no real-time stream
     LONG m_playbackHandle = 0;       // 0 when no device playback
     const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
-    std::mutex m_runLock;
     std::mutex m_drainLock;
     std::condition_variable m_drainWake;
     std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client

@@ -13,9 +13,4 @@ NET_TIME ToNetTime(const ParamTime& t) {
     return out;
 }
 
-uint64_t PlaybackDurationMs(const ParamTime& begin, const ParamTime& end) {
-    const int64_t seconds = ParamLocalSeconds(end) - ParamLocalSeconds(begin);
-    return seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
-}
-
 NET_TIME SeekBeginTime(const ParamTime& begin, int positionMs) { return ToNetTime(ParamTimeAfter(begin, positionMs)); }

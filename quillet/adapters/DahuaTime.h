@@ -6,13 +6,12 @@
 // the clocks lands on the wall-clock second the user chose.
 #include <cstdint>
 
+#include "ParamLocalTime.h"
 #include "Parameter.h"
 #include "dhnetsdk.h"
 
 // The fields unchanged, as the SDK's time.
 NET_TIME ToNetTime(const ParamTime& time);
-// Milliseconds from begin to end (0 when end is not after begin).
-uint64_t PlaybackDurationMs(const ParamTime& begin, const ParamTime& end);
 // begin plus positionMs / 1000 whole seconds (cut toward zero), as a new
 // broken-down local time.
 NET_TIME SeekBeginTime(const ParamTime& begin, int positionMs);

@@ -13,14 +13,12 @@
 
 namespace {
 
-constexpr BYTE kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
 constexpr int kStreamTypeH264 = 0x1B;
 constexpr int kStreamTypeH265 = 0x24;
 constexpr WORD kMediaHeaderH265 = 5;  // the header packet's video format for H.265
 constexpr int kMediaHeaderFormatOffset = 10;
 constexpr DWORD kPacketTypeHeader = 0;
 constexpr DWORD kFirstPrivatePacketType = 10;  // audio and private data
-constexpr uint32_t kPauseStepMs = 20;
 
 NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
     NET_DVR_TIME sdk;
@@ -80,18 +78,15 @@ int HikAdapter::DeviceLogin() {
     return 0;
 }
 
-int HikAdapter::StartRealPlay(HWND videoWnd) {
-    if (m_running.exchange(1) > 0) return 0;  // one start per run
-    if (InitDecodeAndRender(videoWnd) != 0) {
-        LogError("initialize failed");
+int HikAdapter::StartRealPlay(HWND videoWnd) { return StartDeviceRun(videoWnd, false); }
+
+int HikAdapter::OpenDeviceStream(bool playback) {
+    if (playback) {
+        if (HikPlayBack(m_beginTime, m_endTime) == 0) return 0;
+        LogError("HikPlayBack failed");
         return -1;
     }
-    m_packBuffer.reset(new unsigned char[kPackBufferSize]());
-    m_packLength = 0;
-    if (DeviceLogin() != 0) {
-        LogError("DeviceLogin failed");
-        return -1;
-    }
+    m_packAssembler = std::make_unique<PsPackAssembler>(&m_demuxer);
     NET_DVR_PREVIEWINFO preview;
     std::memset(&preview, 0, sizeof(preview));
     preview.lChannel = StreamChannel();
@@ -104,21 +99,19 @@ int HikAdapter::StartRealPlay(HWND videoWnd) {
         LogError("NET_DVR_RealPlay_V40 error, ", NET_DVR_GetLastError());
         return -1;
     }
-    StartSilenceWatch();
     return 0;
 }
 
 int HikAdapter::EndRealPlay() {
     StopDevice();
-    m_packBuffer.reset();
-    m_packLength = 0;
+    m_packAssembler.reset();
     m_firstDigitalChannel = 0;
     Teardown();
     return 0;
 }
 
 void HikAdapter::StopDevice() {
-    m_running.exchange(0);
+    StopRunning();
     StopSilenceWatch();
     // Both kinds of stream are closed whichever stop runs first (the
     // destructor ends a live run before a playback), so no callback is left
@@ -140,21 +133,11 @@ void CALLBACK HikAdapter::RealDataCallback(LONG, DWORD dataType, BYTE* buffer, D
 }
 
 void HikAdapter::TakeLiveChunk(const BYTE* buffer, int size) {
-    if (!m_packBuffer || size < 4) return;
-    // A pack header ends the pack collected so far: the demuxer gets the
-    // bytes from one pack header up to the next.
-    if (std::memcmp(buffer, kPackStartCode, sizeof(kPackStartCode)) == 0) {
-        m_demuxer.InputData(m_packBuffer.get(), m_packLength);
-        m_packLength = 0;
-    }
-    if (static_cast<int64_t>(m_packLength) + size < kPackBufferSize) {
-        std::memcpy(m_packBuffer.get() + m_packLength, buffer, static_cast<size_t>(size));
-        m_packLength += size;
-    }
+    if (m_packAssembler) m_packAssembler->TakeChunk(buffer, size);
 }
 
 void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) {
-    if (m_running.load() <= 0 || !m_videoDecoder) return;
+    if (!m_videoDecoder) return;
     int codecFmt;
     if (streamType == kStreamTypeH264)
         codecFmt = CODEC_FMT_H264;
@@ -165,25 +148,7 @@ void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamTyp
     DecodeFrame(data, size, pts, FrameTypeOfAccessUnit(data, size, codecFmt), codecFmt);
 }
 
-int HikAdapter::StartPlayBack(HWND videoWnd) {
-    if (m_running.exchange(1) > 0) return 0;  // one start per run
-    if (InitDecodeAndRender(videoWnd) != 0) {
-        LogError("initialize failed");
-        return -1;
-    }
-    if (DeviceLogin() != 0) {
-        LogError("DeviceLogin failed");
-        return -1;
-    }
-    if (HikPlayBack(m_beginTime, m_endTime) != 0) {
-        LogError("HikPlayBack failed");
-        return -1;
-    }
-    const int64_t begin = ParamLocalSeconds(m_beginTime), end = ParamLocalSeconds(m_endTime);
-    m_duration = static_cast<uint64_t>((end - begin) * 1000);
-    StartSilenceWatch();
-    return 0;
-}
+int HikAdapter::StartPlayBack(HWND videoWnd) { return StartDeviceRun(videoWnd, true); }
 
 int HikAdapter::HikPlayBack(const ParamTime& begin, const ParamTime& end) {
     m_lastDelivery = 0;
@@ -216,9 +181,10 @@ int HikAdapter::HikPlayBack(const ParamTime& begin, const ParamTime& end) {
 
 void HikAdapter::StopDevicePlayBack() {
     if (m_playbackHandle < 0) return;
-    // A callback paused or pacing on the stream thread sees the flag and
-    // returns, so the SDK's stop (which waits for that thread) returns.
+    // A callback paused or pacing on the stream thread wakes, sees the flag
+    // and returns, so the SDK's stop (which waits for that thread) returns.
     m_playbackStopping = true;
+    m_runState.Wake();
     NET_DVR_SetPlayBackESCallBack(m_playbackHandle, nullptr, nullptr);
     NET_DVR_StopPlayBack(m_playbackHandle);  // no callback runs after this
     m_playbackHandle = -1;
@@ -230,20 +196,18 @@ void CALLBACK HikAdapter::PlayBackEsCallback(LONG, NET_DVR_PACKET_INFO_EX* packe
     static_cast<HikAdapter*>(user)->TakePlayBackPacket(*packet);
 }
 
-void HikAdapter::PlayBackSleep(uint32_t ms) const {
-    while (ms > 0 && !PlayBackStopping()) {
-        const uint32_t step = ms < kPauseStepMs ? ms : kPauseStepMs;
-        Sleep(step);
-        ms -= step;
-    }
+bool HikAdapter::PlayBackStopping() const {
+    return m_runState.Locked([this] { return PlayBackStoppingLocked(); });
+}
+
+bool HikAdapter::PlayBackStoppingLocked() const {
+    return m_runState.StateLocked() == RUN_IDLE || m_playbackStopping.load();
 }
 
 void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
-    if (m_running.load() <= 0) return;
-    while (m_paused.load()) {
-        if (PlayBackStopping()) return;
-        Sleep(kPauseStepMs);
-    }
+    // A paused run holds the stream thread here until it resumes or stops.
+    m_runState.Wait([this] { return m_runState.StateLocked() != RUN_PAUSED || PlayBackStoppingLocked(); });
+    if (PlayBackStopping()) return;
     if (packet.dwPacketType == kPacketTypeHeader) {
         // The header packet describes the stream: its video format names the codec.
         if (packet.pPacketBuffer && packet.dwPacketSize >= kMediaHeaderFormatOffset + sizeof(WORD)) {
@@ -274,7 +238,8 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
     if (m_lastDelivery != 0) {
         const uint32_t interval = static_cast<uint32_t>(ScheduleMs(1000 / packet.dwFrameRate));
         const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - m_lastDelivery);
-        if (elapsed < interval) PlayBackSleep(interval - elapsed);
+        if (elapsed < interval)
+            m_runState.WaitFor(std::chrono::milliseconds(interval - elapsed), [this] { return PlayBackStoppingLocked(); });
         if (PlayBackStopping()) return;  // a stop cut the wait short: the frame is not delivered
     }
     if (!m_videoDecoder) return;
@@ -283,44 +248,26 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
 
     // The end: within half a second of the range's length from the first
     // picture. Every later frame tells it again until the run is ended.
-    if (m_firstFrameSeen.load()) {
-        const int64_t played = frameTimeMs - static_cast<int64_t>(m_firstTime.load());
-        if (played + 500 >= static_cast<int64_t>(m_duration.load())) PostNotify(NOTIFY_END, DurationNotifyValue());
-    }
+    if (PlayedOut(frameTimeMs, 500)) PostNotify(NOTIFY_END, DurationNotifyValue());
 }
 
 int HikAdapter::TogglePause() {
-    if (m_running.load() <= 0) return -1;
-    m_paused = !m_paused.load();
+    if (!Running()) return -1;
+    if (!m_runState.Apply(CheckPaused() == 0 ? RUN_EVENT_RESUME : RUN_EVENT_PAUSE)) return -1;
     HoldChanged();
     return 0;
 }
 
-int HikAdapter::CheckPaused() {
-    if (m_running.load() <= 0) return -1;
-    return m_paused.load() ? 0 : -1;
-}
+int HikAdapter::CheckPaused() { return m_runState.State() == RUN_PAUSED ? 0 : -1; }
 
-int HikAdapter::Seek(int positionMs) {
-    if (!SeekBeforeLastSecond(positionMs)) {
-        PostNotify(NOTIFY_END, DurationNotifyValue());
-        return 0;
-    }
-    const uint64_t target = static_cast<uint64_t>(static_cast<int64_t>(positionMs));
-    m_lastReportedTime = target;
-    const ParamTime begin = ParamTimeAfter(m_beginTime, positionMs);
-    StopDevicePlayBack();
-    // No frame of the old playback follows; pictures of frames still queued
-    // in the decoder are dropped from here on.
-    StartNewGeneration();
-    if (HikPlayBack(begin, m_endTime) != 0) {
-        LogError("HikPlayBack failed");
-        // Nothing plays any more: show the run as lost instead of a frozen picture.
-        if (m_running.load() > 0) PostNotify(NOTIFY_START_FAILED, 0);
-        return -1;
-    }
-    m_lastReportedTime = target;
-    return 0;
+int HikAdapter::SeekWithinRun(int positionMs) { return RestartSourceAt(positionMs); }
+
+void HikAdapter::StopSourceForSeek() { StopDevicePlayBack(); }
+
+int HikAdapter::RestartSource(int positionMs) {
+    if (HikPlayBack(ParamTimeAfter(m_beginTime, positionMs), m_endTime) == 0) return 0;
+    LogError("HikPlayBack failed");
+    return -1;
 }
 
 int HikAdapter::EndPlayBack() {

@@ -3,8 +3,8 @@
 // recorder SDK (libhcnetsdk.so, its functions imported by name).
 //
 // Live view: log in, open a preview that the SDK does not render, collect the
-// program-stream bytes the SDK delivers from one pack header to the next and
-// hand each pack to the embedded demuxer, whose video frames go to the
+// program-stream bytes the SDK delivers into whole packs and hand each pack
+// to the embedded demuxer as soon as it is whole; its video frames go to the
 // decoder. Playback: log in, play the time range by time with an
 // elementary-stream callback, take the codec from the stream's header packet,
 // pace the frames at the frame rate the SDK reports and post the end notice
@@ -14,15 +14,16 @@
 // Threads: starts, stops, pause, seek and destruction run on the thread the
 // control gives them (a seek on a worker of its own; one at a time, never
 // overlapping, which the control ensures); the SDK's callbacks
-// and the demuxer run on the SDK's stream thread. No lock: the running flag
-// tells the callbacks to stop delivering, and each stop clears it first, then
+// and the demuxer run on the SDK's stream thread. The run's state tells the
+// callbacks to stop delivering (paused or pacing ones wait on it), and each
+// stop ends the run first, then
 // joins the base's silence watch, stops the SDK stream (after which no
-// callback runs), and only then frees the pack buffer and tears down the
+// callback runs), and only then frees the pack assembler and tears down the
 // decoder and renderer. A device that falls silent (stalled, gone, or while
 // the SDK reconnects) shows as lost until its frames flow again.
 //
 // Ownership: the adapter owns its SDK login and stream handles, the demuxer
-// and the pack buffer (plus what AdapterBase owns).
+// and the pack assembler with its buffer (plus what AdapterBase owns).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,10 @@
 #include "HCNetSDK.h"
 #include "psformat/PSFrameDemuxerCallback.h"
 #include "psformat/PsFrameDemuxer.h"
+#include "psformat/PsPackAssembler.h"
 
 class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback {
 public:
-    static constexpr int kPackBufferSize = 2073600;
 
     // Initialises the SDK (connect wait 3000 ms, one attempt, reconnection
     // every 10 s), so a lost connection comes back without the control.
@@ -50,10 +51,6 @@ public:
     int EndPlayBack() override;
     int TogglePause() override;
     int CheckPaused() override;
-    // Restarts the device playback at begin time + positionMs, or ends the
-    // run (889) when the position lies within the last second; a restart the
-    // device refuses posts 901 (the run is lost) and returns -1.
-    int Seek(int positionMs) override;
     int ReleaseSource() override;
 
     // One video frame of a pack, from the demuxer on the SDK's thread.
@@ -63,8 +60,19 @@ public:
     static void CALLBACK RealDataCallback(LONG realHandle, DWORD dataType, BYTE* buffer, DWORD size, void* user);
     static void CALLBACK PlayBackEsCallback(LONG playHandle, NET_DVR_PACKET_INFO_EX* packet, void* user);
 
+protected:
+    // Restarts the device playback at begin time + positionMs (the base's
+    // seek ends the run (889) when the position lies within the last
+    // second); a restart the device refuses posts 901 (the run is lost) and
+    // returns -1.
+    int SeekWithinRun(int positionMs) override;
+
 private:
-    int DeviceLogin();
+    // The start's and the seek's steps (see AdapterBase::StartDeviceRun).
+    int DeviceLogin() override;
+    int OpenDeviceStream(bool playback) override;
+    void StopSourceForSeek() override;
+    int RestartSource(int positionMs) override;
     // Device playback from begin to end (end's second asked one higher).
     int HikPlayBack(const ParamTime& begin, const ParamTime& end);
     // The first steps of every stop: running to 0, the silence watch ended,
@@ -74,9 +82,10 @@ private:
     void StopDevicePlayBack();
     void TakeLiveChunk(const BYTE* buffer, int size);
     void TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet);
-    // Sleeps ms, in short steps, while the playback is not being stopped.
-    void PlayBackSleep(uint32_t ms) const;
-    bool PlayBackStopping() const { return m_running.load() <= 0 || m_playbackStopping.load(); }
+    // The run stopped, or a stop of the device playback is under way; the
+    // Locked form under m_runState's lock.
+    bool PlayBackStopping() const;
+    bool PlayBackStoppingLocked() const;
     int StreamChannel() const { return m_channel + m_firstDigitalChannel - 1; }
 
     int m_loginId = -1;
@@ -87,9 +96,8 @@ private:
     std::atomic<int> m_playbackCodecFmt{0};
     uint64_t m_lastDelivery = 0;  // tick count of the last paced frame; SDK thread while playing
     PsFrameDemuxer m_demuxer;     // SDK thread while live
-    std::unique_ptr<unsigned char[]> m_packBuffer;
-    int m_packLength = 0;  // SDK thread while live
+    std::unique_ptr<PsPackAssembler> m_packAssembler;  // SDK thread while live
     // Set while a stop of the device playback is under way, so a paused or
-    // pacing callback lets the SDK's stream thread end.
+    // pacing callback (waiting on m_runState) lets the SDK's stream thread end.
     std::atomic<bool> m_playbackStopping{false};
 };

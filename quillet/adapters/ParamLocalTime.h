@@ -11,6 +11,12 @@ inline int64_t ParamLocalSeconds(const ParamTime& t) {
     return LocalCalendarSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+// Milliseconds from begin to end (0 when end is not after begin).
+inline uint64_t PlaybackDurationMs(const ParamTime& begin, const ParamTime& end) {
+    const int64_t seconds = ParamLocalSeconds(end) - ParamLocalSeconds(begin);
+    return seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
+}
+
 // The wall-clock fields of `seconds`; the other fields stay 0.
 inline ParamTime ParamTimeFromLocalSeconds(int64_t seconds) {
     const LocalCalendarTime c = LocalCalendarFromSeconds(seconds);

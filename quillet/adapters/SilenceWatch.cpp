@@ -4,8 +4,8 @@
 
 #include "ScheduleScale.h"
 
-int64_t SilenceWatch::NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+int64_t SilenceWatch::NowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -27,8 +27,9 @@ void SilenceWatch::Run(int64_t silenceMs, const std::function<bool()>& isHeld,
         // Held: look again after a silence at the latest. Otherwise the
         // silence is due silenceMs after the last feed; a feed since only
         // moves that later, so waking early and looking again is enough.
-        const int64_t waitMs = held ? silenceMs : m_lastFeedMs.load(std::memory_order_relaxed) + silenceMs - NowMs();
-        m_wake.wait_until(lock, Clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0),
+        const int64_t silenceUs = silenceMs * 1000;
+        const int64_t waitUs = held ? silenceUs : m_lastFeedUs.load(std::memory_order_relaxed) + silenceUs - NowUs();
+        m_wake.wait_until(lock, Clock::now() + std::chrono::microseconds(waitUs > 0 ? waitUs : 0),
                           [this] { return m_stopping || m_holdChanged; });
         if (m_stopping) return;
         m_holdChanged = false;
@@ -38,7 +39,7 @@ void SilenceWatch::Run(int64_t silenceMs, const std::function<bool()>& isHeld,
             // Time while held does not count: the silence starts again at the
             // release.
             Feed();
-        } else if (NowMs() - m_lastFeedMs.load(std::memory_order_relaxed) >= silenceMs) {
+        } else if (NowUs() - m_lastFeedUs.load(std::memory_order_relaxed) >= silenceUs) {
             onSilence();
             Feed();
         }

@@ -26,7 +26,7 @@ public:
     // Starts the watch (stopping one that runs); the silence counts from now.
     void Start(int silenceMs, std::function<bool()> isHeld, std::function<void()> onSilence);
     // The source delivered.
-    void Feed() { m_lastFeedMs.store(NowMs(), std::memory_order_relaxed); }
+    void Feed() { m_lastFeedUs.store(NowUs(), std::memory_order_relaxed); }
     // What isHeld answers may have changed (a pause, a resume, an end): the
     // watch looks at once, and a hold that ended counts the silence afresh
     // from now. Without this call the watch still looks once per silenceMs,
@@ -36,10 +36,11 @@ public:
     void Stop();
 
 private:
-    static int64_t NowMs();
+    // Microseconds, so a silence is never cut short by a rounded feed time.
+    static int64_t NowUs();
     void Run(int64_t silenceMs, const std::function<bool()>& isHeld, const std::function<void()>& onSilence);
 
-    std::atomic<int64_t> m_lastFeedMs{0};
+    std::atomic<int64_t> m_lastFeedUs{0};
     // A note of a change, so an owner may give it from a const function.
     mutable std::mutex m_lock;  // guards m_stopping and m_holdChanged for the wait
     mutable std::condition_variable m_wake;

@@ -10,7 +10,7 @@ VodAdapter::VodAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, 
 VodAdapter::~VodAdapter() { Stop(); }
 
 int VodAdapter::StartRealPlay(HWND videoWnd) {
-    if (m_running.exchange(1) > 0) return 0;  // one start per run
+    if (!BeginRun()) return 0;  // one start per run
 
     std::string url;
     if (!m_params || m_params->Get(PARAM_URL, url) != 0) {
@@ -58,24 +58,19 @@ int VodAdapter::EndRealPlay() {
 }
 
 void VodAdapter::Stop() {
-    m_running.exchange(0);
+    StopRunning();
     ReleaseSource();
     Teardown();
 }
 
-int VodAdapter::Seek(int positionMs) {
-    if (SeekBeforeLastSecond(positionMs)) {
-        // The read thread carries the seek out and reports it; until then the
-        // pictures still come from the old position and post no progress
-        // that would move the bar back.
-        if (m_streamClient) {
-            HoldProgressUntilSeekDone();
-            if (m_streamClient->Seek(positionMs) != 0) m_progressHeld = false;  // nothing will be reported
-        }
-        return 0;
+int VodAdapter::SeekWithinRun(int positionMs) {
+    // The read thread carries the seek out and reports it; until then the
+    // pictures still come from the old position and post no progress that
+    // would move the bar back.
+    if (m_streamClient) {
+        HoldProgressUntilSeekDone();
+        if (m_streamClient->Seek(positionMs) != 0) ReleaseProgress();  // nothing will be reported
     }
-    // Into the last second, or a stream without duration: the run ends.
-    PostNotify(NOTIFY_END, DurationNotifyValue());
     return 0;
 }
 

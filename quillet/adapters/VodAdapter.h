@@ -22,15 +22,18 @@ public:
     // Cuts an opening in progress short (the stream client's stop flag).
     void InterruptStart() override;
     int EndRealPlay() override;
-    int Seek(int positionMs) override;
     // 0 when "url" exists (it may be empty) and "tls_verify", if pushed, is
     // "0" or "1"; -1 otherwise.
     int CheckParameters(bool playback) override;
     int ReleaseSource() override;
     std::string TlsRefusal() const override;
 
+protected:
+    // Hands the position to the stream client's read thread. 0.
+    int SeekWithinRun(int positionMs) override;
+
 private:
-    // Running to 0, the stream client destroyed (its read thread joined),
+    // The run stopped, the stream client destroyed (its read thread joined),
     // then the base's teardown.
     void Stop();
     // Hands "ca_file" and "tls_verify" to the stream client before it opens.

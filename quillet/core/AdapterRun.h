@@ -3,21 +3,23 @@
 // adapter reads, and the window its notices go to (RunNoticeWindow).
 //
 // Shared (std::shared_ptr) by the control's thread and the AdapterWorkers
-// thread that starts or ends the adapter. Who may touch the adapter:
-// - the control's thread until the start is launched, and again once it has
-//   taken the start's outcome (hostOwned);
-// - the starter thread while the start runs; the control's thread then only
+// thread that starts or ends the adapter. Who may touch the adapter follows
+// the run's stage:
+// - STAGE_NEW and STAGE_OWNED: the control's thread (before the start is
+//   launched, and once it has taken the start's outcome);
+// - STAGE_STARTING: the starter thread; the control's thread then only
 //   interrupts it, under m_lock;
-// - a seek's worker while the seek runs; the control's thread then holds
-//   back pause toggles and further seeks (seekInFlight and what is pending)
-//   and calls only the adapter's thread-safe queries and drawing slots;
+// - STAGE_SEEKING: a seek's worker; the control's thread then holds back
+//   pause toggles and further seeks (what waits for the seek) and calls
+//   only the adapter's thread-safe queries and drawing slots;
 // - the worker that ends it, once the run is retired.
-// m_lock guards startReturned, startResult and cancelled. m_callLock is held
-// by a seek's worker and by the worker that ends the adapter, so an end
-// waits for a seek still in flight.
+// m_lock guards startReturned, startResult and cancelled. The run's start,
+// seeks and end run in order on its one worker, so an end comes after a seek
+// still in flight.
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "IAdapter.h"
 #include "Parameter.h"
@@ -35,20 +37,19 @@ struct AdapterRun {
     HWND noticeWnd = nullptr;
     std::unique_ptr<IAdapter> adapter;
 
-    // The control's thread only.
-    bool startLaunched = false;
-    bool hostOwned = true;
-    bool seekInFlight = false;        // a device seek runs on a worker
-    bool seekPending = false;         // a later seek waits for it
-    int pendingSeekMs = 0;            // the latest position asked for
-    bool pauseTogglePending = false;  // an odd number of toggles waits for it
+    // The control's thread only. NEW -> STARTING (launched) -> OWNED (its
+    // outcome taken) <-> SEEKING (a device seek runs on a worker).
+    enum enStage { STAGE_NEW, STAGE_STARTING, STAGE_OWNED, STAGE_SEEKING };
+    enStage stage = STAGE_NEW;
+    // While seeking, what waits for the seek's return, in this order: the
+    // latest seek asked for meanwhile, then an odd number of pause toggles.
+    std::optional<int> waitingSeekMs;
+    bool waitingToggle = false;
 
     std::mutex m_lock;
     bool startReturned = false;
     int startResult = -1;
     bool cancelled = false;
-
-    std::mutex m_callLock;
 
     bool Playback() const { return mode == MODE_PLAYBACK; }
 };

@@ -4,50 +4,72 @@
 #include "RunNoticeWindow.h"
 
 AdapterWorkers::~AdapterWorkers() {
-    for (Worker& worker : m_workers)
-        worker.thread.join();
+    for (auto& entry : m_workers)
+        if (entry.second->thread.joinable()) entry.second->thread.join();
 }
 
-void AdapterWorkers::Launch(std::function<void()> task) {
+void AdapterWorkers::ReapFinished() {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
+        RunWorker& worker = *it->second;
+        bool finished;
+        {
+            std::lock_guard<std::mutex> lock(worker.lock);
+            finished = !worker.running;
+        }
+        if (finished) {
+            if (worker.thread.joinable()) worker.thread.join();
             it = m_workers.erase(it);
         } else {
             ++it;
         }
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    m_workers.push_back(Worker{std::thread([task = std::move(task), done] {
-                                   task();
-                                   *done = true;
-                               }),
-                               done});
 }
 
-bool AdapterWorkers::Busy() const {
-    for (const Worker& worker : m_workers)
-        if (!worker.done->load()) return true;
-    return false;
+void AdapterWorkers::Launch(uint32_t serial, std::function<void()> task) {
+    ReapFinished();
+    ++m_unfinished;
+    std::unique_ptr<RunWorker>& worker = m_workers[serial];
+    if (!worker) worker = std::make_unique<RunWorker>();
+    std::lock_guard<std::mutex> lock(worker->lock);
+    worker->tasks.push_back(std::move(task));
+    if (worker->running) return;  // its thread takes the task after the ones before it
+    // A thread that found the queue empty has let go of the lock for good.
+    if (worker->thread.joinable()) worker->thread.join();
+    worker->running = true;
+    worker->thread = std::thread(&AdapterWorkers::WorkOff, this, std::ref(*worker));
+}
+
+void AdapterWorkers::WorkOff(RunWorker& worker) {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(worker.lock);
+            if (worker.tasks.empty()) {
+                worker.running = false;
+                return;
+            }
+            task = std::move(worker.tasks.front());
+            worker.tasks.pop_front();
+        }
+        task();
+        --m_unfinished;
+    }
 }
 
 void AdapterWorkers::EndAdapter(AdapterRun& run) {
-    {
-        std::lock_guard<std::mutex> lock(run.m_callLock);
-        if (run.adapter) {
-            if (run.Playback())
-                run.adapter->EndPlayBack();
-            else
-                run.adapter->EndRealPlay();
-            run.adapter.reset();
-        }
+    if (run.adapter) {
+        if (run.Playback())
+            run.adapter->EndPlayBack();
+        else
+            run.adapter->EndRealPlay();
+        run.adapter.reset();
     }
     // Every notice the adapter posted is queued before this one.
     PostMessageW(run.noticeWnd, WM_RUN_RETIRED, run.serial, 0);
 }
 
 void AdapterWorkers::Start(const std::shared_ptr<AdapterRun>& run, HWND videoWnd) {
-    Launch([run, videoWnd] {
+    Launch(run->serial, [run, videoWnd] {
         {
             std::lock_guard<std::mutex> lock(run->m_lock);
             run->startReturned = run->cancelled;
@@ -86,8 +108,7 @@ void AdapterWorkers::Cancel(const std::shared_ptr<AdapterRun>& run) {
 }
 
 void AdapterWorkers::Seek(const std::shared_ptr<AdapterRun>& run, int positionMs) {
-    Launch([run, positionMs] {
-        std::lock_guard<std::mutex> lock(run->m_callLock);
+    Launch(run->serial, [run, positionMs] {
         // Null when the run's end came first.
         if (run->adapter) run->adapter->Seek(positionMs);
         // Behind the seek's own notices and ahead of an end's WM_RUN_RETIRED.
@@ -96,5 +117,5 @@ void AdapterWorkers::Seek(const std::shared_ptr<AdapterRun>& run, int positionMs
 }
 
 void AdapterWorkers::End(const std::shared_ptr<AdapterRun>& run) {
-    Launch([run] { EndAdapter(*run); });
+    Launch(run->serial, [run] { EndAdapter(*run); });
 }

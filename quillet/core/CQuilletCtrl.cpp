@@ -119,13 +119,13 @@ void CQuilletCtrl::OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) {
 }
 
 void CQuilletCtrl::OnRunStarted(uint32_t serial) {
-    if (!m_run || m_run->serial != serial || m_run->hostOwned) return;
+    if (!m_run || m_run->serial != serial || m_run->stage != AdapterRun::STAGE_STARTING) return;
     int result;
     {
         std::lock_guard<std::mutex> lock(m_run->m_lock);
         result = m_run->startResult;
     }
-    m_run->hostOwned = true;
+    m_run->stage = AdapterRun::STAGE_OWNED;
     if (result == 0) {
         m_adapter = m_run->adapter.get();
         return;
@@ -141,14 +141,15 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
 }
 
 void CQuilletCtrl::OnRunSeeked(uint32_t serial) {
-    if (!m_run || m_run->serial != serial || !m_run->seekInFlight) return;
-    m_run->seekInFlight = false;
-    if (m_run->seekPending) {
+    if (!m_run || m_run->serial != serial || m_run->stage != AdapterRun::STAGE_SEEKING) return;
+    m_run->stage = AdapterRun::STAGE_OWNED;
+    if (m_run->waitingSeekMs) {
         // Toggles that came after the latest seek wait for that one.
-        m_run->seekPending = false;
-        OnPlayNotify(NOTIFY_SEEK, m_run->pendingSeekMs);
-    } else if (m_run->pauseTogglePending) {
-        m_run->pauseTogglePending = false;
+        const int positionMs = *m_run->waitingSeekMs;
+        m_run->waitingSeekMs.reset();
+        OnPlayNotify(NOTIFY_SEEK, positionMs);
+    } else if (m_run->waitingToggle) {
+        m_run->waitingToggle = false;
         OnPlayNotify(NOTIFY_PLAY_PAUSE, 0);
     }
 }
@@ -163,7 +164,7 @@ void CQuilletCtrl::SeekRun(int positionMs) {
         return;
     }
     // A device restarts its playback over the network.
-    m_run->seekInFlight = true;
+    m_run->stage = AdapterRun::STAGE_SEEKING;
     m_workers.Seek(m_run, positionMs);
 }
 
@@ -193,8 +194,8 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         } else if (m_adapter && m_videoWnd->GetViewState() != VIEW_FAILED) {
             // A failed run is restarted with the retry button only: toggling
             // its dead source would show it as playing.
-            if (m_run->seekInFlight) {
-                m_run->pauseTogglePending = !m_run->pauseTogglePending;
+            if (m_run->stage == AdapterRun::STAGE_SEEKING) {
+                m_run->waitingToggle = !m_run->waitingToggle;
                 break;
             }
             m_adapter->TogglePause();
@@ -220,11 +221,10 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         break;
     case NOTIFY_SEEK:
         if (!m_adapter) break;
-        if (m_run->seekInFlight) {
+        if (m_run->stage == AdapterRun::STAGE_SEEKING) {
             // The seek resumes the run anyway: toggles before it are void.
-            m_run->seekPending = true;
-            m_run->pendingSeekMs = value;
-            m_run->pauseTogglePending = false;
+            m_run->waitingSeekMs = value;
+            m_run->waitingToggle = false;
             break;
         }
         SeekRun(value);
@@ -299,11 +299,11 @@ void CQuilletCtrl::RetireRun() {
     m_adapter = nullptr;
     if (!m_run) return;
     std::shared_ptr<AdapterRun> run = std::move(m_run);
-    if (!run->startLaunched) {
+    if (run->stage == AdapterRun::STAGE_NEW) {
         // Never started: nothing to wait for.
         run->adapter.reset();
         if (run->noticeWnd) DestroyWindow(run->noticeWnd);
-    } else if (run->hostOwned) {
+    } else if (run->stage != AdapterRun::STAGE_STARTING) {
         m_workers.End(run);
     } else {
         m_workers.Cancel(run);
@@ -386,8 +386,7 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     }
     // The start (login, opening, playback request) goes to the starter
     // thread; its outcome comes back through the run's notice window.
-    m_run->startLaunched = true;
-    m_run->hostOwned = false;
+    m_run->stage = AdapterRun::STAGE_STARTING;
     m_workers.Start(m_run, m_videoWnd->GetHwnd());
     return S_OK;
 }

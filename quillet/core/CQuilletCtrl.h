@@ -53,7 +53,7 @@ public:
     // start's outcome waits in the message queue. A host that must know
     // everything has settled (tests, a clean shutdown) pumps messages until
     // this turns false.
-    bool WorkPending() const { return m_workers.Busy() || (m_run && !m_run->hostOwned); }
+    bool WorkPending() const { return m_workers.Busy() || (m_run && m_run->stage == AdapterRun::STAGE_STARTING); }
 
     // IQuilletCtrl. Only S_OK or S_FALSE are returned; failures reach the
     // host as EventAction events and view states.

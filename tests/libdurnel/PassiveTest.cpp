@@ -121,6 +121,62 @@ INSTANTIATE_TEST_SUITE_P(Containers, Passive, testing::ValuesIn(kPassiveCases),
                              return name;
                          });
 
+// A transport stream cut where each video PES begins: chunk k holds frame k
+// (and the tables before the next key frame).
+std::vector<std::vector<unsigned char>> FramesOfTransportStream(const std::vector<unsigned char>& ts) {
+    constexpr size_t kPacket = 188;
+    constexpr int kVideoPid = 0x100;  // FFmpeg's first elementary stream
+    std::vector<std::vector<unsigned char>> frames(1);
+    bool videoInFrame = false;
+    for (size_t at = 0; at + kPacket <= ts.size(); at += kPacket) {
+        const unsigned char* p = ts.data() + at;
+        const int pid = ((p[1] & 0x1F) << 8) | p[2];
+        const bool unitStart = (p[1] & 0x40) != 0;
+        if (pid == kVideoPid && unitStart && videoInFrame) frames.emplace_back();
+        if (pid == kVideoPid) videoInFrame = true;
+        frames.back().insert(frames.back().end(), p, p + kPacket);
+    }
+    return frames;
+}
+
+// Pushed one frame at a time, as a recorder sends them: a frame whose PES
+// gives its length is handed on before the next frame is pushed; one without
+// a length is ended by the next frame's start. Either way every frame comes
+// whole, once and in order.
+TEST(PassiveFrameEnd, AFrameGoesOnAsSoonAsItsDataIsComplete) {
+    struct Case {
+        TestClip clip;
+        size_t lag;  // frames pushed after a frame before it can arrive
+    };
+    const Case cases[] = {
+        {{"passive-pes-lengths.ts", 1, 25, 2, "-f mpegts -omit_video_pes_length 0"}, 0},
+        {{"passive-h264-25.ts", 1, 25, 2, "-f mpegts"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip.name);
+        const auto frames = FramesOfTransportStream(testsupport::ReadFileBytes(MakeClip(c.clip)));
+        ASSERT_EQ(frames.size(), static_cast<size_t>(c.clip.fps * c.clip.seconds));
+        PacketRecorder recorder;
+        ClientHolder client(PassiveReceived, FrameRateCtrlOff);
+        ASSERT_EQ(client->Start("", false, &recorder), 0);
+        for (size_t k = 0; k < frames.size(); ++k) {
+            ASSERT_EQ(client->PushData(frames[k].data(), static_cast<int>(frames[k].size())), 0);
+            if (k + 1 > c.lag) {
+                ASSERT_TRUE(recorder.WaitForPackets(k + 1 - c.lag, 5000)) << "frame " << k;
+            }
+        }
+        const auto packets = recorder.Packets();
+        ASSERT_EQ(packets.size(), frames.size() - c.lag);
+        for (size_t i = 0; i < packets.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(packets[i].frameType, i % static_cast<size_t>(c.clip.fps) == 0 ? 1 : 2);
+            EXPECT_EQ(packets[i].hasParameterSet, packets[i].frameType == 1);
+            EXPECT_NEAR(static_cast<double>(packets[i].timestamp - packets[0].timestamp), i * 90000.0 / c.clip.fps,
+                        1.0);
+        }
+    }
+}
+
 TEST(PassivePacing, PacedAtTheStreamRateUnlessSwitchedOff) {
     std::vector<unsigned char> bytes = testsupport::ReadFileBytes(MakeClip(kPassiveCases[0].clip));
     for (enFrameRateCtrl rateCtrl : {FrameRateCtrlOn, FrameRateCtrlOff}) {

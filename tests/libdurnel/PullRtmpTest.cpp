@@ -21,21 +21,16 @@ protected:
     // Starts nginx and the publisher, then the client; tuning applies to
     // the client's run.
     void StartStreaming(const DurnelTuning& tuning = DurnelTuning()) {
-        std::string clip = MakeClip({"pull-h264-30.flv", 1, 30, 2});
+        // A key frame every sixth of a second: the server starts a new
+        // player at a key frame, and a client on a short read time-out
+        // must get its first picture within that time-out.
+        std::string clip = MakeClip({"pull-h264-30-key5.flv", 1, 30, 2, "-g 5"});
         ASSERT_TRUE(m_server.WaitReady());
-        m_publisher = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
-            m_dir.File("publisher.log"));
+        m_publisher = m_server.Publish(clip, "cam", m_dir.File("publisher.log"));
+        ASSERT_TRUE(m_publisher) << "the stream exists once published";
         SetDurnelTuningForTesting(tuning);
-        // The stream exists once the publisher has connected.
-        int result = -1;
-        for (int attempt = 0; attempt < 20 && result != 0; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            m_client.reset(new ClientHolder(ActivePull));
-            result = m_client->client->Start(m_server.Url("cam").c_str(), true, &m_recorder);
-        }
-        ASSERT_EQ(result, 0);
+        m_client.reset(new ClientHolder(ActivePull));
+        ASSERT_EQ(m_client->client->Start(m_server.Url("cam").c_str(), true, &m_recorder), 0);
         ASSERT_TRUE(m_recorder.WaitForPackets(10, 30000));
     }
     IStreamClient* Client() { return m_client->client; }

@@ -1,6 +1,8 @@
 // The IVideoDecode contract: gates, the drop run, sequence numbers, stop and
-// restart, use type 1, corrupt packets and Destroy. All streams are H.264
-// without B-frames, so every accepted frame gives exactly one picture.
+// restart, use type 1, corrupt packets, the flush at a seek and Destroy. The
+// streams are H.264 without B-frames, so every accepted frame gives exactly
+// one picture, except the flush's, which needs a codec that holds pictures
+// back.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,6 +14,7 @@
 #include "TestSupport.h"
 
 using testsupport::AccessUnit;
+using voramtest::Picture;
 using voramtest::PictureRecorder;
 
 namespace {
@@ -28,6 +31,15 @@ const std::vector<AccessUnit>& Units() {
     static const std::vector<AccessUnit> units = testsupport::ReadAccessUnits(testsupport::CachedClip(
         "voram-nob-128x96.h264",
         "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 200 -c:v libx264 -bf 0 -g 50 -keyint_min 50 "
+        "-sc_threshold 0 -pix_fmt yuv420p"));
+    return units;
+}
+
+// 50 frames of 128x96 with B-frames, key frames at 0 and 25.
+const std::vector<AccessUnit>& BFrameUnits() {
+    static const std::vector<AccessUnit> units = testsupport::ReadAccessUnits(testsupport::CachedClip(
+        "voram-bf-128x96.h264",
+        "-f lavfi -i testsrc2=size=128x96:rate=25 -frames:v 50 -c:v libx264 -bf 2 -g 25 -keyint_min 25 "
         "-sc_threshold 0 -pix_fmt yuv420p"));
     return units;
 }
@@ -54,18 +66,18 @@ protected:
         ASSERT_TRUE(pictures.WaitForCount(1));
     }
     // Feeds one access unit as the next frame; its pts tells the call apart.
-    int Feed(size_t unit) {
-        const AccessUnit& au = Units()[unit];
+    int Feed(size_t unit, const std::vector<AccessUnit>& units = Units()) {
+        const AccessUnit& au = units[unit];
         const int64_t pts = static_cast<int64_t>(m_calls++) * 3600;
         return m_decoder->IncomingFrame(au.bytes.data(), static_cast<uint32_t>(au.bytes.size()), pts,
                                         au.key ? FRAME_TYPE_KEY : 2, CODEC_FMT_H264);
     }
     // Feeds units [first, last] and expects each to be queued; records the
     // sequence numbers they took.
-    void FeedAccepted(size_t first, size_t last) {
+    void FeedAccepted(size_t first, size_t last, const std::vector<AccessUnit>& units = Units()) {
         for (size_t unit = first; unit <= last; ++unit) {
             m_accepted.push_back(m_calls);
-            ASSERT_EQ(Feed(unit), 0) << "unit " << unit;
+            ASSERT_EQ(Feed(unit, units), 0) << "unit " << unit;
         }
     }
 
@@ -145,6 +157,63 @@ TEST_F(VideoDecodeTest, DrainDecodesEverythingQueuedAndTheDecoderGoesOn) {
     EXPECT_EQ(pictures.Seqs(), m_accepted);
     m_decoder->StopDecode();
     EXPECT_EQ(m_decoder->DrainFrames(100), -1) << "stopped";
+}
+
+// A seek's flush: whether the frames from before it were still queued or
+// already in the codec (which holds pictures back for the B-frames), no
+// picture of them comes after the flush; from the next key frame on the
+// pictures are exactly those of a decoder that saw only the new frames.
+TEST_F(VideoDecodeTest, FlushAtASeekLeavesNoPictureFromBeforeIt) {
+    const std::vector<AccessUnit>& units = BFrameUnits();
+    ASSERT_EQ(units.size(), 50u);
+    ASSERT_TRUE(units[25].key);
+    m_decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+    EXPECT_EQ(m_decoder->FlushFrames(), -1) << "not started";
+    IVideoDecode::Destroy(&m_decoder);
+
+    PictureRecorder reference;
+    Start(DECODE_USE_SOFTWARE, &reference);
+    FeedAccepted(25, 49, units);
+    ASSERT_EQ(m_decoder->DrainFrames(30000), 0);
+    IVideoDecode::Destroy(&m_decoder);
+    ASSERT_EQ(reference.Pictures().size(), 25u);
+
+    struct Case {
+        const char* name;
+        bool queued;  // the old frames still wait in the pool; else the codec has them all
+    };
+    for (const Case& c : {Case{"in the codec", false}, Case{"queued", true}}) {
+        SCOPED_TRACE(c.name);
+        PictureRecorder pictures;
+        m_calls = 0;
+        m_accepted.clear();
+        if (c.queued) {
+            ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 0));
+            FeedAccepted(1, 19, units);
+        } else {
+            Start(DECODE_USE_SOFTWARE, &pictures);
+            FeedAccepted(0, 19, units);
+            // Once the last frame gave its picture the codec holds the rest.
+            ASSERT_TRUE(pictures.WaitForSeq(19));
+        }
+        ASSERT_EQ(m_decoder->FlushFrames(), 0);
+        const size_t oldPictures = pictures.Pictures().size();
+        pictures.Release();
+        const uint64_t seekSeq = m_calls;
+        FeedAccepted(25, 49, units);
+        ASSERT_EQ(m_decoder->DrainFrames(30000), 0);
+        IVideoDecode::Destroy(&m_decoder);
+
+        std::vector<Picture> after;
+        size_t before = 0;
+        for (const Picture& p : pictures.Pictures())
+            p.seq >= seekSeq ? after.push_back(p) : static_cast<void>(++before);
+        EXPECT_EQ(before, oldPictures) << "a picture of an old frame came after the flush";
+        const std::vector<Picture> expected = reference.Pictures();
+        ASSERT_EQ(after.size(), expected.size());
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_TRUE(after[k].bytes == expected[k].bytes) << "picture " << k << " after the seek";
+    }
 }
 
 TEST_F(VideoDecodeTest, UseTypeNoneQueuesFramesButNeverDelivers) {

@@ -7,6 +7,7 @@
 
 #include "psformat/PsMuxer.h"
 #include "psformat/PsUnitWriter.h"
+#include "PsTestAccessUnit.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ public:
     std::vector<Delivery> audio;
 };
 
-// An Annex B access unit of `size` bytes: a start code, a NAL header, then a
-// counting pattern without zero bytes (so it holds no start code of its own).
-Bytes AccessUnit(size_t size, uint8_t seed) {
-    Bytes au = {0x00, 0x00, 0x00, 0x01, 0x65};
-    while (au.size() < size)
-        au.push_back(static_cast<uint8_t>(1 + (seed + au.size()) % 250));
-    au.resize(size);
-    return au;
-}
+Bytes AccessUnit(size_t size, uint8_t seed) { return PsTestAccessUnit(size, seed); }
 
 const std::vector<PsMapEntry> kH264Map = {{psmux::kStreamTypeH264, psmux::kVideoStreamId, {}}};
 

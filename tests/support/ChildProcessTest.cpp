@@ -90,7 +90,10 @@ TEST_P(ChildProcessDeath, ServerDiesWithTheTestThatStartedIt) {
         waitpid(server, nullptr, 0);
     }
     ASSERT_TRUE(ended) << GetParam().name << " outlived the test that started it";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // Killed, or, when the runner was gone before the child armed its death
+    // signal, ended on its own before running the server.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 127));
 }
 
 INSTANTIATE_TEST_SUITE_P(Harness, ChildProcessDeath, testing::ValuesIn(kKinds),

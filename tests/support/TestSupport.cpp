@@ -163,7 +163,7 @@ void RtspTestServer::Restart(const std::string& logFile) {
 
 bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
 
-NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_port(FreeLoopbackPort()) {
+NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_dir(dir), m_port(FreeLoopbackPort()) {
     std::ofstream conf(dir + "/nginx.conf");
     conf << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
          << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -179,6 +179,24 @@ NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_port(FreeLoopbackPo
 }
 
 bool NginxRtmpServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+
+std::unique_ptr<ChildProcess> NginxRtmpServer::Publish(const std::string& clip, const std::string& stream,
+                                                       const std::string& logFile, int timeoutMs) {
+    auto publisher = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", clip,
+                                 "-c", "copy", "-f", "flv", Url(stream)},
+        logFile);
+    // The server logs each publication it takes (error log at level info).
+    const std::string taken = "publish: name='" + stream + "'";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::ifstream log(m_dir + "/error.log");
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (text.find(taken) != std::string::npos) return publisher;
+        if (!publisher->Running() || std::chrono::steady_clock::now() >= until) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 ScopedScheduleScale::ScopedScheduleScale(double scale) : m_scale(scale) {
     ::setenv("QUILLET_SCHEDULE_SCALE", std::to_string(scale).c_str(), 1);

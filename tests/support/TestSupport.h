@@ -103,12 +103,18 @@ class NginxRtmpServer {
 public:
     explicit NginxRtmpServer(const std::string& dir);
     bool WaitReady(int timeoutMs = 20000);
+    // Starts an ffmpeg publisher that loops `clip` (FLV) into the live
+    // stream `stream` in real time, and waits (up to timeoutMs) until the
+    // server has taken the publication; nullptr when it has not.
+    std::unique_ptr<ChildProcess> Publish(const std::string& clip, const std::string& stream,
+                                          const std::string& logFile, int timeoutMs = 20000);
     std::string Url(const std::string& stream) const {
         return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + stream;
     }
     ChildProcess& Process() { return *m_process; }
 
 private:
+    std::string m_dir;
     int m_port;
     std::unique_ptr<ChildProcess> m_process;
 };

@@ -19,7 +19,7 @@
 #include "Diagnostics.h"
 #include "EventSinkBase.h"
 #include "IHostedView.h"
-#include "Utf.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ public:
         const VARIANT* args = params->rgvarg;  // last argument first
         if (args[2].vt != VT_I4 || args[1].vt != VT_I4 || args[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
         m_callback->OnEventAction(m_view, args[2].lVal, args[1].lVal,
-                                  args[0].bstrVal ? gdi::Utf16ToUtf8(args[0].bstrVal) : std::string());
+                                  args[0].bstrVal ? win32::Utf16ToUtf8(args[0].bstrVal) : std::string());
         return S_OK;
     }
 
@@ -106,7 +106,7 @@ public:
             *error = "the view has no control";
             return E_FAIL;
         }
-        const std::u16string name = gdi::Utf8ToUtf16(method);
+        const std::u16string name = win32::Utf8ToUtf16(method);
         LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
         DISPID dispid = DISPID_UNKNOWN;
         const HRESULT found = m_ctrl->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &dispid);
@@ -119,7 +119,7 @@ public:
         for (size_t i = 0; i < args.size(); ++i) {
             Variant& v = texts[args.size() - 1 - i];
             v.vt = VT_BSTR;
-            v.bstrVal = SysAllocString(gdi::Utf8ToUtf16(args[i]).c_str());
+            v.bstrVal = SysAllocString(win32::Utf8ToUtf16(args[i]).c_str());
         }
         DISPPARAMS params{texts.empty() ? nullptr : texts.data(), nullptr, static_cast<UINT>(texts.size()), 0};
         Variant output;
@@ -136,7 +136,7 @@ public:
         if (output.vt == VT_I4)
             *result = std::to_string(output.lVal);
         else if (output.vt == VT_BSTR && output.bstrVal)
-            *result = gdi::Utf16ToUtf8(output.bstrVal);
+            *result = win32::Utf16ToUtf8(output.bstrVal);
         return hr;
     }
 

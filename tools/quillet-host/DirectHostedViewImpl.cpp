@@ -7,13 +7,13 @@
 #include "CQuilletCtrl.h"
 #include "Diagnostics.h"
 #include "IHostedView.h"
-#include "Utf.h"
+#include "TextConversion.h"
 
 namespace {
 
 class BstrArg {
 public:
-    explicit BstrArg(const std::string& text) : m_bstr(SysAllocString(gdi::Utf8ToUtf16(text).c_str())) {}
+    explicit BstrArg(const std::string& text) : m_bstr(SysAllocString(win32::Utf8ToUtf16(text).c_str())) {}
     ~BstrArg() { SysFreeString(m_bstr); }
     BstrArg(const BstrArg&) = delete;
     BstrArg& operator=(const BstrArg&) = delete;
@@ -66,7 +66,7 @@ const std::map<std::string, MethodEntry>& MethodTable() {
           [](CQuilletCtrl& c, Args, std::string* r) {
               BSTR version = nullptr;
               const HRESULT hr = c.GetVersion(&version);
-              *r = version ? gdi::Utf16ToUtf8(version) : std::string();
+              *r = version ? win32::Utf16ToUtf8(version) : std::string();
               SysFreeString(version);
               return hr;
           }}},
@@ -124,7 +124,7 @@ public:
 
 private:
     HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override {
-        m_sink->OnEventAction(m_view, eventType, eventValue, eventDesc ? gdi::Utf16ToUtf8(eventDesc) : std::string());
+        m_sink->OnEventAction(m_view, eventType, eventValue, eventDesc ? win32::Utf16ToUtf8(eventDesc) : std::string());
         return S_OK;
     }
 

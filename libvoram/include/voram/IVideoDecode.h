@@ -54,9 +54,17 @@ public:
     // done. Frames given afterwards decode as a new stream. 0 when drained; -1
     // when not started, stopped meanwhile, or timeoutMs passed first.
     virtual int DrainFrames(int timeoutMs) = 0;
-    // Bounds the bytes of the compressed frames queued in the pool (the bound
-    // of 100 frames stays): a frame that would pass it is dropped, and later
-    // ones up to the next key frame, as when the pool is full. 256 MiB until
-    // set; takes effect with the next frame. 0, or -1 for a bound of 0.
+    // Added after DrainFrames. Called by the producer when the frames given
+    // so far are no longer wanted (a seek): the frames still queued are
+    // dropped, and before it decodes any frame given afterwards the decode
+    // thread makes the codec drop the pictures it holds back, so none of
+    // them is delivered. Returns at once; frames given afterwards decode as
+    // a new stream from a key frame. 0, or -1 when not started.
+    virtual int FlushFrames() = 0;
+    // Added after FlushFrames. Bounds the bytes of the compressed frames
+    // queued in the pool (the bound of 100 frames stays): a frame that would
+    // pass it is dropped, and later ones up to the next key frame, as when
+    // the pool is full. 256 MiB until set; takes effect with the next frame.
+    // 0, or -1 for a bound of 0.
     virtual int SetPoolByteLimit(uint64_t bytes) = 0;
 };

@@ -30,7 +30,13 @@ int DhTsWriter::Open(const devicewire::WireOpenReply& reply) {
     stream->codecpar->codec_id = reply.codec == devicewire::WIRE_CODEC_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
     stream->codecpar->width = reply.width;
     stream->codecpar->height = reply.height;
-    if (avformat_write_header(m_context, nullptr) < 0) {
+    // Each video PES announces its length where it fits the field, so a
+    // receiver knows a frame is complete without waiting for the next.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "omit_video_pes_length", "0", 0);
+    const int written = avformat_write_header(m_context, &options);
+    av_dict_free(&options);
+    if (written < 0) {
         Close();
         return -1;
     }

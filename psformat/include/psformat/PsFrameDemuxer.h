@@ -66,6 +66,9 @@ private:
     // the input); 0 when the unit is incomplete.
     int ParseMap(const unsigned char* p, int m);
     int ParsePes(const unsigned char* p, int m);
+    // A video PES whose length field is 0 (the stream gives no lengths) runs
+    // to the next unit's start code or the end of the input.
+    int UnboundedPesLength(const unsigned char* p, int m) const;
     // The PES header size on success, -1 on failure; sets pts and payload length.
     int ParsePesHeader(const unsigned char* p, int m, int packetLength, uint64_t& pts, int& payloadLength) const;
     void DeliverFrame();

@@ -1,7 +1,7 @@
 // Invalid regions, generated WM_PAINT, BeginPaint/EndPaint and the paint
 // provider hook.
 #include "Desktop.h"
-#include "InvalidRegion.h"
+#include "Region.h"
 #include "TestWindow.h"
 
 namespace {
@@ -26,12 +26,12 @@ TestHandler Painting(PAINTSTRUCT& ps) {
 }
 
 TEST(InvalidRegionTest, KeepsADisjointUnionOfRectangles) {
-    win32::InvalidRegion region;
+    win32::Region region;
     region.Add({0, 0, 10, 10});
     region.Add({5, 5, 15, 15});  // overlaps by 25
     region.Add({2, 2, 4, 4});    // inside
     EXPECT_EQ(Area(region.Rects()), 175);
-    RECT bounds = region.Bounds();
+    RECT bounds = region.Box();
     EXPECT_TRUE(EqualRect(&bounds, std::vector<RECT>{{0, 0, 15, 15}}.data()));
 
     region.Subtract({0, 0, 10, 10});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "AccessUnits.h"
 #include "AdapterTestSupport.h"
@@ -21,18 +23,23 @@ class BareAdapter : public AdapterBase {
 public:
     using AdapterBase::AdapterBase;
     ~BareAdapter() override {
-        m_running.exchange(0);
+        StopRunning();
         StopSilenceWatch();
         Teardown();
     }
     int ReleaseSource() override { return 0; }
 
-    void SetRunning(int value) { m_running = value; }
+    void SetRunning(int value) {
+        if (value)
+            BeginRun();
+        else
+            StopRunning();
+    }
     void SetDuration(uint64_t ms) { m_duration = ms; }
-    void PictureAtMs(int64_t ms) { OnFrameTime(ms * 90); }
+    void PictureAtMs(int64_t ms) { TimePicture(ms * 90, 0); }
     int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
     void Watch(int silenceMs) { StartSilenceWatch(silenceMs); }
-    void SetPaused(bool paused) { m_paused = paused; }
+    void SetPaused(bool paused) { m_runState.Apply(paused ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME); }
 };
 
 class AdapterBaseTest : public ::testing::Test {
@@ -241,7 +248,7 @@ TEST_F(AdapterBaseTest, DeletingAnAdapterWithoutEndingItsRunStopsWhatIsLeft) {
         using AdapterBase::AdapterBase;
         int ReleaseSource() override { return 0; }
         int Begin(HWND videoWnd) {
-            m_running = 1;
+            BeginRun();
             return InitDecodeAndRender(videoWnd);
         }
     };
@@ -258,20 +265,22 @@ TEST_F(AdapterBaseTest, DeletingAnAdapterWithoutEndingItsRunStopsWhatIsLeft) {
     EXPECT_EQ(D3d9Test_LiveObjects(), liveBefore);
 }
 
-// A seek starts a new generation: pictures decoded from frames handed over
-// before it are not drawn and post no progress, however many were still
-// queued; the pictures after it draw and count progress from their own time.
+// A seek starts a new generation and flushes the decoder: frames handed over
+// before it and still queued are never decoded, no picture of them is drawn
+// or posts progress; the pictures after it draw and count progress from
+// their own time.
 TEST_F(AdapterBaseTest, PicturesFromBeforeASeekAreDroppedAndProgressFollowsTheNewPosition) {
     class SeekingAdapter : public AdapterBase {
     public:
         using AdapterBase::AdapterBase;
         ~SeekingAdapter() override {
-            m_running.exchange(0);
+            Release();
+            StopRunning();
             Teardown();
         }
         int ReleaseSource() override { return 0; }
         int Begin(HWND videoWnd) {
-            m_running = 1;
+            BeginRun();
             m_duration = 60000;
             return InitDecodeAndRender(videoWnd);
         }
@@ -292,28 +301,35 @@ TEST_F(AdapterBaseTest, PicturesFromBeforeASeekAreDroppedAndProgressFollowsTheNe
         void SeekDone() {
             HoldProgressUntilSeekDone();
             OnStreamEvent(StreamEventSeek, 0, "");
-            m_seekDone = true;
+        }
+        // Lets the decoder's thread go on from the first picture.
+        void Release() {
+            std::lock_guard<std::mutex> lock(m_gateLock);
+            m_released = true;
+            m_gate.notify_all();
         }
         void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                             int soft) override {
-            const bool afterSeek = m_seekDone.load();
             const long presentsBefore = D3d9Test_PresentCount();
             AdapterBase::OnDecodedFrame(picture, width, height, pts, frameSeq, soft);
             const bool drawn = D3d9Test_PresentCount() != presentsBefore;
-            if (afterSeek && pts / 90 < 20000) {
-                ++m_staleAfterSeek;
-                if (drawn) ++m_staleDrawn;
-            }
+            if (pts / 90 < 20000) ++m_oldDecoded;
             if (pts / 90 >= 20000 && drawn) ++m_currentDrawn;
             m_lastSeq = frameSeq;
+            // Held after the first picture, so the rest of the old frames
+            // are still queued when the seek comes.
+            std::unique_lock<std::mutex> lock(m_gateLock);
+            m_gate.wait(lock, [this] { return m_released; });
         }
-        std::atomic<bool> m_seekDone{false};
-        std::atomic<int> m_staleAfterSeek{0}, m_staleDrawn{0}, m_currentDrawn{0};
+        std::atomic<int> m_oldDecoded{0}, m_currentDrawn{0};
         std::atomic<uint64_t> m_lastSeq{0};
+        std::mutex m_gateLock;  // guards m_released
+        std::condition_variable m_gate;
+        bool m_released = false;
     };
 
-    // 45 frames of 640x480 each time: enough to leave a queue behind, and
-    // both generations together fit the decoder's pool.
+    // 45 frames of 640x480 each time: both generations together fit the
+    // decoder's pool.
     const auto units = testsupport::ReadAccessUnits(testsupport::CachedClip(
         "base_seek_45f.h264", "-f lavfi -i testsrc=size=640x480:rate=25 -frames:v 45 -c:v libx264 -g 15 -bf 0"));
     ASSERT_EQ(units.size(), 45u);
@@ -324,13 +340,13 @@ TEST_F(AdapterBaseTest, PicturesFromBeforeASeekAreDroppedAndProgressFollowsTheNe
     adapter.FeedFirst(units);
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return m_recorder.Of(NOTIFY_FIRST_FRAME).size() == 1; }, 20000));
     adapter.Feed(units, 0, 1);
-    adapter.SeekDone();  // on to 20 s while most of those still wait in the queue
+    adapter.SeekDone();  // on to 20 s while the other 44 wait in the queue
+    adapter.Release();
     adapter.Feed(units, 20000);
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return adapter.m_lastSeq.load() == 89; }, 20000));
     m_recorder.PumpFor(100);
 
-    EXPECT_GT(adapter.m_staleAfterSeek.load(), 0) << "no picture from before the seek was left to drop";
-    EXPECT_EQ(adapter.m_staleDrawn.load(), 0);
+    EXPECT_EQ(adapter.m_oldDecoded.load(), 1) << "old frames were decoded after the seek";
     EXPECT_EQ(adapter.m_currentDrawn.load(), 45);
     // Progress: once the new position has been reported, nothing from the
     // old one; the new one counts on from its first picture (20 s).

@@ -271,7 +271,7 @@ TEST_F(HikAdapterTest, FailedStartsLogTheSdkErrorNumber) {
 // Chunks fed to the real-data callback by hand while the device sends
 // nothing: a pack reaches the demuxer when the next pack header arrives, and
 // a chunk under 4 bytes is dropped, which loses its pack.
-TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerOneLateAndShortChunksAreLost) {
+TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerWhenWholeAndShortChunksAreLost) {
     std::vector<testsupport::AccessUnit> units = testsupport::ReadAccessUnits(RedH264AnnexB());
     ASSERT_GE(units.size(), 6u);
     psmux::PsMuxer muxer;
@@ -305,8 +305,10 @@ TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerOneLateAndShortChunksAreLost) {
         {"bytes before the first pack header", [&] { feed(garbage, sizeof(garbage)); }, 0},
         {"other data types are ignored",
          [&] { HikAdapter::RealDataCallback(0, NET_DVR_SYSHEAD, const_cast<BYTE*>(systemHeader), 8, &adapter); }, 0},
+        // The first video PES of the stream may be followed by more of its
+        // access unit: its pack waits for the next pack header.
         {"pack 0 in chunks", [&] { feedInChunks(packs[0], 97); }, 0},
-        {"pack 1 ends pack 0", [&] { feedInChunks(packs[1], 4); }, 1},
+        {"pack 1 ends pack 0 and is whole at its last chunk", [&] { feedInChunks(packs[1], 4); }, 2},
         {"pack 2 with a 3-byte chunk inside",
          [&] {
              const size_t cut = packs[2].size() - 10;
@@ -315,24 +317,25 @@ TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerOneLateAndShortChunksAreLost) {
              feed(packs[2].data() + cut + 3, packs[2].size() - cut - 3);
          },
          2},
-        {"pack 3: pack 2 was lost", [&] { feed(packs[3].data(), packs[3].size()); }, 2},
-        {"pack 4", [&] { feed(packs[4].data(), packs[4].size()); }, 3},
+        {"pack 3 ends the cut pack 2, which is lost", [&] { feed(packs[3].data(), packs[3].size()); }, 3},
+        {"pack 4", [&] { feed(packs[4].data(), packs[4].size()); }, 4},
         {"a 3-byte pack header is no pack header",
          [&] {
              feed(packs[5].data(), 3);
              feed(packs[5].data() + 3, packs[5].size() - 3);
          },
-         3},
+         4},
     };
     for (const Step& step : steps) {
         step.feed();
         EXPECT_EQ(adapter.Frames().size(), step.frames) << step.what;
     }
     const auto frames = adapter.Frames();
-    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0], units[0].bytes) << "the garbage before pack 0 was skipped";
     EXPECT_EQ(frames[1], units[1].bytes);
     EXPECT_EQ(frames[2], units[3].bytes);
+    EXPECT_EQ(frames[3], units[4].bytes);
     EXPECT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 10000)) << "the frames were decoded";
 }
 

@@ -49,13 +49,20 @@ POINT Centre(HWND hwnd) {
 
 class HikControlTest : public WindowTest {
 protected:
+    // The whole suite runs its schedules (device playback pace and the
+    // adapter's pacing, the silence of a lost device, the SDK's reconnection)
+    // at a quarter of their length; the simulator inherits the scale.
     static void SetUpTestSuite() {
+        s_scale = std::make_unique<testsupport::ScopedScheduleScale>(0.25);
         testsupport::DevsimOptions options;
         options.firstDigitalChannel = 33;
         options.channels = {{MinuteH264(), "2024-05-01T10:00:00"}, {GreenH265(), "2024-05-01T10:00:00"}};
         s_device = std::make_unique<testsupport::DevsimProcess>(options);
     }
-    static void TearDownTestSuite() { s_device.reset(); }
+    static void TearDownTestSuite() {
+        s_device.reset();
+        s_scale.reset();
+    }
 
     void SetUp() override {
         WindowTest::SetUp();
@@ -100,6 +107,7 @@ protected:
         return std::chrono::duration_cast<std::chrono::milliseconds>(took);
     }
 
+    static std::unique_ptr<testsupport::ScopedScheduleScale> s_scale;
     static std::unique_ptr<testsupport::DevsimProcess> s_device;
     HWND m_host = nullptr;
     CountingSink m_sink;
@@ -107,6 +115,7 @@ protected:
     std::unique_ptr<CQuilletCtrl> m_ctrl;
 };
 
+std::unique_ptr<testsupport::ScopedScheduleScale> HikControlTest::s_scale;
 std::unique_ptr<testsupport::DevsimProcess> HikControlTest::s_device;
 
 TEST_F(HikControlTest, LiveViewShowsTheChannelAndStopsPromptly) {
@@ -151,9 +160,9 @@ TEST_F(HikControlTest, PlayBackOfAMinuteWithPauseSeekAndEnd) {
     POINT button = Centre(Wnd().PlayButton().m_hWnd);
     HeadlessDesktop::Click(button.x, button.y);
     ASSERT_TRUE(PumpUntil([&] { return Wnd().GetViewState() == VIEW_PAUSED; }));
-    PumpFor(500);
+    PumpFor(s_scale->Ms(500));  // the pictures in flight are shown
     const int pausedAt = Wnd().Slider().Pos();
-    PumpFor(1500);
+    PumpFor(s_scale->Ms(1500));
     EXPECT_EQ(pausedAt, Wnd().Slider().Pos()) << "no progress while paused";
     HeadlessDesktop::Click(button.x, button.y);
     ASSERT_TRUE(PumpUntil([&] { return Wnd().GetViewState() == VIEW_PLAYING; }));
@@ -227,7 +236,7 @@ TEST_F(HikControlTest, StalledDeviceLeavesTheViewWaitingAndAStopReturns) {
         m_sink.events.clear();
         ASSERT_TRUE(s_device->Control("stall"));
         ASSERT_EQ(S_OK, live ? m_ctrl->RealPlay() : m_ctrl->PlayBack());
-        PumpFor(2000);
+        PumpFor(s_scale->Ms(2000));  // well within the silence that would show it lost
         EXPECT_EQ(VIEW_CONNECTING, Wnd().GetViewState());
         EXPECT_TRUE(m_sink.events.empty());
         EXPECT_LT(TimedStop().count(), 3000);

@@ -102,7 +102,7 @@ public:
     using VodAdapter::VodAdapter;
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override {
-        if (m_running.load() > 0) ++pictures;
+        if (Running()) ++pictures;
         VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
     }
     std::atomic<int> pictures{0};
@@ -297,28 +297,22 @@ TEST_F(VodAdapterRtspTest, ServerKilledMidStreamIsLostNotEnded) {
 }
 
 // A live RTMP stream from nginx, fed by an ffmpeg publisher that loops a
-// short FLV clip.
+// short FLV clip with a key frame every fifth of a second: the server starts
+// a player at a key frame, which must come within a scaled read time-out.
 class VodAdapterRtmpTest : public VodAdapterTest {
 protected:
-    // Starts the publisher and then the adapter, which can open the stream
-    // only once the publisher has connected.
+    // Starts the publisher and, once the server has its stream, the adapter.
     bool StartStreaming() {
         const std::string clip =
-            testsupport::CachedClip("vod_rtmp_4s.flv",
-                                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 "
+            testsupport::CachedClip("vod_rtmp_4s_key5.flv",
+                                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 5 -bf 0 "
                                     "-pix_fmt yuv420p -f flv");
         if (clip.empty() || !m_server.WaitReady()) return false;
-        m_publisher = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-                                     clip, "-c", "copy", "-f", "flv", m_server.Url("cam")},
-            m_dir.File("publisher.log"));
+        m_publisher = m_server.Publish(clip, "cam", m_dir.File("publisher.log"));
+        if (!m_publisher) return false;
         m_params.Set("url", m_server.Url("cam"));
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            m_adapter = std::make_unique<VodAdapter>(&m_params, m_recorder.Handle());
-            if (m_adapter->CheckParameters(false) == 0 && m_adapter->StartRealPlay(m_video.Handle()) == 0) return true;
-        }
-        return false;
+        m_adapter = std::make_unique<VodAdapter>(&m_params, m_recorder.Handle());
+        return m_adapter->CheckParameters(false) == 0 && m_adapter->StartRealPlay(m_video.Handle()) == 0;
     }
 
     testsupport::TempDir m_dir;
@@ -327,9 +321,10 @@ protected:
 };
 
 // A dead RTMP server makes reads fail: the stream client retries on its
-// product schedule (about 55 s in all) and then aborts, which the adapter
-// posts as one start failure.
+// product schedule (about 55 s in all, scaled to a tenth) and then aborts,
+// which the adapter posts as one start failure.
 TEST_F(VodAdapterRtmpTest, ServerKilledMidStreamPostsOneStartFailure) {
+    const testsupport::ScopedScheduleScale scale(0.1);
     ASSERT_TRUE(StartStreaming());
     ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
     m_server.Process().Kill();

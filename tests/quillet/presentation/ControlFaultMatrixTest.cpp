@@ -1,6 +1,7 @@
 // The fault matrix: live RTSP and RTMP sources and the recorder simulator
 // (through the Dahua and the Hik adapter) behind a fault proxy, played through the whole control
-// on the product's time-outs and retry schedule.
+// on the product's time-outs and retry schedule, scaled down (the schedule
+// scale) so a case takes seconds.
 // For each source and fault (server killed, frozen, refusing, connection
 // dropped mid-stream, garbage bytes, a 64 kbit/s link) the test checks the
 // notice and the view state the host sees and how long the stop takes in
@@ -13,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "ControlTestSupport.h"
 #include "DevsimFixture.h"
@@ -36,6 +36,9 @@ struct FaultCase {
     int expectedView;        // the view the fault leads to
     bool playsAgain;         // pictures come back by themselves (a second "preview success")
     const char* startEvent;  // an error event the start fires, or nullptr
+    // The schedule scale of the case: a fifth, but half for a device on the
+    // slow link, whose key frames take longer than a fifth of the silence.
+    double scale = 0.2;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.label; }
@@ -82,11 +85,8 @@ protected:
         const std::string clip = testsupport::CachedClip(
             "matrix_rtmp_4s.flv",
             "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p -f flv");
-        m_publisher = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i",
-                                     clip, "-c", "copy", "-f", "flv", m_rtmp->Url("cam")},
-            m_dir.File("publisher.log"));
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // the stream exists once published
+        m_publisher = m_rtmp->Publish(clip, "cam", m_dir.File("publisher.log"));
+        EXPECT_TRUE(m_publisher) << "the stream exists once published";
         const std::string url = m_rtmp->Url("cam");
         return std::stoi(url.substr(url.rfind(':') + 1));
     }
@@ -135,6 +135,7 @@ protected:
 
 TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
     const FaultCase& c = GetParam();
+    const testsupport::ScopedScheduleScale scale(c.scale);
     const int serverPort = StartServer(c.source);
     std::unique_ptr<testsupport::TcpFaultProxy> proxy;
     int port = 0;
@@ -180,17 +181,18 @@ TEST_P(ControlFaultMatrix, NoticeViewAndPromptStop) {
             break;
         }
     }
-    // The frozen reads wait out the 10 s socket or read time-out.
+    // The frozen reads wait out the socket or read time-out (10 s, scaled).
     if (c.expectedView >= 0) {
         const bool reached = TimedPumpUntil([&] { return View() == c.expectedView; }, 45000);
         EXPECT_TRUE(reached) << "view " << ViewName(View());
         if (c.fault == Fault::Slow && reached) {
-            // A source that still delivers, however slowly, is not lost.
-            TimedPumpUntil([] { return false; }, 15000);
+            // A source that still delivers, however slowly, is not lost:
+            // watched for longer than the read time-out and the silence.
+            TimedPumpUntil([] { return false; }, scale.Ms(15000));
             EXPECT_EQ(c.expectedView, View()) << "view " << ViewName(View());
         }
     } else {
-        TimedPumpUntil([] { return false; }, 15000);  // what the host sees after a while
+        TimedPumpUntil([] { return false; }, scale.Ms(15000));  // what the host sees after a while
     }
     if (c.playsAgain) {
         EXPECT_TRUE(TimedPumpUntil([&] { return Successes() >= 2 && View() == VIEW_PLAYING; }, 45000))
@@ -234,13 +236,13 @@ const FaultCase kCases[] = {
     {"DahuaRefusing", Source::DahuaLive, Fault::Refusing, VIEW_FAILED, false, "realplay error"},
     {"DahuaDropping", Source::DahuaLive, Fault::Dropping, VIEW_FAILED, false, nullptr},
     {"DahuaGarbage", Source::DahuaLive, Fault::Garbage, VIEW_FAILED, false, nullptr},
-    {"DahuaSlow64k", Source::DahuaLive, Fault::Slow, VIEW_PLAYING, false, nullptr},
+    {"DahuaSlow64k", Source::DahuaLive, Fault::Slow, VIEW_PLAYING, false, nullptr, 0.5},
     {"HikKilled", Source::HikLive, Fault::Killed, VIEW_FAILED, false, nullptr},
     {"HikFrozen", Source::HikLive, Fault::Frozen, VIEW_FAILED, false, nullptr},
     {"HikRefusing", Source::HikLive, Fault::Refusing, VIEW_FAILED, false, "realplay error"},
     {"HikDropping", Source::HikLive, Fault::Dropping, VIEW_FAILED, true, nullptr},
     {"HikGarbage", Source::HikLive, Fault::Garbage, VIEW_FAILED, false, nullptr},
-    {"HikSlow64k", Source::HikLive, Fault::Slow, VIEW_PLAYING, false, nullptr},
+    {"HikSlow64k", Source::HikLive, Fault::Slow, VIEW_PLAYING, false, nullptr, 0.5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ControlFaultMatrix, testing::ValuesIn(kCases),

@@ -1,8 +1,9 @@
 // A live RTSP camera through the whole control, on the product's retry
-// schedule: a camera that goes away (killed or frozen) shows the
-// signal-lost picture with the retry button at once, a camera that comes
-// back within the schedule plays again with a new "preview success", and one
-// that stays away ends with "stream lost"; the retry button then plays again.
+// schedule at a fifth of its length (the schedule scale): a camera that goes
+// away (killed or frozen) shows the signal-lost picture with the retry
+// button at once, a camera that comes back within the schedule plays again
+// with a new "preview success", and one that stays away ends with "stream
+// lost"; the retry button then plays again.
 #include <signal.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@ constexpr int kX = 100, kY = 100, kW = 640, kH = 360;
 
 class ControlLiveLoss : public WindowTest {
 protected:
+    explicit ControlLiveLoss(double scale = 0.2) : m_scale(scale) {}
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(m_server.WaitReady());
@@ -49,6 +51,7 @@ protected:
         EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
     }
 
+    testsupport::ScopedScheduleScale m_scale;
     testsupport::TempDir m_dir;
     testsupport::RtspTestServer m_server{"h264", m_dir.File("server.log")};
     HWND m_host = nullptr;
@@ -73,7 +76,7 @@ TEST_F(ControlLiveLoss, KilledCameraRestartedInTimePlaysAgain) {
 
 TEST_F(ControlLiveLoss, FrozenCameraIsShownLostAndPlaysAgainWhenItThaws) {
     m_server.Process().Signal(SIGSTOP);
-    // The reads time out after the 10 s socket time-out.
+    // The reads time out after the socket time-out (10 s, scaled).
     ASSERT_TRUE(ShowsSignalLost(40000));
     m_server.Process().Signal(SIGCONT);
     ASSERT_TRUE(WaitForSuccesses(2, 60000));
@@ -95,10 +98,17 @@ TEST_F(ControlLiveLoss, StopIsPromptWhileReconnecting) {
     EXPECT_EQ(1u, m_sink.Count(EVENT_PREVIEW_EOF));
 }
 
-TEST_F(ControlLiveLoss, CameraGoneForGoodEndsInStreamLostAndTheRetryButtonPlaysAgain) {
+// A camera gone for good needs no time to come back: its schedule runs at a
+// tenth.
+class ControlLiveLossForGood : public ControlLiveLoss {
+protected:
+    ControlLiveLossForGood() : ControlLiveLoss(0.1) {}
+};
+
+TEST_F(ControlLiveLossForGood, CameraGoneForGoodEndsInStreamLostAndTheRetryButtonPlaysAgain) {
     m_server.Process().Kill();
     ASSERT_TRUE(ShowsSignalLost(15000));
-    // The whole schedule: 1 s + 2 s + ... + 10 s of waits.
+    // The whole schedule: 1 s + 2 s + ... + 10 s of waits, scaled.
     ASSERT_TRUE(PumpUntil([&] { return m_sink.Count(EVENT_ERROR) > 0; }, 120000));
     PumpFor(500);
     EXPECT_EQ(1u, m_sink.Count(EVENT_ERROR, "stream lost"));
