@@ -34,11 +34,13 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
     if (UsesTls(m_kind) && !m_trust.verify)
         LogError("StreamClientImpl::Start(), TLS certificate checking is off for this run (tls_verify 0)");
     if (Open() != 0) return -1;
-    // A network stream without a duration is a live camera: when it ends or
-    // its reads fail it has gone away, and the read loop reconnects.
-    m_live = m_kind.Live() && GetDurationOfStream() <= 0;
+    // A live stream that ends or whose reads fail has gone away: the read
+    // loop reconnects.
+    m_live = IsLiveStream();
     return 0;
 }
+
+bool FfmpegActivePull::IsLiveStream() const { return m_kind.network && GetDurationOfStream() <= 0; }
 
 int64_t FfmpegActivePull::GetDurationOfStream() const { return m_demuxer != nullptr ? m_demuxer->duration : 0; }
 
@@ -174,7 +176,8 @@ int FfmpegActivePull::Open() {
             ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
     MeasureFrameRateFromPackets(described && GetFrameRate() == 0);
-    if (m_kind.Live()) {
+    // Live streams come at their own pace; so does RTSP and RTMP playback.
+    if (m_kind.Live() || IsLiveStream()) {
         m_interval = 0;
     } else {
         // A stream without a usable frame rate is paced at 25 fps.

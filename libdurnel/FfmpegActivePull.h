@@ -43,6 +43,9 @@ private:
     int ReopenStream() override;
     const char* EventUrl() const override;
     int64_t GetDurationOfStream() const;
+    // A network stream without a duration (RTSP, RTMP, HTTP and HLS live,
+    // UDP, RTP, SRT...): a camera or a broadcast, not a file.
+    bool IsLiveStream() const;
 
     void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 

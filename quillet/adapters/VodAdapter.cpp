@@ -1,9 +1,22 @@
 #include "VodAdapter.h"
 
+#include <cctype>
 #include <string>
 
 #include "Diagnostics.h"
 #include "PlayNotify.h"
+
+namespace {
+// Anything with a scheme but a file.
+bool IsNetworkUrl(const std::string& url) {
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme != "file";
+}
+}  // namespace
 
 VodAdapter::VodAdapter(Parameter* params, HWND notifyWnd) : AdapterBase(params, notifyWnd) {}
 
@@ -42,6 +55,10 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
     // Packets may already be decoding; the first-picture notice carries the
     // duration stored by the time the first picture is drawn.
     m_duration = static_cast<uint64_t>(m_streamClient->GetDuration());
+    // A network stream without a duration is live, whatever its protocol:
+    // one that falls silent is shown lost within the devices' bound, before
+    // its reads time out.
+    if (m_duration == 0 && IsNetworkUrl(url)) StartSilenceWatch();
     return 0;
 }
 
