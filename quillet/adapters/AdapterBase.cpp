@@ -1,5 +1,6 @@
 #include "AdapterBase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Diagnostics.h"
@@ -124,7 +125,13 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
                          layout.ChromaWidth(), width, height);
 }
 
-void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
+void AdapterBase::OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) {
+    // A null picture: the decoder refused pictures of this size (it tells
+    // each size once).
+    if (picture != nullptr || !Running()) return;
+    const auto side = [](int value) { return static_cast<LPARAM>(std::min(std::max(value, 0), 0xFFFF)); };
+    PostNotify(NOTIFY_PICTURE_REFUSED, side(width) << 16 | side(height));
+}
 
 void AdapterBase::StartNewGeneration() {
     if (m_videoDecoder) m_videoDecoder->FlushFrames();

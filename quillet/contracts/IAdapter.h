@@ -84,4 +84,7 @@ public:
     // Removes the open line for good (SetDrawingLine with no point keeps it
     // for a later re-creation of the device): the zoom's drag rectangle.
     virtual void DropDrawingLine() = 0;
+    // After a failed start: why a TLS server was refused (its certificate),
+    // for the host; "" when the failure had no such reason.
+    virtual std::string TlsRefusal() const { return std::string(); }
 };

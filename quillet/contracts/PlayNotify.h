@@ -34,6 +34,9 @@ enum enNotifyCode {
     NOTIFY_START_FAILED = 901,
     NOTIFY_PARAMETER_ERROR = 902,
     NOTIFY_SIGNAL_LOST = 903,  // a live stream went away; its source is reconnecting
+    // The decoder refused a picture for its size; lParam: width << 16 | height,
+    // each at most 65535.
+    NOTIFY_PICTURE_REFUSED = 951,
 };
 
 enum ViewState {
@@ -47,6 +50,10 @@ enum ViewState {
 
 enum enPlayMode { MODE_NONE = 0, MODE_REALPLAY = 1, MODE_PLAYBACK = 2, MODE_VOD = 3 };
 
+// EVENT_TLS_REFUSED: a start failed because a TLS server's certificate was
+// refused; the text names the problem. The usual start-failure error follows.
+// EVENT_PICTURE_REFUSED: the stream's pictures are larger than the control
+// presents and are not decoded; the text gives the size. The run goes on.
 enum enEventType {
     EVENT_ERROR = 0,
     EVENT_PREVIEW_SUCCESS = 1,
@@ -58,6 +65,8 @@ enum enEventType {
     EVENT_RECORD_FAILED = 23,      // text: why; what was written stays playable
     EVENT_RECORD_NEXT_FILE = 24,   // value: the file's number (2, 3, ...); text: the new file
     EVENT_ZOOM = 25,               // value 1: zoomed, 0: the whole picture; text: "left,top,right,bottom" shown
+    EVENT_TLS_REFUSED = 50,
+    EVENT_PICTURE_REFUSED = 51
 };
 
 enum DrawMode { DrawModeNone = 0, DrawModeRect = 1, DrawModeQuad = 2, DrawModePolygon = 3 };

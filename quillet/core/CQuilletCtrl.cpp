@@ -166,7 +166,9 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
         return;
     }
     const enPlayMode mode = m_run->mode;
+    const std::string refusal = m_run->adapter ? m_run->adapter->TlsRefusal() : std::string();
     ResetAndNotify(NOTIFY_START_FAILED);
+    if (!refusal.empty()) FireEvent(EVENT_TLS_REFUSED, 0, refusal);
     FireEvent(EVENT_ERROR, 0,
               mode == MODE_REALPLAY   ? kRealPlayError
               : mode == MODE_PLAYBACK ? kPlayBackError
@@ -272,6 +274,13 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         // many views learns which one died.
         if (m_adapter) FireEvent(EVENT_ERROR, 0, kStreamLost);
         break;
+    case NOTIFY_PICTURE_REFUSED: {
+        if (!m_adapter) break;  // its run is over
+        const uint32_t size = static_cast<uint32_t>(value);
+        FireEvent(EVENT_PICTURE_REFUSED, 0,
+                  "picture too large: " + std::to_string(size >> 16) + "x" + std::to_string(size & 0xFFFF));
+        break;
+    }
     case NOTIFY_PARAMETER_ERROR:
     case NOTIFY_SIGNAL_LOST:
         // A lost live stream shows the signal-lost picture with the retry

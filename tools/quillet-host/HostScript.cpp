@@ -184,7 +184,11 @@ int ParseScriptLine(const std::string& text, int line, ScriptCommand* command, s
     std::string what;
     const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos || text[first] == '#') return 0;
-    if (SplitWords(text, &words, &what) && ParseWords(words, command, &what)) return 0;
+    if (SplitWords(text, &words, &what)) {
+        // Blank in every character class (a form feed, a vertical tab):
+        // nothing to do, like an empty line.
+        if (words.empty() || ParseWords(words, command, &what)) return 0;
+    }
     *command = ScriptCommand();
     command->line = line;
     *error = "line " + std::to_string(line) + ": " + what;

@@ -37,6 +37,28 @@ ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const s
     return outcome;
 }
 
+bool ScriptRunner::Check(const ScriptCommand& command, std::string* what) const {
+    if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view)) {
+        *what = "no view " + std::to_string(command.view) + " (the wall has " + std::to_string(m_wall->ViewCount()) +
+                ")";
+        return false;
+    }
+    if (command.kind == enScriptCall)
+        return m_wall->View(command.view)->Check(command.method, command.args.size(), what) == 0;
+    const bool atPoint = command.kind == enScriptClick || command.kind == enScriptDoubleClick ||
+                         command.kind == enScriptRightClick || command.kind == enScriptDrag ||
+                         command.kind == enScriptWheel || command.kind == enScriptMove || command.kind == enScriptPixel;
+    if (!atPoint) return true;
+    const SIZE screen = HeadlessDesktop::GetScreenSize();
+    auto outside = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < screen.cx && y < screen.cy) return false;
+        *what = std::to_string(x) + " " + std::to_string(y) + " lies outside the " + std::to_string(screen.cx) + "x" +
+                std::to_string(screen.cy) + " screen";
+        return true;
+    };
+    return !outside(command.x, command.y) && !(command.kind == enScriptDrag && outside(command.x2, command.y2));
+}
+
 void ScriptRunner::Inject(const ScriptCommand& command) {
     switch (command.kind) {
     case enScriptClick:
@@ -62,30 +84,6 @@ void ScriptRunner::Inject(const ScriptCommand& command) {
         HeadlessDesktop::MouseMove(command.x, command.y);
         break;
     }
-}
-
-bool ScriptRunner::OnScreen(int x, int y, std::string* what) {
-    const SIZE screen = HeadlessDesktop::GetScreenSize();
-    if (x >= 0 && y >= 0 && x < screen.cx && y < screen.cy) return true;
-    *what = std::to_string(x) + " " + std::to_string(y) + " lies outside the " + std::to_string(screen.cx) + "x" +
-            std::to_string(screen.cy) + " screen";
-    return false;
-}
-
-bool ScriptRunner::Check(const ScriptCommand& command, std::string* what) const {
-    if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view)) {
-        *what = "no view " + std::to_string(command.view) + " (the wall has " + std::to_string(m_wall->ViewCount()) +
-                ")";
-        return false;
-    }
-    if (command.kind == enScriptCall)
-        return m_wall->View(command.view)->Check(command.method, command.args.size(), what) == 0;
-    const bool atPoint = command.kind == enScriptClick || command.kind == enScriptDoubleClick ||
-                         command.kind == enScriptMove || command.kind == enScriptPixel ||
-                         command.kind == enScriptRightClick || command.kind == enScriptDrag ||
-                         command.kind == enScriptWheel;
-    if (atPoint && !OnScreen(command.x, command.y, what)) return false;
-    return command.kind != enScriptDrag || OnScreen(command.x2, command.y2, what);
 }
 
 ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {

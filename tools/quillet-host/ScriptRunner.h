@@ -35,8 +35,6 @@ private:
     enOutcome Fail(const ScriptCommand& command, const std::string& what, enOutcome outcome = enFailed);
     // The mouse input of a click, double click, move, right click, drag or wheel.
     static void Inject(const ScriptCommand& command);
-    // Whether screen point x, y lies on the screen; *what says why not.
-    static bool OnScreen(int x, int y, std::string* what);
 
     IViewWall* m_wall = nullptr;  // not owned
     // Per (view, event type): events received, and events taken by waits.

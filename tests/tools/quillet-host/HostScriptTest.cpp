@@ -43,6 +43,7 @@ TEST(HostScriptTest, GoodLinesBecomeTheirCommands) {
         {"quit", enScriptQuit, 0, "", {}, 0, 0, 0, 0, ""},
         {"", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
         {"   # 1 PlayVod", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
+        {" \f\v ", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
