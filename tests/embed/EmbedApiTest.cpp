@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Diagnostics.h"
 #include "EmbedFixture.h"
 
 namespace {
@@ -176,6 +178,35 @@ TEST_F(EmbedTest, AControlThatIsNotRegisteredNamesTheCommandThatRegistersIt) {
     EXPECT_EQ(nullptr, OffscreenView());
     EXPECT_EQ("module not registered: run regsvr " QUILLET_BINARY_DIR "/lib/libquillet.so",
               std::string(quillet_last_error()));
+}
+
+}  // namespace
+
+namespace {
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    static void Take(void* user, int level, const char* component, const char* text) {
+        static_cast<LogCapture*>(user)->lines.push_back(std::to_string(level) + " " + component + " " + text);
+    }
+};
+
+// A host's own log receives the lines that pass the levels, with their level
+// and component; NULL gives the lines back to the standard streams.
+TEST(EmbedLogTest, TheHostsCallbackReceivesTheLinesThatPassTheLevels) {
+    LogCapture capture;
+    quillet_set_log_callback(&LogCapture::Take, &capture);
+    ASSERT_EQ(QUILLET_OK, quillet_set_log_levels("error"));
+    LogInfo("filtered out");
+    LogError("passes the levels");
+    EXPECT_EQ(QUILLET_E_INVALID, quillet_set_log_levels("loud"));
+    EXPECT_STREQ("unknown log levels loud", quillet_last_error());
+    ASSERT_EQ(QUILLET_OK, quillet_set_log_levels("info"));
+    quillet_set_log_callback(nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    LogInfo("back on standard output");
+    EXPECT_EQ("back on standard output\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{"0 quillet passes the levels"}, capture.lines);
 }
 
 }  // namespace
