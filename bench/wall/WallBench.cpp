@@ -53,6 +53,7 @@ struct WallResult {
     long presented[kMaxViews] = {};
     double cpuSeconds = 0, wallSeconds = 0;
     long baseRssKb = 0, peakRssKb = 0;
+    long idleWallRssKb = 0;  // with every view made, before any plays
 };
 
 // Per presenting window: presents and their spacing. Written on the decode
@@ -150,6 +151,8 @@ WallResult RunWall(const WallCase& c, const std::vector<std::string>& clips, int
     const double cpuBefore = bench::ProcessCpuSeconds();
     IViewWall* wall = IViewWall::Create(options, &events);
     if (!wall) return r;
+    wall->PumpUntil([] { return false; }, 500);
+    r.idleWallRssKb = bench::StatusKb("VmRSS:");
     D3d9Test_SetPresentObserver(&PresentLog::Observe, &presents);
     const Clock::time_point start = Clock::now();
     std::string result, error;
@@ -184,6 +187,7 @@ struct CaseFigures {
     int views = 0;
     double oursCpuPerView = 0, peerCpuPerView = 0;  // CPU seconds per view and minute of video
     double oursMiBPerView = 0, peerMiBPerView = 0;
+    double playingMiBPerView = 0;  // over the idle wall: what playing adds per view
 };
 
 CaseFigures RunCase(const WallCase& c, int seconds) {
@@ -230,16 +234,17 @@ CaseFigures RunCase(const WallCase& c, int seconds) {
                 worstFps, worstStall, shortViews, views, ours.ok ? "" : "  [not every view reached its end]");
     figures.views = views;
     figures.oursMiBPerView = (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views;
+    figures.playingMiBPerView = (ours.peakRssKb - ours.idleWallRssKb) / 1024.0 / views;
     figures.peerMiBPerView = peerRss / 1024.0 / views;
     const double minutes = (seconds + 2) / 60.0;
     figures.oursCpuPerView = ours.cpuSeconds / views / minutes;
     figures.peerCpuPerView = peerCpu / views / minutes;
     std::printf(
-        "  peak memory: %.1f MiB per view%s (%ld KiB whole process, %ld KiB before the views); "
-        "ffmpeg %.1f MiB per process\n",
+        "  peak memory: %.1f MiB per view%s (%ld KiB whole process, %ld KiB before the views, %ld KiB with the "
+        "wall made and idle: %.1f MiB per playing view over it); ffmpeg %.1f MiB per process\n",
         figures.oursMiBPerView,
         c.memoryGoalMiB > 0 ? (" (goal <= " + std::to_string(static_cast<int>(c.memoryGoalMiB)) + ")").c_str() : "",
-        ours.peakRssKb, ours.baseRssKb, figures.peerMiBPerView);
+        ours.peakRssKb, ours.baseRssKb, ours.idleWallRssKb, figures.playingMiBPerView, figures.peerMiBPerView);
     std::printf("  CPU: ours %.1f s in %.1f s, %d paced ffmpeg -threads 1 -filter_threads 1 %.1f s in %.1f s%s\n",
                 ours.cpuSeconds, ours.wallSeconds, views, peerCpu, peerWall, peersOk ? "" : "  [an ffmpeg failed]");
     std::printf("  wall %d views %dp CPU ours/ffmpeg ratio %.3f (goal <= %.2f)\n", views, c.clipHeight,
@@ -265,10 +270,10 @@ void RunCurve(int seconds) {
         curve.push_back(RunCase(ConsoleWall(8, 8, playing), seconds));
     std::printf("== scaling curve, 704x576 views in the 8x8 grid's 240x135 tiles\n");
     for (const CaseFigures& f : curve)
-        std::printf("  curve %2d views: CPU %.2f s per view-minute (ffmpeg %.2f, ratio %.3f), memory %.1f MiB per view "
-                    "(ffmpeg %.1f)\n",
+        std::printf("  curve %2d views: CPU %.2f s per view-minute (ffmpeg %.2f, ratio %.3f), memory %.1f MiB per "
+                    "playing view over the idle 8x8 wall (ffmpeg %.1f per process)\n",
                     f.views, f.oursCpuPerView, f.peerCpuPerView,
-                    f.peerCpuPerView > 0 ? f.oursCpuPerView / f.peerCpuPerView : 0.0, f.oursMiBPerView,
+                    f.peerCpuPerView > 0 ? f.oursCpuPerView / f.peerCpuPerView : 0.0, f.playingMiBPerView,
                     f.peerMiBPerView);
     std::fflush(stdout);
 }
