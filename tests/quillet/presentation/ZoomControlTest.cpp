@@ -5,6 +5,7 @@
 // screen and from EventAction 25); fit and fill keep the picture's aspect
 // ratio; shapes drawn meanwhile report picture pixels through it all.
 #include "ControlTestSupport.h"
+#include "PngCodec.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -100,6 +101,17 @@ TEST_F(ZoomControl, DragWheelAndRightClickZoomAndShapesMapThroughTheZoom) {
     EXPECT_TRUE(Shows(620, 20, kBlue));
     EXPECT_TRUE(Shows(620, 340, kBlue));
     EXPECT_TRUE(Shows(20, 340, kBlue));
+
+    // A snapshot while zoomed is still the whole decoded picture.
+    testsupport::TempDir dir;
+    ASSERT_EQ(S_OK, m_ctrl->CapturePicture(Bstr(dir.File("zoomed.png"))));
+    gdi::PngPicture shot;
+    std::string error;
+    ASSERT_TRUE(gdi::ReadPng(dir.File("zoomed.png"), shot, error)) << error;
+    ASSERT_EQ(320, shot.width);
+    ASSERT_EQ(240, shot.height);
+    const uint8_t* topRight = &shot.pixels[static_cast<size_t>(10) * shot.stride + 300 * 3];  // B, G, R
+    EXPECT_TRUE(Near(RGB(topRight[2], topRight[1], topRight[0]), kRedPicture, 24));
 
     // A shape drawn while zoomed is in picture pixels, and drawn where it was.
     EXPECT_EQ("[[80,60],[118,60],[118,87],[80,87],[80,60]]", DrawRectangle({320, 180}, {480, 270}));
