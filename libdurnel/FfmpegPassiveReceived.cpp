@@ -41,6 +41,10 @@ void FfmpegPassiveReceived::Stop() {
 }
 
 int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
+    return m_frameEnds.Pass(data, size, [this](const unsigned char* bytes, int count) { return CopyIn(bytes, count); });
+}
+
+int FfmpegPassiveReceived::CopyIn(const unsigned char* data, int size) {
     // A push larger than the free room goes in piece by piece as the reader
     // frees room, so pushes of any size arrive whole and in order. The pusher
     // is held back while the buffer is full; a stop releases it with -1.
