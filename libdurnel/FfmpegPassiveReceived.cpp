@@ -7,7 +7,7 @@
 #include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
-#include "psformat/PsMuxer.h"
+#include "AccessUnitScan.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -201,10 +201,8 @@ int FfmpegPassiveReceived::Open() {
 
 void FfmpegPassiveReceived::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
     if (m_wholeAccessUnits) {
-        const uint8_t streamType = m_codecFmt == CODEC_FMT_H265 ? psmux::kStreamTypeH265 : psmux::kStreamTypeH264;
-        frameType = psmux::ContainsKeyFrame(packet->data, static_cast<size_t>(packet->size), streamType)
-                        ? FRAME_TYPE_KEY
-                        : FRAME_TYPE_OTHER;
+        const int codecId = m_codecFmt == CODEC_FMT_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+        frameType = ScanAccessUnit(packet->data, packet->size, codecId).key ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     }
     DataParser::DeliverVideoPacket(packet, timestamp, frameType);
 }

@@ -18,7 +18,8 @@ namespace embedding {
 class X11Parent final : public IEmbeddedParent, private IX11EventCallback {
 public:
     // Null with `error` set: ERROR_INVALID_WINDOW_HANDLE when host is not a
-    // window, ERROR_NOT_SUPPORTED when its visual is not 24/32-bit true colour.
+    // window, ERROR_ALREADY_EXISTS when it holds a parent of this thread
+    // already, ERROR_NOT_SUPPORTED when its visual is not 24/32-bit true colour.
     static std::unique_ptr<X11Parent> Create(X11Connection& x11, ::Window host, DWORD& error);
     ~X11Parent() override;
 

@@ -38,7 +38,7 @@ run(dpkg-deb -x ${deb} ${root})
 run(dpkg-deb -e ${deb} ${WORK}/control)
 
 foreach(file usr/share/doc/quillet/README.md usr/share/doc/quillet/copyright usr/lib/pkgconfig/quillet.pc
-        opt/quillet/share/doc/quillet/examples/com-host/main.cpp)
+        usr/lib/pkgconfig/quillet-embed.pc opt/quillet/share/doc/quillet/examples/com-host/main.cpp)
   expect("has no /${file}" EXISTS ${root}/${file})
 endforeach()
 foreach(tool regsvr quillet-host)

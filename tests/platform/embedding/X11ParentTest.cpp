@@ -3,11 +3,12 @@
 // would, the host's resizing and destroying of its window reach the
 // children, and full screen covers the screen in a window of its own.
 #include <gtest/gtest.h>
-// After GoogleTest: Xlib's macros (None, Bool) would break its templates.
+
 #include <cstdlib>
 #include <memory>
 
 #include "EmbeddingTestSupport.h"
+// After GoogleTest: Xlib's macros (None, Bool) would break its templates.
 #include "X11TestScreen.h"
 
 namespace {
@@ -88,8 +89,10 @@ TEST_F(X11ParentTest, PointerInputThroughTheServerArrivesAsButtonMessages) {
     ASSERT_TRUE(parent);
     HWND child = CreatePaintedChild(parent, RECT{20, 10, 220, 160}, kBlue);
     ASSERT_TRUE(ScreenShows(40 + 100, 30 + 100, kBlueX));
+    ASSERT_TRUE(DispatchUntil([] { return !WakesWithin(0); }));
     SetDoubleClickTime(60000);
     Press(40 + 20 + 50, 30 + 10 + 60);
+    EXPECT_TRUE(WakesWithin(5000)) << "the server's events wake the host's loop";
     Press(40 + 20 + 50, 30 + 10 + 60);
     ASSERT_TRUE(DispatchUntil([&] { return MessagesOf(child, {WM_LBUTTONUP}).size() == 2; }));
     std::vector<UINT> kinds;
@@ -99,6 +102,16 @@ TEST_F(X11ParentTest, PointerInputThroughTheServerArrivesAsButtonMessages) {
         EXPECT_EQ(m.y, 60);
     }
     EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+
+    // The right button, and the wheel's steps away and towards (one notch each).
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 3);
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 4);
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 5);
+    ASSERT_TRUE(DispatchUntil([&] { return MessagesOf(child, {WM_MOUSEWHEEL}).size() == 2; }));
+    ASSERT_EQ(1u, MessagesOf(child, {WM_RBUTTONUP}).size());
+    EXPECT_EQ(70, MessagesOf(child, {WM_RBUTTONUP})[0].x);
+    EXPECT_EQ(WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[0].x);
+    EXPECT_EQ(-WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[1].x);
 
     // Leaving the host's window takes the cursor off the child.
     s_screen->MoveTo(600, 450);
@@ -156,12 +169,16 @@ TEST_F(X11ParentTest, FullScreenCoversTheScreenAndComesBackIntoTheHostWindow) {
     EXPECT_TRUE(ScreenShows(100, 100, kBlueX));
 }
 
-TEST_F(X11ParentTest, WhatIsNotAWindowIsRefused) {
+TEST_F(X11ParentTest, WhatIsNotAWindowOrHoldsAParentIsRefused) {
     for (unsigned long xid : {0ul, 0x7FFFFFul}) {
         SetLastError(0);
         EXPECT_EQ(CreateX11ParentWindow(xid), nullptr) << xid;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE) << xid;
     }
+    Window host;
+    ASSERT_TRUE(Embed(host, 0, 0, 100, 100));
+    EXPECT_EQ(CreateX11ParentWindow(host), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
 }
 
 // A server without MIT-SHM gets the pictures through plain XPutImage, also

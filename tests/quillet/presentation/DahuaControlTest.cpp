@@ -167,13 +167,15 @@ TEST_F(DahuaControl, StopsArePromptInEveryState) {
              t.ClickPlayButton();
              ASSERT_TRUE(PumpUntil([&] { return t.Wnd().GetViewState() == VIEW_PAUSED; }));
          }},
-        {"paused across the end", "2024-05-01 10:00:03", dahuatest::CHANNEL_RED_H264,
+        // Twelve recorded seconds, three at the suite's pace: the pause
+        // (at the bar's first tick) comes well before the end.
+        {"paused across the end", "2024-05-01 10:00:12", dahuatest::CHANNEL_RED_H264,
          [](DahuaControl& t) {
              ASSERT_TRUE(t.WaitForPreview());
              t.ClickPlayButton();
              ASSERT_TRUE(PumpUntil([&] { return t.Wnd().GetViewState() == VIEW_PAUSED; }));
-             // The three-second range has been delivered and reported ended.
-             PumpFor(t.s_scale->Ms(6000));
+             // The range has been delivered and reported ended.
+             PumpFor(t.s_scale->Ms(16000));
              EXPECT_EQ(0u, t.m_events.Count(EVENT_PREVIEW_EOF)) << "the paused client still holds the end";
          }},
     };
