@@ -1,11 +1,11 @@
-// Four Quillet views in a Qt 5 Widgets window: a 2x2 grid of native child
-// widgets (Qt::WA_NativeWindow), each filled by a view through its X window
-// id (QWidget::winId()); a text field for a URL or a device's parameters
+// Four Quillet views in a Qt Widgets window (Qt 5 or Qt 6, one source): a
+// 2x2 grid of native child widgets (Qt::WA_NativeWindow), each filled by a
+// view through its X window id (QWidget::winId()); a text field for a URL or a device's parameters
 // (key=value pairs separated by blanks) and Play/Stop buttons for all four
 // views. The views' main-loop work comes in through the library's wakeup
 // descriptor, watched by a QSocketNotifier.
 //
-//   quillet-qt-example [--url TEXT] [--play] [--events]
+//   quillet-qt-example (quillet-qt6-example) [--url TEXT] [--play] [--events]
 //     --url TEXT   put TEXT in the text field
 //     --play       press Play once the views are made
 //     --events     print the window's and the views' X window ids and every
@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -63,7 +64,7 @@ public:
             Call("PlayVod");
             return;
         }
-        for (const QString& pair : text.split(QRegExp("\\s+"), Qt::SkipEmptyParts)) {
+        for (const QString& pair : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
             const int equals = pair.indexOf('=');
             if (equals > 0) Push(pair.left(equals), pair.mid(equals + 1));
         }
