@@ -7,17 +7,20 @@
 // Start until the source ends the run or Stop joins it.
 // Threads: every function but PushData comes from the owner's thread; Stop
 // may also come from another thread while Start is still opening, which
-// cuts the opening short. PushData comes from the pusher's thread and holds
-// m_pushLock while it is inside the source, so Stop never deletes the source
-// under a push.
+// cuts the opening short. PushData comes from the pusher's thread and
+// WaitUntilConsumed from a waiter's; each holds m_pushLock while it is inside
+// the source, so Stop (which wakes them first) never deletes the source under
+// them.
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "CritSec.h"
 #include "durnel/IStreamClient.h"
 
 class DataParser;
+class FfmpegActivePull;
 
 class StreamClientImpl : public IStreamClient {
 public:
@@ -35,6 +38,9 @@ public:
     int GetBufferedSize() override;
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
+    int WaitUntilConsumed() override;
+    int SetTlsTrust(const char* caFile, int verify) override;
+    const char* GetOpenError() override;
 
     bool HasSource() const { return m_source != nullptr; }
 
@@ -42,6 +48,8 @@ private:
     void ReadLoopThreadProcess(const std::atomic<bool>* stopFlag);
 
     std::unique_ptr<DataParser> m_source;
+    FfmpegActivePull* m_pull = nullptr;  // m_source when it is a pull source; owned there
+    std::string m_openError;             // of the last failed Start
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopFlag{false};
     std::thread m_readThread;

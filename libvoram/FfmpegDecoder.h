@@ -1,7 +1,9 @@
 #pragma once
 // Decodes H.264/H.265 access units with libavcodec (one packet in, at most
 // one picture out per Decode call) and hands each picture to the callback as
-// one packed I420 buffer that is reused while the picture size stays the same.
+// a packed I420 picture: decoded straight into a pooled packed buffer where
+// the codec allows (DirectPictureBuffers.h), else copied into one packed
+// buffer that is reused while the picture size stays the same.
 //
 // Opens single-threaded; a picture above 1920x1080, or a stream that falls
 // behind because decoding takes most of the decode thread's time, switches
@@ -19,7 +21,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "DirectPictureBuffers.h"
 #include "FfmpegHandles.h"
+#include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "Yuv420Converter.h"
@@ -58,12 +62,21 @@ private:
     // picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
     void LogAvError(int errorCode);
-    // Packs the received m_AVFrame and hands it to the callback.
+    // After a failed packet: tells the callback of a picture refused for its
+    // size (once per size).
+    void ReportRefusedPicture(uint64_t seq);
+    // Hands the received m_AVFrame to the callback: in place when it lies in
+    // a packed buffer, else packed into m_pictureBuffer first.
     bool DeliverFrame(int64_t pts, uint64_t seq);
+    // Logs when pictures start to take the other of the two paths.
+    void NotePicturePath(bool direct);
+    enum class PicturePath { None, Direct, Copied };
 
     enDecodeUseType m_useType;
     std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
     size_t m_pictureSize = 0;
+    DirectPictureBuffers m_directBuffers;  // outlives the codec context that draws from it
+    PicturePath m_picturePath = PicturePath::None;  // decode thread only
     FfmpegCodecContextPtr m_AVCodecCtx;
     FfmpegFramePtr m_AVFrame;
     FfmpegPacketPtr m_AVPacket;
@@ -80,4 +93,5 @@ private:
     std::chrono::steady_clock::time_point m_lastDecodeStart;
     bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
     Yuv420Converter m_converter;        // decode thread only
+    PictureSizeGuard m_sizeGuard;       // bounds every codec context opened
 };

@@ -46,6 +46,7 @@ struct Share {
     double cpuSeconds = 0;
     double seconds = 0;
     double xServerCpuSeconds = 0;
+    long peakRssKb = 0;
     double Percent() const { return seconds > 0 ? 100.0 * cpuSeconds / seconds : 0; }
 };
 
@@ -66,6 +67,7 @@ struct OursResult {
     long dropped = 0;
     double latencyMedianMs = 0;
     double latencyP99Ms = 0;
+    long peakRssKb = 0;
 };
 
 // Our control in a child process of its own, shown through the SDL display
@@ -89,6 +91,7 @@ OursResult RunOurs(const std::string& clip, bool shown, int maxSeconds) {
         r.dropped = run.dropped;
         r.latencyMedianMs = run.latencyMedianMs;
         r.latencyP99Ms = run.latencyP99Ms;
+        r.peakRssKb = bench::StatusKb("VmHWM:");
         return r;
     });
 }
@@ -98,6 +101,7 @@ Share ShareOf(const OursResult& r) {
     s.ran = r.ran;
     s.cpuSeconds = r.cpuSeconds;
     s.seconds = r.seconds;
+    s.peakRssKb = r.peakRssKb;
     return s;
 }
 
@@ -107,6 +111,7 @@ Share RunCommand(const std::vector<std::string>& argv) {
     s.ran = run.succeeded;
     s.cpuSeconds = run.cpuSeconds;
     s.seconds = run.seconds;
+    s.peakRssKb = run.peakRssKb;
     return s;
 }
 
@@ -171,10 +176,11 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
         std::map<std::string, double> medians;
         for (const Player& player : players) {
             if (!player.available) continue;
-            std::vector<double> percents, xPercents;
+            std::vector<double> percents, xPercents, peaksMiB;
             for (const Share& s : results[player.name]) {
                 if (!s.ran) continue;
                 percents.push_back(s.Percent());
+                peaksMiB.push_back(s.peakRssKb / 1024.0);
                 xPercents.push_back(s.seconds > 0 ? 100.0 * s.xServerCpuSeconds / s.seconds : 0);
             }
             if (percents.empty()) {
@@ -182,9 +188,12 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
                 continue;
             }
             medians[player.name] = bench::MedianOf(percents);
-            std::printf("  %-32s %5.1f %% (%.1f-%.1f), X server %4.1f %%\n", player.name.c_str(),
-                        bench::MedianOf(percents), *std::min_element(percents.begin(), percents.end()),
-                        *std::max_element(percents.begin(), percents.end()), bench::MedianOf(xPercents));
+            const bool oursShown = player.name == "ours, shown (SDL display)";
+            std::printf("  %-32s %5.1f %% (%.1f-%.1f), X server %4.1f %%, peak memory %.0f MiB%s\n",
+                        player.name.c_str(), bench::MedianOf(percents),
+                        *std::min_element(percents.begin(), percents.end()),
+                        *std::max_element(percents.begin(), percents.end()), bench::MedianOf(xPercents),
+                        bench::MedianOf(peaksMiB), oursShown ? " (goal <= 110)" : "");
         }
         const char* codecName = isH265 ? "H.265" : "H.264";
         if (!shownOverPlayer.empty())

@@ -44,6 +44,13 @@ long StatusKb(const char* field) {
     return 0;
 }
 
+std::string LoadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one, five, fifteen;
+    loadavg >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 void SilenceOutput() {
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);

@@ -24,12 +24,15 @@ extern "C" {
 HWND CreateX11ParentWindow(unsigned long x11Window) {
     EmbeddingThread& thread = EmbeddingThread::Current();
     DWORD error = ERROR_SUCCESS;
-    embedding::X11Connection* x11 = thread.X11(error);
-    if (!x11) {
-        SetLastError(error);
-        return nullptr;
+    std::unique_ptr<embedding::X11Parent> parent;
+    // A server that went away unnoticed since the last call shows only now:
+    // once more on a fresh connection.
+    for (int attempt = 0; attempt < 2 && !parent; ++attempt) {
+        embedding::X11Connection* x11 = thread.X11(error);
+        if (!x11) break;
+        parent = embedding::X11Parent::Create(*x11, x11Window, error);
+        if (!thread.ConnectionBroken()) break;
     }
-    std::unique_ptr<embedding::X11Parent> parent = embedding::X11Parent::Create(*x11, x11Window, error);
     if (!parent) {
         SetLastError(error);
         return nullptr;

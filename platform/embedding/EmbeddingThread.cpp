@@ -8,6 +8,7 @@
 #include "ScreenWindow.h"
 #include "WindowSurface.h"
 #include "X11Connection.h"
+#include "X11Parent.h"
 
 namespace embedding {
 
@@ -55,12 +56,12 @@ EmbeddingThread& EmbeddingThread::Current() {
 EmbeddingThread::EmbeddingThread() : m_queue(win32::ThreadQueue::Current()) {}
 
 EmbeddingThread::~EmbeddingThread() {
-    m_screen.reset();
     m_parents.clear();
-    if (m_x11) m_queue->RemoveWakeupSource(m_x11->Fd());
+    if (m_x11) CloseConnection();
 }
 
 X11Connection* EmbeddingThread::X11(DWORD& error) {
+    DropBrokenConnection();
     if (m_x11) return m_x11.get();
     m_x11 = X11Connection::Open(error);
     if (!m_x11) return nullptr;
@@ -72,6 +73,8 @@ X11Connection* EmbeddingThread::X11(DWORD& error) {
     m_screen = std::make_unique<ScreenWindow>(*m_x11);
     return m_x11.get();
 }
+
+bool EmbeddingThread::ConnectionBroken() const { return m_x11 && !m_x11->Alive(); }
 
 void EmbeddingThread::Add(std::unique_ptr<IEmbeddedParent> parent) {
     if (!m_drawHookRegistered) {
@@ -92,6 +95,18 @@ void EmbeddingThread::OnParentDestroyed(HWND hwnd) {
     m_parents.erase(std::remove_if(m_parents.begin(), m_parents.end(),
                                    [&](const auto& parent) { return parent->Window() == hwnd; }),
                     m_parents.end());
+    // The connection lives as long as its parents: the last one's end
+    // closes it while the server is still there (the next parent opens
+    // another).
+    bool x11Left = std::any_of(m_parents.begin(), m_parents.end(),
+                               [](const auto& parent) { return dynamic_cast<X11Parent*>(parent.get()) != nullptr; });
+    if (m_x11 && !x11Left) CloseConnection();
+}
+
+void EmbeddingThread::CloseConnection() {
+    m_screen.reset();
+    m_queue->RemoveWakeupSource(m_x11->Fd());
+    m_x11.reset();
 }
 
 int EmbeddingThread::WakeupFd() { return m_queue->WakeupFd(); }
@@ -107,6 +122,16 @@ void EmbeddingThread::DestroyGoneParents() {
         if (parent->HostGone()) gone.push_back(parent->Window());
     for (HWND hwnd : gone)
         DestroyWindow(hwnd);
+}
+
+// A connection whose server went away: its parents end (and with the last
+// of them the connection, whose descriptor, readable for good once the peer
+// hung up, leaves the wakeup descriptor, so the host's loop does not spin
+// on it). The next X11 parent opens another.
+void EmbeddingThread::DropBrokenConnection() {
+    if (!m_x11 || m_x11->Alive()) return;
+    DestroyGoneParents();
+    if (m_x11) CloseConnection();
 }
 
 // Every message of the thread that is due now; when the pump stopped at its
@@ -130,6 +155,7 @@ int EmbeddingThread::Dispatch() {
     m_queue->ResetWakeup();
     ProcessX11Events();
     DestroyGoneParents();
+    DropBrokenConnection();
     int count = PumpMessages();
     PresentAll();
     // Presenting waits for the server, and Xlib may have read events then.

@@ -25,9 +25,12 @@ public:
     // The thread's X connection, opened on first use (and the screen made
     // the X screen's size); null with `error` set when there is no X server.
     X11Connection* X11(DWORD& error);
+    // True when the connection is open and its server has gone away.
+    bool ConnectionBroken() const;
     void Add(std::unique_ptr<IEmbeddedParent> parent);
     IEmbeddedParent* Find(HWND hwnd);
-    // From the parent window's WM_DESTROY: its presenter ends.
+    // From the parent window's WM_DESTROY: its presenter ends, and the X
+    // connection with the last X11 parent.
     void OnParentDestroyed(HWND hwnd);
 
     int WakeupFd();
@@ -39,6 +42,9 @@ private:
     EmbeddingThread();
     void ProcessX11Events();
     void DestroyGoneParents();
+    void DropBrokenConnection();
+    // The screen window, the connection's wakeup source and the connection.
+    void CloseConnection();
     int PumpMessages();
     void PresentAll();
 

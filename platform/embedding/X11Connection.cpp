@@ -11,12 +11,16 @@ namespace embedding {
 
 namespace {
 
-// Per display: the first error since the last SyncErrors, and whether the
-// connection broke. Guarded by its lock: Xlib's handlers are process-wide.
+// Per display of ours: the first error since the last SyncErrors, and
+// whether the connection broke. Guarded by its lock: Xlib's handlers are
+// process-wide. The handlers that were installed before ours (the host
+// toolkit's, say GTK's error traps) keep serving every other display.
 struct ErrorTable {
     std::mutex lock;
     std::unordered_map<Display*, int> firstError;
     std::unordered_map<Display*, bool> dead;
+    XErrorHandler previousError = nullptr;
+    XIOErrorHandler previousIoError = nullptr;
 };
 ErrorTable& Errors() {
     static auto* table = new ErrorTable();
@@ -25,13 +29,31 @@ ErrorTable& Errors() {
 
 int RecordError(Display* display, XErrorEvent* event) {
     ErrorTable& table = Errors();
-    std::lock_guard<std::mutex> lock(table.lock);
-    auto it = table.firstError.find(display);
-    if (it != table.firstError.end() && it->second == 0) it->second = event->error_code;
-    return 0;
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(table.lock);
+        auto it = table.firstError.find(display);
+        if (it != table.firstError.end()) {
+            if (it->second == 0) it->second = event->error_code;
+            return 0;
+        }
+        previous = table.previousError;
+    }
+    return previous ? previous(display, event) : 0;
 }
 
-int RecordIoError(Display*) { return 0; }
+// Ours return, so that the exit handler marks the connection dead instead
+// of ending the process; the host's go on to the host's handler.
+int RecordIoError(Display* display) {
+    ErrorTable& table = Errors();
+    XIOErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(table.lock);
+        if (table.dead.count(display)) return 0;
+        previous = table.previousIoError;
+    }
+    return previous ? previous(display) : 0;
+}
 
 void MarkDead(Display* display, void*) {
     ErrorTable& table = Errors();
@@ -43,8 +65,12 @@ void MarkDead(Display* display, void*) {
 void InstallHandlers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        XSetErrorHandler(RecordError);
-        XSetIOErrorHandler(RecordIoError);
+        ErrorTable& table = Errors();
+        XErrorHandler previousError = XSetErrorHandler(RecordError);
+        XIOErrorHandler previousIoError = XSetIOErrorHandler(RecordIoError);
+        std::lock_guard<std::mutex> lock(table.lock);
+        table.previousError = previousError;
+        table.previousIoError = previousIoError;
     });
 }
 
@@ -73,15 +99,14 @@ X11Connection::X11Connection(Display* display) : m_display(display) {
 }
 
 X11Connection::~X11Connection() {
-    bool alive = Alive();
-    {
-        ErrorTable& table = Errors();
-        std::lock_guard<std::mutex> lock(table.lock);
-        table.firstError.erase(m_display);
-        table.dead.erase(m_display);
-    }
-    // A broken connection is left open: Xlib cannot close it safely.
-    if (alive) XCloseDisplay(m_display);
+    // A broken connection is left open: Xlib cannot close it safely. The
+    // display stays in the table while it closes, so that a server gone in
+    // the meantime is taken as ours and does not end the process.
+    if (Alive()) XCloseDisplay(m_display);
+    ErrorTable& table = Errors();
+    std::lock_guard<std::mutex> lock(table.lock);
+    table.firstError.erase(m_display);
+    table.dead.erase(m_display);
 }
 
 bool X11Connection::Alive() const {

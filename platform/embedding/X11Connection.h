@@ -39,6 +39,7 @@ public:
     // Events whose window is `window` go to callback until Forget.
     void Listen(Window window, IX11EventCallback* callback);
     void Forget(Window window);
+    bool Listened(Window window) const { return m_listeners.count(window) != 0; }
     // Hands on every event that is queued or readable now.
     void ProcessEvents();
     // Events Xlib has read but nobody took yet (the descriptor will not show them).

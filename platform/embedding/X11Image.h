@@ -23,7 +23,6 @@ public:
 
     // Puts `area` of picture at the same place in the window.
     void Show(const gdi::Surface& picture, const RECT& area);
-    bool UsesShm() const { return m_shmAttached; }
 
 private:
     bool Resize(int width, int height);

@@ -30,6 +30,12 @@ std::unique_ptr<X11Parent> X11Parent::Create(X11Connection& x11, ::Window host, 
         error = ERROR_INVALID_WINDOW_HANDLE;
         return nullptr;
     }
+    // One parent per window: a second would take the first one's events.
+    if (x11.Listened(host)) {
+        LogError("CreateX11ParentWindow() window ", host, " holds a parent already");
+        error = ERROR_ALREADY_EXISTS;
+        return nullptr;
+    }
     if (!IsBgrTrueColour(attributes)) {
         LogError("CreateX11ParentWindow() window ", host, " is not a 24/32-bit true-colour window");
         error = ERROR_NOT_SUPPORTED;

@@ -18,7 +18,9 @@ public:
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
 
-    // Keeps the pixels that still fit; new area is white (the window colour).
+    // Keeps the pixels that still fit; new area is black, so a window shows no
+    // erase colour before it first paints. A size that cannot be allocated
+    // leaves an empty surface.
     void Resize(int width, int height);
     const std::shared_ptr<BitmapObject>& Bitmap() const { return m_bitmap; }
     int Width() const { return m_bitmap->m_surface.width; }

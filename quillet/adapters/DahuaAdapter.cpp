@@ -1,8 +1,8 @@
 #include "DahuaAdapter.h"
 
-#include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -11,8 +11,6 @@
 #include "PlayNotify.h"
 
 namespace {
-constexpr auto kDrainPoll = std::chrono::milliseconds(5);
-
 // The SDK's operations, bound once per process; null when one is missing.
 const DhNetSdkFunctions* LoadedSdk() {
     static DhNetSdkFunctions table;
@@ -49,28 +47,51 @@ DahuaAdapter::~DahuaAdapter() {
 }
 
 int DahuaAdapter::DeviceLogin() {
-    NET_IN_LOGIN_INFO in;
-    std::memset(&in, 0, sizeof(in));
-    in.dwSize = sizeof(in);
-    CopyToSdkField(in.szIP, sizeof(in.szIP), ParameterText(PARAM_DEVADDRESS));
-    in.nPort = m_port;
-    CopyToSdkField(in.szUserName, sizeof(in.szUserName), ParameterText(PARAM_USERNAME));
+    // What the login's own thread fills in; it may outlive this adapter.
+    struct Login {
+        NET_IN_LOGIN_INFO in;
+        NET_OUT_LOGIN_INFO out;
+        LONG handle = 0;
+        unsigned long error = 0;
+    };
+    auto login = std::make_shared<Login>();
+    std::memset(&login->in, 0, sizeof(login->in));
+    login->in.dwSize = sizeof(login->in);
+    CopyToSdkField(login->in.szIP, sizeof(login->in.szIP), ParameterText(PARAM_DEVADDRESS));
+    login->in.nPort = m_port;
+    CopyToSdkField(login->in.szUserName, sizeof(login->in.szUserName), ParameterText(PARAM_USERNAME));
     std::string password = ParameterText(PARAM_PASSWORD);
-    CopyToSdkField(in.szPassword, sizeof(in.szPassword), password);
+    CopyToSdkField(login->in.szPassword, sizeof(login->in.szPassword), password);
     explicit_bzero(&password[0], password.size());
-    in.nLoginMode = 0;
-    NET_OUT_LOGIN_INFO out;
-    std::memset(&out, 0, sizeof(out));
-    out.dwSize = sizeof(out);
+    login->in.nLoginMode = 0;
+    std::memset(&login->out, 0, sizeof(login->out));
+    login->out.dwSize = sizeof(login->out);
 
-    m_loginHandle = m_sdk ? m_sdk->Login(&in, &out) : 0;
-    // The password leaves no copy behind on the stack.
-    explicit_bzero(in.szPassword, sizeof(in.szPassword));
+    // A recorder that never answers holds the SDK's login up to its connect
+    // time; a stop gives up on it (InterruptStart) and the login's thread
+    // logs out whatever it got. That thread holds an SDK initialisation of
+    // its own while it logs in; the SDK's table is the process's.
+    const DhNetSdkFunctions* sdk = m_sdk;
+    const bool finished = sdk != nullptr && m_login.Run(
+                                                [sdk, login] {
+                                                    sdk->Init(&DahuaAdapter::OnDisconnect, nullptr);
+                                                    login->handle = sdk->Login(&login->in, &login->out);
+                                                    login->error = login->handle == 0 ? sdk->GetLastError() : 0;
+                                                    // The password leaves no copy behind.
+                                                    explicit_bzero(login->in.szPassword, sizeof(login->in.szPassword));
+                                                    sdk->Cleanup();
+                                                },
+                                                [sdk, login] {
+                                                    if (login->handle != 0) sdk->Logout(login->handle);
+                                                });
+    m_loginHandle = finished ? login->handle : 0;
     if (m_loginHandle == 0) {
-        const auto code = m_sdk ? m_sdk->GetLastError() : 0;
+        const auto code = login->error;
         LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", code);
         LogError("DahuaAdapter::DeviceLogin() cause: ",
-                 m_sdk ? "the SDK refused the login to " : "the SDK is not loaded, no login to ",
+                 !m_sdk      ? "the SDK is not loaded, no login to "
+                 : !finished ? "the run was stopped during the login to "
+                             : "the SDK refused the login to ",
                  ParameterText(PARAM_DEVADDRESS), ":", m_port, " with error ", code);
         return -1;
     }
@@ -78,6 +99,8 @@ int DahuaAdapter::DeviceLogin() {
     Logins().adapters[m_loginHandle] = this;
     return 0;
 }
+
+void DahuaAdapter::InterruptStart() { m_login.Abandon(); }
 
 int DahuaAdapter::StartStreamClient() {
     m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
@@ -126,7 +149,7 @@ void DahuaAdapter::StopSourceForSeek() {
     // The old playback goes silently with its client and its bytes: no end
     // notice can come from it once its SDK stream is stopped.
     m_replacingPlayback = true;
-    ReleaseDrainWait();
+    FenceEndHandling();
     if (m_streamClient) m_streamClient->Stop();
     ReleaseSource();
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
@@ -146,16 +169,13 @@ int DahuaAdapter::RestartSource(int positionMs) {
     return 0;
 }
 
-void DahuaAdapter::ReleaseDrainWait() {
-    { std::lock_guard<std::mutex> barrier(m_drainLock); }
-    m_drainWake.notify_all();
-}
+void DahuaAdapter::FenceEndHandling() { std::lock_guard<std::mutex> barrier(m_drainLock); }
 
 bool DahuaAdapter::DrainCancelled() const { return !Running() || m_replacingPlayback.load(); }
 
 int DahuaAdapter::StopRun(bool waitForStart) {
     StopRunning();
-    ReleaseDrainWait();
+    FenceEndHandling();
     std::unique_lock<std::mutex> lock(m_sourceLock, std::defer_lock);
     if (waitForStart) {
         lock.lock();
@@ -204,16 +224,19 @@ void DahuaAdapter::PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size) 
 }
 
 void DahuaAdapter::OnPlayBackEnd() {
-    if (!Running()) return;
     // The device has sent everything; the end is reported once the client
-    // has read what it holds. A stop or a seek ends the wait without a notice.
-    std::unique_lock<std::mutex> lock(m_drainLock);
-    for (;;) {
+    // has read what it holds. A stop or a seek stops the client before it
+    // closes this SDK stream (which waits for this callback), so the client
+    // outlives the wait and its stop ends the wait without a notice.
+    IStreamClient* client = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_drainLock);
         if (DrainCancelled()) return;
-        if (!m_streamClient || m_streamClient->GetBufferedSize() <= 0) break;
-        m_drainWake.wait_for(lock, kDrainPoll, [this] { return DrainCancelled(); });
+        client = m_streamClient;
     }
-    PostNotify(NOTIFY_END, DurationNotifyValue());
+    if (client && client->WaitUntilConsumed() != 0) return;
+    std::lock_guard<std::mutex> lock(m_drainLock);
+    if (!DrainCancelled()) PostNotify(NOTIFY_END, DurationNotifyValue());
 }
 
 void CALLBACK DahuaAdapter::OnDisconnect(LONG loginId, char* ip, LONG port, void*) {

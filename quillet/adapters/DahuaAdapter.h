@@ -18,19 +18,21 @@
 //
 // Locks: the base's m_sourceLock serialises starts, stops and seeks; a stop
 // ends the run first, so a start in progress gives up at its next step, and
-// only the destructor waits for that. m_drainLock orders the end handling's look at the stream client
-// before a stop or a seek stops that client; m_drainWake ends its wait.
+// only the destructor waits for that. m_drainLock orders the end handling's
+// look at the stream client and its notice before a stop or a seek stops
+// that client; the client's stop ends the end handling's wait for it.
 //
 // Ownership: the adapter owns its login, its SDK stream and (through the
 // base) the stream client, the decoder and the renderer.
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "DhNetSdkLoader.h"
+#include "AbandonableCall.h"
 #include "AdapterBase.h"
+#include "IStartInterruptible.h"
 
-class DahuaAdapter : public AdapterBase {
+class DahuaAdapter : public AdapterBase, public IStartInterruptible {
 public:
     // Initialises the SDK with the disconnect callback.
     DahuaAdapter(Parameter* params, HWND notifyWnd);
@@ -48,6 +50,9 @@ public:
     int EndPlayBack() override;
     // Stops the device playback.
     int ReleaseSource() override;
+    // Control's thread, during a start on a worker: the login gives up its
+    // wait for the recorder at once and the start returns -1.
+    void InterruptStart() override;
 
 protected:
     // Restarts the device playback positionMs after the begin time with a
@@ -67,9 +72,10 @@ private:
     // The whole stop; without waitForStart it returns at once while a start
     // runs on another thread.
     int StopRun(bool waitForStart);
-    // Lets a waiting end handling go and keeps a new one from looking at
-    // the stream client (call after running dropped or a seek began).
-    void ReleaseDrainWait();
+    // Waits out an end handling that is looking at the stream client or
+    // posting its notice; later ones see the cancellation (call after
+    // running dropped or a seek began).
+    void FenceEndHandling();
     bool DrainCancelled() const;
     // SDK threads:
     void PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size);
@@ -84,7 +90,7 @@ private:
     LONG m_liveHandle = 0;           // 0 when no real-time stream
     LONG m_playbackHandle = 0;       // 0 when no device playback
     const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
+    AbandonableCall m_login;         // the run's login; abandoned by InterruptStart
     std::mutex m_drainLock;
-    std::condition_variable m_drainWake;
     std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client
 };

@@ -148,11 +148,17 @@ BOOL BarProgressSlider::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, 
     case WM_KEYDOWN:
         OnKeyDown(wParam);
         break;
+    case WM_SHOWWINDOW:
+        // The tooltip follows the cursor only while the slider shows: a
+        // hidden bar costs the host's thread no wakeups.
+        if (wParam) {
+            StartTooltipTimer();
+        } else {
+            StopTooltipTimer();
+        }
+        break;
     case WM_TIMER:
         if (wParam == static_cast<WPARAM>(m_tooltipTimer)) OnTooltipTimer();
-        break;
-    case WM_SHOWWINDOW:
-        OnShowWindow(wParam != FALSE);
         break;
     case WM_LBUTTONDOWN:
         OnButtonDown(lParam);
@@ -180,15 +186,6 @@ void BarProgressSlider::OnCreate() {
 void BarProgressSlider::OnDestroy() {
     StopTooltipTimer();
     ReleaseBitmaps();
-}
-
-void BarProgressSlider::OnShowWindow(bool shown) {
-    if (shown) {
-        StartTooltipTimer();
-        return;
-    }
-    StopTooltipTimer();
-    if (m_tooltip.IsWindowVisible()) m_tooltip.ShowWindow(SW_HIDE);
 }
 
 void BarProgressSlider::StartTooltipTimer() {
@@ -263,11 +260,7 @@ void BarProgressSlider::OnKeyDown(WPARAM key) {
 }
 
 void BarProgressSlider::OnTooltipTimer() {
-    // Hidden without WM_SHOWWINDOW (SWP_HIDEWINDOW): the timer ends here.
-    if (!IsWindowVisible()) {
-        StopTooltipTimer();
-        return;
-    }
+    if (!IsWindowVisible()) return;
     POINT cursor{};
     RECT rect{};
     GetCursorPos(&cursor);

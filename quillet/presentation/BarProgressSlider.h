@@ -44,9 +44,6 @@ private:
     void OnPaint();
     void OnKeyDown(WPARAM key);
     void OnTooltipTimer();
-    // The tooltip follows the cursor only while the slider shows, so a
-    // hidden bar leaves the host thread without timer work.
-    void OnShowWindow(bool shown);
     void StartTooltipTimer();
     void StopTooltipTimer();
     void OnButtonDown(LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "BarResources.h"
+#include "windowsx.h"
 
 namespace {
 const UINT_PTR kBarTimerId = 1;
@@ -94,6 +95,10 @@ void QuilletWnd::SetDrawMode(int drawMode) {
 // ---- messages --------------------------------------------------------------
 
 BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (OnZoomMouse(message, wParam, lParam)) {
+        result = 0;
+        return TRUE;
+    }
     switch (message) {
     case WM_CREATE:
         OnCreate();
@@ -104,6 +109,14 @@ BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM 
     case WM_SIZE:
         LayoutBar();
         break;
+    case WM_ERASEBKGND:
+        // While video is shown the window keeps the renderer's last picture
+        // until the renderer presents again: erasing to the window colour
+        // first would flash between two pictures. Other states erase with
+        // the class brush.
+        if (!ShowsVideo()) return FALSE;
+        result = 1;
+        return TRUE;
     case WM_PAINT:
         OnPaint();
         break;
@@ -179,8 +192,10 @@ void QuilletWnd::OnPaint() {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(m_hWnd, &ps);
     LPCWSTR name = PictureName(m_viewState);
-    if (m_viewState == VIEW_PAUSED) {
-        // The renderer has the last picture; ask the control to present it again.
+    if (ShowsVideo()) {
+        // The renderer has the last picture; ask the control to present it
+        // again, so an uncovered or resized window shows it before the next
+        // picture is decoded.
         if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, NOTIFY_REDRAW, 0);
     } else if (name) {
         // Decoded again at every paint; a missing picture leaves the erased background.
@@ -193,6 +208,8 @@ void QuilletWnd::OnPaint() {
     }
     EndPaint(m_hWnd, &ps);
 }
+
+bool QuilletWnd::ShowsVideo() const { return m_viewState == VIEW_PLAYING || m_viewState == VIEW_PAUSED; }
 
 void QuilletWnd::OnTimer(WPARAM id) {
     if (m_barTimer > 0 && id == static_cast<WPARAM>(m_barTimer)) {
@@ -272,6 +289,59 @@ void QuilletWnd::OnShapeDoubleClick(LPARAM lParam) {
     AddPointIfNew(PointOf(lParam));
     CloseShape();
     PostShapeNotify(1, lParam);
+}
+
+// ---- zoom gestures ----------------------------------------------------------------
+
+bool QuilletWnd::SetZoomMode(bool on) {
+    m_zoomMode = on;
+    if (on || !m_zoomDragging) return false;
+    m_zoomDragging = false;
+    ReleaseCapture();
+    return true;
+}
+
+void QuilletWnd::PostZoomNotify(int gesture, int wheel, LPARAM lParam) {
+    if (m_notifyWnd)
+        PostMessageW(m_notifyWnd, WM_ZOOM_NOTIFY, MAKEWPARAM(gesture, static_cast<WORD>(static_cast<short>(wheel))),
+                     lParam);
+}
+
+// A drawing mode has the mouse first; a double click still toggles full
+// screen (its clicks are a drag too small to zoom).
+bool QuilletWnd::OnZoomMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_zoomMode || m_drawMode != DrawModeNone) return false;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        m_zoomDragging = true;
+        m_zoomAnchor = m_zoomCorner = p;
+        SetCapture(m_hWnd);
+        return true;
+    case WM_MOUSEMOVE:
+        if (!m_zoomDragging) return false;
+        m_zoomCorner = p;
+        PostZoomNotify(ZOOM_DRAGGING);
+        return true;
+    case WM_LBUTTONUP:
+        if (!m_zoomDragging) return false;
+        m_zoomDragging = false;
+        m_zoomCorner = p;
+        ReleaseCapture();
+        PostZoomNotify(ZOOM_DRAGGED);
+        return true;
+    case WM_MOUSEWHEEL: {
+        POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
+        ScreenToClient(m_hWnd, &client);
+        PostZoomNotify(ZOOM_WHEEL, GET_WHEEL_DELTA_WPARAM(wParam), MAKELPARAM(client.x, client.y));
+        return true;
+    }
+    case WM_RBUTTONUP:
+        PostZoomNotify(ZOOM_RESET);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- bar and retry button ------------------------------------------------------

@@ -1,6 +1,7 @@
 // IHostedView over the control's C++ class: the methods of its dispatch
 // interface in a table by name, each converting the text arguments to the
 // method's parameters (BSTRs) and its output back to text.
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -29,6 +30,9 @@ struct MethodEntry {
 };
 
 HRESULT NoArgs(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)()) { return (ctrl.*method)(); }
+
+// A whole number argument; anything else is 0 (refused by the method's range).
+LONG LongArg(const std::string& text) { return static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10)); }
 
 HRESULT LongOut(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)(LONG*), std::string* result) {
     LONG value = 0;
@@ -70,6 +74,12 @@ const std::map<std::string, MethodEntry>& MethodTable() {
               SysFreeString(version);
               return hr;
           }}},
+        {"CapturePicture", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.CapturePicture(BstrArg(a[0])); }}},
+        {"StartRecord", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.StartRecord(BstrArg(a[0])); }}},
+        {"StopRecord", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StopRecord); }}},
+        {"SetZoomMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetZoomMode(LongArg(a[0])); }}},
+        {"ResetZoom", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ResetZoom); }}},
+        {"SetAspectMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetAspectMode(LongArg(a[0])); }}},
     };
     return table;
 }
@@ -94,19 +104,25 @@ public:
 
     HWND Window() const override { return m_ctrl ? m_ctrl->GetHwnd() : nullptr; }
 
-    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
-                   std::string* error) override {
-        result->clear();
+    int Check(const std::string& method, size_t argCount, std::string* error) override {
         const auto& table = MethodTable();
         const auto entry = table.find(method);
         if (entry == table.end()) {
             *error = "unknown method " + method;
-            return E_INVALIDARG;
+            return -1;
         }
-        if (args.size() != entry->second.argCount) {
-            *error = method + " does not take " + std::to_string(args.size()) + " argument(s)";
-            return E_INVALIDARG;
+        if (argCount != entry->second.argCount) {
+            *error = method + " does not take " + std::to_string(argCount) + " argument(s)";
+            return -1;
         }
+        return 0;
+    }
+
+    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                   std::string* error) override {
+        result->clear();
+        if (Check(method, args.size(), error) != 0) return E_INVALIDARG;
+        const auto entry = MethodTable().find(method);
         if (!m_ctrl) {
             *error = "the view has no control";
             return E_FAIL;

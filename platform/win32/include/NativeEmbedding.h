@@ -27,11 +27,12 @@ extern "C" {
 #endif
 
 // Wraps the host's X window (an XID on the X server named by DISPLAY) as a
-// parent that follows its size (children get WM_SIZE as the toolkit resizes
-// it) and its mouse input. The X window must stay the host's: it is never
-// destroyed here; when the host destroys it, the parent and its children end
-// (WM_DESTROY reaches them). NULL on failure (no X server, not a window),
-// with GetLastError set.
+// parent that follows its size (a child that filled it keeps filling it,
+// with its WM_SIZE, as the toolkit resizes it) and its mouse input. The X
+// window must stay the host's: it is never destroyed here; when the host
+// destroys it (or its X server goes away), the parent and its children end
+// (WM_DESTROY reaches them). NULL on failure (no X server, not a window, a
+// window that holds a parent of this thread already), with GetLastError set.
 HWND WINAPI CreateX11ParentWindow(unsigned long x11Window);
 
 // Called on the owner thread with the composed picture (32-bit B,G,R,X rows,

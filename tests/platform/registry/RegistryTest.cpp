@@ -1,15 +1,23 @@
 // The registry over hive files: keys and values, the merged classes view,
-// deletion rules, texts that need escaping, and processes changing the
-// registry at the same time.
+// deletion rules, texts that need escaping, processes changing the registry
+// at the same time, writers killed mid-write, hive files that are damaged,
+// and the machine's hive shared while the user's stays private.
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "QuilletRegistry.h"
 #include "windows.h"
 
 namespace {
@@ -148,6 +156,125 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
             std::u16string path(narrow.begin(), narrow.end());
             EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, path.c_str())) << narrow;
         }
+}
+
+// A writer killed at any point leaves the hive it replaced, or the one it
+// finished: each write adds key K<n> and then sets Count to n + 1, so in any
+// hive that reads back every key below Count exists.
+TEST_F(RegistryTest, AWriterKilledAtAnyPointLeavesAReadableHive) {
+    std::mt19937 random(27);
+    DWORD count = 0;
+    for (int round = 0; round < 30; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (DWORD n = count;; ++n) {
+                const std::string narrow = "Software\\Kill\\K" + std::to_string(n);
+                const std::u16string path(narrow.begin(), narrow.end());
+                HKEY key = nullptr;
+                if (RegCreateKeyW(HKEY_LOCAL_MACHINE, path.c_str(), &key) != ERROR_SUCCESS) _exit(1);
+                RegCloseKey(key);
+                if (RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Kill", &key) != ERROR_SUCCESS) _exit(1);
+                const DWORD next = n + 1;
+                const LSTATUS set = RegSetValueExW(key, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4);
+                RegCloseKey(key);
+                if (set != ERROR_SUCCESS) _exit(1);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own, round " << round;
+
+        DWORD read = 0, size = 4;
+        const LSTATUS got =
+            RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\Kill", u"Count", 0, nullptr, &read, &size);
+        ASSERT_TRUE(got == ERROR_SUCCESS || (count == 0 && got == ERROR_FILE_NOT_FOUND)) << "round " << round;
+        ASSERT_GE(read, count);
+        count = read;
+        for (DWORD n = 0; n < count; ++n) {
+            const std::string narrow = "Software\\Kill\\K" + std::to_string(n);
+            const std::u16string path(narrow.begin(), narrow.end());
+            ASSERT_TRUE(Exists(HKEY_LOCAL_MACHINE, path.c_str())) << narrow << ", round " << round;
+        }
+    }
+    EXPECT_GT(count, 0u);
+}
+
+// A damaged hive file fails the calls that read it, with a log line naming
+// the file, and stays as it was; other hives are unaffected.
+TEST_F(RegistryTest, ACorruptOrTruncatedHiveFailsNamingTheFile) {
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Quillet"));
+    const std::string hive = m_root.Path() + "/machine.hive";
+    const std::string damaged[] = {
+        "QuilletRegistryHive 1\nK\tSoftware\nV\tSoftware\tName\t1",              // cut inside a value
+        "QuilletRegistryHive 1\nV\tSoftware\tName\tone\t41\n",                   // a type that is no number
+        "QuilletRegistryHive 1\nV\tSoftware\tName\t99999999999\t41\n",           // beyond 32 bits
+        "QuilletRegistryHive 1\nV\tSoftware\tName\t3\t4\n",                      // odd hex digits
+        "QuilletRegistryHi",                                                     // cut in the header
+        std::string("\0\0\0\0\xff\xfe", 6),
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key));
+        EXPECT_NE(ERROR_SUCCESS, RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\New", &key));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("registry hive " + hive + " is corrupt or truncated"), std::string::npos) << log;
+        std::ifstream in(hive, std::ios::binary);
+        EXPECT_EQ(text, std::string(std::istreambuf_iterator<char>(in), {})) << "the file is left as it was";
+    }
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Quillet"));
+    EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Quillet"));
+}
+
+}  // namespace
+
+namespace {
+
+// Without QUILLET_REGISTRY_ROOT the machine's hive lies in the machine's
+// folder, readable by every user, and the user's in the user's data folder,
+// private to them; the classes view merges both. A user who may not write
+// the machine's folder is denied, and still reads it.
+TEST_F(RegistryTest, TheMachinesHiveIsSharedAndTheUsersPrivate) {
+    unsetenv("QUILLET_REGISTRY_ROOT");
+    const std::string machine = m_root.File("var-lib"), data = m_root.File("data");
+    setenv("QUILLET_MACHINE_REGISTRY", machine.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(QuilletRegistry::MachineHiveFile(), machine + "/machine.hive");
+    EXPECT_EQ(QuilletRegistry::UserHiveFile(), data + "/quillet/registry/user.hive");
+
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID\\{machine}"));
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Classes\\CLSID\\{user}"));
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u"CLSID\\{machine}"));
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u"CLSID\\{user}"));
+    struct stat info {};
+    ASSERT_EQ(0, stat(QuilletRegistry::MachineHiveFile().c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 0777);
+    ASSERT_EQ(0, stat(QuilletRegistry::UserHiveFile().c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+
+    if (geteuid() == 0) {
+        // Another user: reads the machine's hive, may not change it.
+        ASSERT_EQ(0, chmod(m_root.Path().c_str(), 0755));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+            setenv("XDG_DATA_HOME", "/nonexistent", 1);
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{machine}", 0, KEY_READ, &key) != ERROR_SUCCESS) _exit(11);
+            RegCloseKey(key);
+            _exit(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Other", &key) == ERROR_ACCESS_DENIED ? 0 : 12);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    unsetenv("QUILLET_MACHINE_REGISTRY");
+    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
