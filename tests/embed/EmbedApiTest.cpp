@@ -61,6 +61,8 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
          "method PushParameter takes 2 arguments, got 1"},
         {"one argument", [&] { return Call(view, "PushMultiShape"); }, QUILLET_E_ARGUMENT_COUNT,
          "method PushMultiShape takes 1 argument, got 0"},
+        {"argument of another type", [&] { return Call(view, "SetAspectMode", {"wide"}); }, QUILLET_E_ARGUMENT_TYPE,
+         "argument 1 of SetAspectMode must be an integer, got \"wide\""},
         {"negative count", [&] { return quillet_view_call(view, "PlayVod", -1, one, nullptr); }, QUILLET_E_INVALID,
          "the arguments are missing"},
         {"count without arguments", [&] { return quillet_view_call(view, "PushMultiShape", 1, nullptr, nullptr); },
@@ -93,6 +95,8 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
         EXPECT_EQ(c.text, quillet_last_error()) << c.what;
     }
     // The view still answers, and a success clears the last error.
+    // A text that is a number reaches a long parameter.
+    EXPECT_EQ(QUILLET_OK, Call(view, "SetAspectMode", {"1"})) << quillet_last_error();
     std::string version;
     EXPECT_EQ(QUILLET_OK, Call(view, "GetVersion", {}, &version));
     EXPECT_EQ("1.0.10.20200908", version);
