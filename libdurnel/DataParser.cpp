@@ -40,6 +40,8 @@ int DataParser::PushData(const unsigned char*, int) { return 0; }
 
 int DataParser::GetBufferedSize() { return 0; }
 
+int DataParser::WaitUntilConsumed() { return StopRequested() ? -1 : 0; }
+
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
 void DataParser::WakeWaiters() {
@@ -141,7 +143,8 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
     // Decoding order is delivery order, so the decoding timestamp is the
     // clock; the presentation timestamp stands in where it is missing.
     int64_t stamp = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
-    int64_t stampUs = stamp == AV_NOPTS_VALUE ? -1 : av_rescale_q(stamp, stream.time_base, AV_TIME_BASE_Q);
+    int64_t stampUs = stamp == AV_NOPTS_VALUE ? PacketPacer::kNoTimestamp
+                                              : av_rescale_q(stamp, stream.time_base, AV_TIME_BASE_Q);
     const AVRational rate = stream.avg_frame_rate;
     int64_t intervalUs =
         rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : intervalMs * int64_t{1000};

@@ -47,6 +47,9 @@ public:
     virtual int Seek(int positionMs);
     virtual int PushData(const unsigned char* data, int size);
     virtual int GetBufferedSize();
+    // Caller's thread: waits until no pushed byte is buffered or a stop; 0
+    // or -1 (stopped). The base holds no bytes.
+    virtual int WaitUntilConsumed();
 
     // Wakes every wait of this source (WaitUntil, SleepUnlessStopped) so it
     // looks at its condition again; the client calls it after setting the

@@ -55,6 +55,7 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
         int piece = std::min(room, size);
         {
             AutoLock lock(m_bufferLock);
+            if (m_buffered.load() == 0) m_oldestArrival = std::chrono::steady_clock::now();
             std::memcpy(m_buffer.get() + m_buffered.load(), data, static_cast<size_t>(piece));
             m_buffered += piece;
         }
@@ -66,6 +67,12 @@ int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
 }
 
 int FfmpegPassiveReceived::GetBufferedSize() { return m_buffered.load(); }
+
+int FfmpegPassiveReceived::WaitUntilConsumed() {
+    // TakeBytes wakes the waiters after every piece it takes.
+    WaitUntil([this] { return m_buffered.load() == 0; });
+    return StopRequested() ? -1 : 0;
+}
 
 int FfmpegPassiveReceived::ReadCallback(void* opaque, unsigned char* destination, int destinationSize) {
     if (opaque == nullptr) return AVERROR(EAGAIN);
@@ -80,6 +87,10 @@ int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destination
     int n = 0;
     {
         AutoLock lock(m_bufferLock);
+        if (m_openArrivalPending) {
+            m_openArrival = m_oldestArrival;
+            m_openArrivalPending = false;
+        }
         int count = m_buffered.load();
         n = std::min(destinationSize, count);
         std::memcpy(destination, m_buffer.get(), static_cast<size_t>(n));
@@ -104,15 +115,16 @@ int FfmpegPassiveReceived::Open() {
         LogError("FfmpegPassiveReceived() avio_alloc_context FAILED");
         return -1;
     }
+    {
+        AutoLock lock(m_bufferLock);
+        m_openArrivalPending = true;
+    }
     const AVInputFormat* format = nullptr;
     if (av_probe_input_buffer(m_ioContext.get(), &format, "h264", nullptr, 0, kBufferSize) < 0) {
         LogError("FfmpegPassiveReceived() av_probe_input_buffer FAILED");
         return -1;
     }
     LogInfo("FfmpegPassiveReceived() av_probe_input_buffer format:", format->name, "[", format->long_name, "]");
-    // The stream's first bytes are here now: a live sender's frames are due
-    // from this moment, also those the opening reads ahead.
-    const auto firstBytes = std::chrono::steady_clock::now();
 
     AVFormatContext* demuxer = avformat_alloc_context();
     demuxer->max_analyze_duration = kMaxAnalyzeDurationUs;
@@ -172,6 +184,13 @@ int FfmpegPassiveReceived::Open() {
     if (rate < 1) rate = 25;
     m_interval = m_frameRateCtrl == FrameRateCtrlOff ? 0 : 1000 / rate;
     LogInfo("FfmpegPassiveReceived() SUCCESS frameRate(", rate, ") frameRateCtrl(", m_frameRateCtrl, ")");
+    // A live sender's frames are due from the arrival of the stream's first
+    // bytes, also those the probe and the opening read ahead.
+    std::chrono::steady_clock::time_point firstBytes;
+    {
+        AutoLock lock(m_bufferLock);
+        firstBytes = m_openArrival;
+    }
     StartPacingAt(firstBytes);
     return 0;
 }

@@ -9,10 +9,12 @@
 //
 // Threads: PushData on the pusher's thread, everything else on the read-loop
 // thread (after Start). m_bufferLock guards m_buffer and changes of
-// m_buffered; the waits read m_buffered without it. A wait for room or for
-// bytes sleeps until the other side has acted or the client stops (both
-// wake the source's condition).
+// m_buffered; the waits read m_buffered without it. A wait for room, for
+// bytes or for an empty buffer (WaitUntilConsumed, on a waiter's thread)
+// sleeps until the other side has acted or the client stops (both wake the
+// source's condition).
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "CritSec.h"
@@ -32,6 +34,7 @@ public:
     int ReadPacket() override;
     int PushData(const unsigned char* data, int size) override;
     int GetBufferedSize() override;
+    int WaitUntilConsumed() override;
 
     // The custom I/O context's read function (read-loop thread): takes up to
     // destinationSize pushed bytes, waiting while there are none; AVERROR_EOF
@@ -53,5 +56,10 @@ private:
     CritSec m_bufferLock;
     const std::unique_ptr<unsigned char[]> m_buffer;
     std::atomic<int> m_buffered{0};
+    // Under m_bufferLock: when the oldest buffered byte arrived, and when the
+    // first byte an opening read had (taken by its first read).
+    std::chrono::steady_clock::time_point m_oldestArrival;
+    std::chrono::steady_clock::time_point m_openArrival;
+    bool m_openArrivalPending = false;
     bool m_wholeAccessUnits = false;  // read-loop thread: set by each Open
 };

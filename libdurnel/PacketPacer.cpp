@@ -24,15 +24,16 @@ PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t int
     if (!m_anchored) {
         due = m_hasFirstDue ? std::min(m_firstDue, now) : now;
         m_hasFirstDue = false;
-        Anchor(timestampUs < 0 ? 0 : timestampUs, due);
+        Anchor(timestampUs == kNoTimestamp ? 0 : timestampUs, due);
         return due;
     }
-    const int64_t step = timestampUs - m_lastUs;
-    if (timestampUs < 0 || step <= 0 || step > kMaxStepUs) {
+    const bool stamped = timestampUs != kNoTimestamp;
+    const int64_t step = stamped ? timestampUs - m_lastUs : 0;
+    if (!stamped || step <= 0 || step > kMaxStepUs) {
         // No usable timestamp: one frame interval after the last packet. A
         // real timestamp also starts a new timeline here.
         due = m_lastDue + std::chrono::microseconds(intervalUs);
-        if (timestampUs >= 0) {
+        if (stamped) {
             Anchor(timestampUs, due);
         } else {
             m_lastUs += intervalUs;
@@ -45,7 +46,7 @@ PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t int
         m_lastDue = due;
     }
     if (now - due > kMaxLag) {
-        Anchor(timestampUs < 0 ? m_lastUs : timestampUs, now);
+        Anchor(stamped ? timestampUs : m_lastUs, now);
         return now;
     }
     return due;

@@ -16,8 +16,12 @@ class PacketPacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // timestampUs: the packet's timestamp in microseconds, negative when it
-    // has none; intervalUs: the nominal frame interval; now: the time the
+    // A packet without a timestamp. Negative timestamps are real ones (the
+    // decoding times of a file with B-frames start below 0).
+    static constexpr int64_t kNoTimestamp = INT64_MIN;
+
+    // timestampUs: the packet's timestamp in microseconds, kNoTimestamp when
+    // it has none; intervalUs: the nominal frame interval; now: the time the
     // packet is ready. Returns the time it is due (never before now when the
     // clock was just anchored).
     Clock::time_point Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now);

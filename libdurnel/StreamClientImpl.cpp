@@ -74,8 +74,8 @@ int StreamClientImpl::Stop() {
     }
     m_started = false;
     m_stopFlag = true;
-    m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes or room
-    { AutoLock waitForPush(m_pushLock); }
+    m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes, room or consumption
+    { AutoLock waitForCallers(m_pushLock); }
     if (m_readThread.joinable()) m_readThread.join();
     m_pull = nullptr;
     m_source.reset();
@@ -110,6 +110,11 @@ int StreamClientImpl::PushData(const unsigned char* data, int size) {
 }
 
 int StreamClientImpl::GetBufferedSize() { return m_started ? m_source->GetBufferedSize() : 0; }
+
+int StreamClientImpl::WaitUntilConsumed() {
+    AutoLock lock(m_pushLock);
+    return m_started ? m_source->WaitUntilConsumed() : -1;
+}
 
 const char* StreamClientImpl::GetLibVersion() { return kUndefined; }
 

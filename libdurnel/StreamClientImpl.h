@@ -7,9 +7,10 @@
 // Start until the source ends the run or Stop joins it.
 // Threads: every function but PushData comes from the owner's thread; Stop
 // may also come from another thread while Start is still opening, which
-// cuts the opening short. PushData comes from the pusher's thread and holds
-// m_pushLock while it is inside the source, so Stop never deletes the source
-// under a push.
+// cuts the opening short. PushData comes from the pusher's thread and
+// WaitUntilConsumed from a waiter's; each holds m_pushLock while it is inside
+// the source, so Stop (which wakes them first) never deletes the source under
+// them.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ public:
     int GetBufferedSize() override;
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
+    int WaitUntilConsumed() override;
     int SetTlsTrust(const char* caFile, int verify) override;
     const char* GetOpenError() override;
 

@@ -56,7 +56,7 @@ bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
         return false;
     }
     m_AVCodecCtx.reset(avcodec_alloc_context3(codec));
-    if (m_AVCodecCtx != nullptr) m_sizeGuard.Install(m_AVCodecCtx.get());
+    if (m_AVCodecCtx != nullptr) m_sizeGuard.Install(m_AVCodecCtx.get(), nullptr);
     if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogInfo("FfmpegDecoder::Open() Quick Sync decoder did not open, using the software decoder");
         m_AVCodecCtx.reset();
@@ -82,7 +82,10 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // one thread it decodes on the calling thread only.
     m_AVCodecCtx->thread_count = threads;
     m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
-    m_sizeGuard.Install(m_AVCodecCtx.get());
+    // One thread decodes straight into packed buffers where the codec
+    // allows; frame threads ask for buffers from threads of their own and
+    // keep libavcodec's (one copy each picture).
+    m_sizeGuard.Install(m_AVCodecCtx.get(), threads == 1 ? &m_directBuffers : nullptr);
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
@@ -186,13 +189,32 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
 }
 
 bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
-    const bool packed = PackPicture(m_AVFrame.get());
+    const AVFrame* frame = m_AVFrame.get();
+    const bool direct = DirectPictureBuffers::IsPacked(frame);
+    NotePicturePath(direct);
+    const unsigned char* picture = nullptr;
+    if (direct) {
+        m_width = frame->width;
+        m_height = frame->height;
+        picture = frame->data[0];
+    } else if (PackPicture(frame)) {
+        picture = m_pictureBuffer.get();
+    }
+    if (picture != nullptr) {
+        m_deliveredSinceOpen = true;
+        // The picture stays the codec's until the frame is released below.
+        if (m_callback != nullptr) m_callback->OnDecodedFrame(picture, m_width, m_height, pts, seq, m_isSoftDecode);
+    }
     av_frame_unref(m_AVFrame.get());
-    if (!packed) return false;
-    m_deliveredSinceOpen = true;
-    if (m_callback != nullptr)
-        m_callback->OnDecodedFrame(m_pictureBuffer.get(), m_width, m_height, pts, seq, m_isSoftDecode);
-    return true;
+    return picture != nullptr;
+}
+
+void FfmpegDecoder::NotePicturePath(bool direct) {
+    const PicturePath path = direct ? PicturePath::Direct : PicturePath::Copied;
+    if (path == m_picturePath) return;
+    m_picturePath = path;
+    LogInfo(direct ? "FfmpegDecoder::Decode() pictures decoded straight into packed I420 buffers"
+                   : "FfmpegDecoder::Decode() pictures copied into a packed I420 buffer");
 }
 
 void FfmpegDecoder::ReportRefusedPicture(uint64_t seq) {

@@ -1,7 +1,9 @@
 #pragma once
 // Decodes H.264/H.265 access units with libavcodec (one packet in, at most
 // one picture out per Decode call) and hands each picture to the callback as
-// one packed I420 buffer that is reused while the picture size stays the same.
+// a packed I420 picture: decoded straight into a pooled packed buffer where
+// the codec allows (DirectPictureBuffers.h), else copied into one packed
+// buffer that is reused while the picture size stays the same.
 //
 // Opens single-threaded; a picture above 1920x1080, or a stream that falls
 // behind because decoding takes most of the decode thread's time, switches
@@ -19,6 +21,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "DirectPictureBuffers.h"
 #include "FfmpegHandles.h"
 #include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
@@ -62,12 +65,18 @@ private:
     // After a failed packet: tells the callback of a picture refused for its
     // size (once per size).
     void ReportRefusedPicture(uint64_t seq);
-    // Packs the received m_AVFrame and hands it to the callback.
+    // Hands the received m_AVFrame to the callback: in place when it lies in
+    // a packed buffer, else packed into m_pictureBuffer first.
     bool DeliverFrame(int64_t pts, uint64_t seq);
+    // Logs when pictures start to take the other of the two paths.
+    void NotePicturePath(bool direct);
+    enum class PicturePath { None, Direct, Copied };
 
     enDecodeUseType m_useType;
     std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
     size_t m_pictureSize = 0;
+    DirectPictureBuffers m_directBuffers;  // outlives the codec context that draws from it
+    PicturePath m_picturePath = PicturePath::None;  // decode thread only
     FfmpegCodecContextPtr m_AVCodecCtx;
     FfmpegFramePtr m_AVFrame;
     FfmpegPacketPtr m_AVPacket;

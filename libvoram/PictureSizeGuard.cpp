@@ -1,13 +1,15 @@
 #include "PictureSizeGuard.h"
 
 #include "Diagnostics.h"
+#include "DirectPictureBuffers.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 }
 
-void PictureSizeGuard::Install(AVCodecContext* context) {
+void PictureSizeGuard::Install(AVCodecContext* context, DirectPictureBuffers* direct) {
+    m_direct = direct;
     context->opaque = this;
     // A size past the bound in area fails already where the codec first
     // reads it, before it sizes its own tables by it.
@@ -21,7 +23,8 @@ int PictureSizeGuard::AllocatePicture(AVCodecContext* context, AVFrame* frame, i
         guard->m_refused.store(static_cast<uint64_t>(frame->width) << 32 | static_cast<uint32_t>(frame->height));
         return AVERROR(EINVAL);
     }
-    return avcodec_default_get_buffer2(context, frame, flags);
+    return guard->m_direct ? guard->m_direct->GetBuffer(context, frame, flags)
+                           : avcodec_default_get_buffer2(context, frame, flags);
 }
 
 bool PictureSizeGuard::TakeRefusal(int& width, int& height) {

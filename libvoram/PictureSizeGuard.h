@@ -13,12 +13,16 @@
 
 struct AVCodecContext;
 
+class DirectPictureBuffers;
+
 class PictureSizeGuard {
 public:
     // Widest and tallest picture decoded (8K in either direction).
     static constexpr int kMaxSide = 8192;
 
-    void Install(AVCodecContext* context);
+    // Before the context opens. Pictures within the bound come from direct
+    // (single-threaded contexts only) or, when null, from libavcodec.
+    void Install(AVCodecContext* context, DirectPictureBuffers* direct);
     // Decode thread: true, with its size, when a picture was refused since
     // the last call and its size differs from the last one reported.
     bool TakeRefusal(int& width, int& height);
@@ -26,6 +30,7 @@ public:
 private:
     static int AllocatePicture(AVCodecContext* context, struct AVFrame* frame, int flags);
 
+    DirectPictureBuffers* m_direct = nullptr;  // the decoder's; set before the context opens
     std::atomic<uint64_t> m_refused{0};  // width << 32 | height of the latest refusal
     uint64_t m_reported = 0;             // decode thread only
 };

@@ -14,15 +14,15 @@
 // probe, demuxer, pacing), OnVideoPacket -> decoded picture (the decoder's
 // pool and decode), decoded picture -> presented (the renderer).
 //
-// Where the time goes (measured with this program): the first stage is two
-// frame intervals of demuxing, not the SDK or the buffer: the transport
-// stream's video packets carry no length, so the demuxer ends a frame's
-// packet only when the next frame's packet begins (one interval), and the
-// H.264 parser behind it ends an access unit only when it sees the next one
-// start (a second interval). The pacing schedule starts when the stream's
-// first bytes arrive, so the frames the probe and the stream analysis read
-// ahead are not held back as a lasting backlog, and a frame that arrives
-// late is caught up on.
+// Where the time goes (measured with this program): the passive client hands
+// each frame on as soon as its transport-stream PES packet is complete (the
+// PES announces its length), without a parser holding it back for the next
+// frame; a frame too large for the PES length field (a key frame above
+// 64 KiB) carries none and ends only when the next frame begins, one
+// interval later, which is what the p99 shows. The pacing schedule starts
+// when the stream's first bytes arrive, so the frames the probe and the
+// stream analysis read ahead are not held back as a lasting backlog, and a
+// frame that arrives late is caught up on.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -273,8 +273,8 @@ int main(int argc, char** argv) {
     std::printf("  same stream as a file through the URL adapter (PlayVod): CPU %.2f s per minute (%ld pictures)\n",
                 Median(fileCpu), file.back().pictures);
     std::printf("  CPU ratio %.3f (Dahua live / PlayVod file; target <= 1.15)\n", Median(liveCpu) / Median(fileCpu));
-    std::printf("  latency send -> Present: median %.1f ms, p99 %.1f ms (goal median < 100 ms)\n", Median(medians),
-                Median(p99s));
+    std::printf("  latency send -> Present: median %.1f ms, p99 %.1f ms (goal median <= 20 ms, p99 <= 40 ms; load %s)\n",
+                Median(medians), Median(p99s), bench::LoadAverage().c_str());
     std::printf(
         "    stage medians: send -> packet out of the passive client %.1f ms, packet -> decoded picture "
         "%.1f ms, decoded -> presented %.1f ms\n",

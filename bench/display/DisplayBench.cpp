@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchMedia.h"
 #include "BenchProcess.h"
 #include "HeadlessDesktop.h"
 #include "PacedPlayback.h"
@@ -45,6 +46,7 @@ struct Share {
     double cpuSeconds = 0;
     double seconds = 0;
     double xServerCpuSeconds = 0;
+    long peakRssKb = 0;
     double Percent() const { return seconds > 0 ? 100.0 * cpuSeconds / seconds : 0; }
 };
 
@@ -56,37 +58,6 @@ bool HasGstElement(const char* element) {
     return std::system((std::string("gst-inspect-1.0 ") + element + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Encodes once per build folder: a moving pattern with temporal noise, like
-// a busy camera, without B-frames, a key frame every 2 s.
-bool MakeClip(const std::string& path, const std::string& size, int seconds, const std::string& codecArgs) {
-    if (bench::FileExists(path)) return true;
-    std::printf("generating %s (once per build folder)\n", path.c_str());
-    std::fflush(stdout);
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
-                                ":rate=25,noise=alls=12:allf=t -t " + std::to_string(seconds) + " " + codecArgs +
-                                " -g 50 -pix_fmt yuv420p '" + path + ".part.mp4' && mv '" + path + ".part.mp4' '" +
-                                path + "'";
-    return std::system(command.c_str()) == 0;
-}
-
-// User plus system seconds the process has used, from /proc; 0 when gone.
-double ProcessCpu(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t at = close + 2;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        fields.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    if (fields.size() < 13) return 0;  // utime and stime are fields 14 and 15 of the line
-    return (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / sysconf(_SC_CLK_TCK);
-}
-
 struct OursResult {
     bool ran = false;
     double cpuSeconds = 0;
@@ -96,6 +67,7 @@ struct OursResult {
     long dropped = 0;
     double latencyMedianMs = 0;
     double latencyP99Ms = 0;
+    long peakRssKb = 0;
 };
 
 // Our control in a child process of its own, shown through the SDL display
@@ -119,6 +91,7 @@ OursResult RunOurs(const std::string& clip, bool shown, int maxSeconds) {
         r.dropped = run.dropped;
         r.latencyMedianMs = run.latencyMedianMs;
         r.latencyP99Ms = run.latencyP99Ms;
+        r.peakRssKb = bench::StatusKb("VmHWM:");
         return r;
     });
 }
@@ -128,6 +101,7 @@ Share ShareOf(const OursResult& r) {
     s.ran = r.ran;
     s.cpuSeconds = r.cpuSeconds;
     s.seconds = r.seconds;
+    s.peakRssKb = r.peakRssKb;
     return s;
 }
 
@@ -137,6 +111,7 @@ Share RunCommand(const std::vector<std::string>& argv) {
     s.ran = run.succeeded;
     s.cpuSeconds = run.cpuSeconds;
     s.seconds = run.seconds;
+    s.peakRssKb = run.peakRssKb;
     return s;
 }
 
@@ -186,9 +161,9 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
             std::map<std::string, Share> thisRound;
             for (const Player& player : players) {
                 if (!player.available) continue;
-                const double xBefore = ProcessCpu(xServer);
+                const double xBefore = bench::ProcessCpuSecondsOf(xServer);
                 Share s = player.run(clip, isH265);
-                s.xServerCpuSeconds = ProcessCpu(xServer) - xBefore;
+                s.xServerCpuSeconds = bench::ProcessCpuSecondsOf(xServer) - xBefore;
                 results[player.name].push_back(s);
                 thisRound[player.name] = s;
             }
@@ -201,10 +176,11 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
         std::map<std::string, double> medians;
         for (const Player& player : players) {
             if (!player.available) continue;
-            std::vector<double> percents, xPercents;
+            std::vector<double> percents, xPercents, peaksMiB;
             for (const Share& s : results[player.name]) {
                 if (!s.ran) continue;
                 percents.push_back(s.Percent());
+                peaksMiB.push_back(s.peakRssKb / 1024.0);
                 xPercents.push_back(s.seconds > 0 ? 100.0 * s.xServerCpuSeconds / s.seconds : 0);
             }
             if (percents.empty()) {
@@ -212,9 +188,12 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
                 continue;
             }
             medians[player.name] = bench::MedianOf(percents);
-            std::printf("  %-32s %5.1f %% (%.1f-%.1f), X server %4.1f %%\n", player.name.c_str(),
-                        bench::MedianOf(percents), *std::min_element(percents.begin(), percents.end()),
-                        *std::max_element(percents.begin(), percents.end()), bench::MedianOf(xPercents));
+            const bool oursShown = player.name == "ours, shown (SDL display)";
+            std::printf("  %-32s %5.1f %% (%.1f-%.1f), X server %4.1f %%, peak memory %.0f MiB%s\n",
+                        player.name.c_str(), bench::MedianOf(percents),
+                        *std::min_element(percents.begin(), percents.end()),
+                        *std::max_element(percents.begin(), percents.end()), bench::MedianOf(xPercents),
+                        bench::MedianOf(peaksMiB), oursShown ? " (goal <= 110)" : "");
         }
         const char* codecName = isH265 ? "H.265" : "H.264";
         if (!shownOverPlayer.empty())
@@ -271,13 +250,13 @@ int main(int argc, char** argv) {
     const std::string h264 = dir + "/display_1080p25_8s_h264.mp4", h265 = dir + "/display_1080p25_8s_h265.mp4";
     const std::string uhd = dir + "/display_2160p25_20s_h265.mp4";
     const std::string x265 = "-c:v libx265 -preset ultrafast -x265-params log-level=error:bframes=0";
-    if (only != "4k" && (!MakeClip(h264, "1920x1080", kClipSeconds,
+    if (only != "4k" && (!bench::MakeBusyClip(h264, "1920x1080", kClipSeconds,
                                    "-c:v libx264 -preset veryfast -bf 0 -b:v 4M -maxrate 4M -bufsize 8M") ||
-                         !MakeClip(h265, "1920x1080", kClipSeconds, x265 + " -b:v 4M -maxrate 4M -bufsize 8M"))) {
+                         !bench::MakeBusyClip(h265, "1920x1080", kClipSeconds, x265 + " -b:v 4M -maxrate 4M -bufsize 8M"))) {
         std::printf("could not generate the 1080p clips\n");
         return 1;
     }
-    if (only != "shown" && !MakeClip(uhd, "3840x2160", kUhdSeconds, x265 + " -b:v 12M -maxrate 12M -bufsize 24M")) {
+    if (only != "shown" && !bench::MakeBusyClip(uhd, "3840x2160", kUhdSeconds, x265 + " -b:v 12M -maxrate 12M -bufsize 24M")) {
         std::printf("could not generate the 4K clip\n");
         return 1;
     }

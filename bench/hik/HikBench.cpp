@@ -231,9 +231,10 @@ int main(int argc, char** argv) {
         liveCpu, fileCpu, liveCpu / fileCpu);
     std::printf(
         "  glass-to-glass latency, simulator send -> Present: median %.1f ms, p99 %.1f ms over %.0f frames "
-        "(goal median < 80 ms)\n",
+        "(goal median <= 20 ms, p99 <= 40 ms; load %s)\n",
         MedianOverRounds(live, [](const Measurement& m) { return m.latencyMedianMs; }),
         MedianOverRounds(live, [](const Measurement& m) { return m.latencyP99Ms; }),
-        MedianOverRounds(live, [](const Measurement& m) { return double(m.latencySamples); }));
+        MedianOverRounds(live, [](const Measurement& m) { return double(m.latencySamples); }),
+        bench::LoadAverage().c_str());
     return 0;
 }

@@ -75,16 +75,20 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_count++ == 0) {
             m_firstArrival = Clock::now();
-            m_firstStamp = timestamp;
+            m_firstStamp = m_lastStamp = timestamp;
         }
         m_lastArrival = Clock::now();
-        m_lastStamp = timestamp;
+        // Presentation times run out of decoding order where a stream has
+        // B-frames: the recording spans the earliest to the latest.
+        m_firstStamp = std::min(m_firstStamp, timestamp);
+        m_lastStamp = std::max(m_lastStamp, timestamp);
     }
     int OnStreamEvent(int, int, const char*) override {
         m_ended = true;
         return 0;
     }
-    // Played and recorded seconds from the first to the last packet.
+    // Played seconds from the first to the last packet, recorded seconds
+    // from the earliest to the latest picture.
     void Run(const std::string& path) {
         IStreamClient* client = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
         if (client->Start(path.c_str(), true, this) == 0)
@@ -132,7 +136,14 @@ int main() {
     const std::string cfr = testsupport::CachedClip(
         "bench-open-cfr-60s.mp4",
         "-f lavfi -i testsrc=size=160x120:rate=25 -t 60 -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p");
-    if (file.empty() || flv.empty() || vfr.empty() || cfr.empty()) {
+    // 25 fps for 2 s, 5 fps for 2 s, 25 fps again, with B-frames, in the two
+    // containers that keep and that drop decoding times.
+    const char* bframesVfr =
+        "-f lavfi -i testsrc=size=160x120:rate=25 -t 6 -c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p "
+        "-vf select='lt(n\\,50)+gte(n\\,100)+not(mod(n\\,5))' -fps_mode vfr";
+    const std::string bVfrMkv = testsupport::CachedClip("bench-open-bframes-vfr.mkv", bframesVfr);
+    const std::string bVfrMp4 = testsupport::CachedClip("bench-open-bframes-vfr.mp4", bframesVfr);
+    if (file.empty() || flv.empty() || vfr.empty() || cfr.empty() || bVfrMkv.empty() || bVfrMp4.empty()) {
         std::fprintf(out, "open: could not make the clips\n");
         return 1;
     }
@@ -150,9 +161,13 @@ int main() {
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the publisher connects
 
     // Recorded time, measured while the rounds run (a paced read costs little).
-    PacedRun vfrRun, cfrRun;
+    PacedRun vfrRun, cfrRun, bVfrMkvRun, bVfrMp4Run;
     std::thread vfrThread([&] { vfrRun.Run(vfr); });
     std::thread cfrThread([&] { cfrRun.Run(cfr); });
+    std::thread bVfrThread([&] {
+        bVfrMkvRun.Run(bVfrMkv);
+        bVfrMp4Run.Run(bVfrMp4);
+    });
 
     struct Source {
         const char* name;
@@ -184,6 +199,7 @@ int main() {
     }
     vfrThread.join();
     cfrThread.join();
+    bVfrThread.join();
 
     for (const Source& source : sources)
         PrintSource(out, source.name, source.first, source.goal);
@@ -202,7 +218,9 @@ int main() {
         std::fprintf(out, "pacing %s: played %.4f s of %.4f s recorded (%+.3f %%, goal %s)\n", name, run.played,
                      run.recorded, error, goal);
     };
-    pacing("variable-rate recording", vfrRun, "2 %");
+    pacing("variable-rate recording", vfrRun, "0.5 %");
+    pacing("variable-rate recording with B-frames (mkv)", bVfrMkvRun, "0.5 %");
+    pacing("variable-rate recording with B-frames (mp4)", bVfrMp4Run, "0.5 %");
     pacing("60 s constant-rate file", cfrRun, "0.2 %");
     return 0;
 }

@@ -22,4 +22,15 @@ bool MakeBusyClip1080p(const std::string& h264, const std::string& mp4) {
     return std::system(encode.c_str()) == 0 && std::system(remux.c_str()) == 0;
 }
 
+bool MakeBusyClip(const std::string& path, const std::string& size, int seconds, const std::string& codecArgs) {
+    if (FileExists(path)) return true;
+    std::printf("generating %s (once per build folder)\n", path.c_str());
+    std::fflush(stdout);
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+                                ":rate=25,noise=alls=12:allf=t -t " + std::to_string(seconds) + " " + codecArgs +
+                                " -g 50 -pix_fmt yuv420p '" + path + ".part.mp4' && mv '" + path + ".part.mp4' '" +
+                                path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 }  // namespace bench

@@ -11,4 +11,10 @@ namespace bench {
 // ffmpeg failed.
 bool MakeBusyClip1080p(const std::string& h264, const std::string& mp4);
 
+// A clip of `size` ("WxH") at 25 fps for `seconds`: a moving pattern with
+// temporal noise, like a busy camera, encoded with `codecArgs` (without
+// B-frames, say), a key frame every 2 s. Encoded once per build folder;
+// false when ffmpeg failed.
+bool MakeBusyClip(const std::string& path, const std::string& size, int seconds, const std::string& codecArgs);
+
 }  // namespace bench

@@ -18,8 +18,16 @@ double Seconds(const timeval& t);
 // User plus system CPU seconds of this process so far.
 double ProcessCpuSeconds();
 
+// User plus system CPU seconds process `pid` has used so far, from /proc; 0
+// when it is gone.
+double ProcessCpuSecondsOf(pid_t pid);
+
 // A "VmRSS:"/"VmHWM:"-style field of /proc/self/status, in KiB.
 long StatusKb(const char* field);
+
+// The machine's load averages over 1, 5 and 15 minutes ("2.10 1.95 1.80"),
+// printed beside the figures: other work on the machine makes them noisy.
+std::string LoadAverage();
 
 // Sends this process's stdout and stderr to /dev/null (library log lines).
 void SilenceOutput();

@@ -1,13 +1,18 @@
 // A wall of views on one 1920x1080 screen: 16 views of 1080p25 H.264 in
-// 480x270 tiles, then 25 views of 720p25 in 384x216 tiles, each view a
-// different stretch of a generated clip, played paced by the container's
-// views (each control made by class id through a registry root in the build
-// folder and driven through IDispatch, playing with its URL adapter). Prints every view's presented
-// frame rate and longest stall, the whole run's CPU time against as many
-// paced single-threaded ffmpeg decode-and-scale processes on the same clips
-// run side by side, and the peak resident memory per view.
+// 480x270 tiles, 25 views of 720p25 in 384x216 tiles, and the walls a
+// security console shows: sub-streams of 704x576 (D1) H.264 25 fps, 36 views
+// in 6x6 and 64 in 8x8, with the scaling curve of the 8x8 wall (1, 4, 16, 36
+// and 64 of its tiles playing) so the cost per view is seen to stay flat.
+// Each view plays a different stretch of a generated clip, paced by the
+// container's views (each control made by class id through a registry root
+// in the build folder and driven through IDispatch, playing with its URL
+// adapter). Prints every view's presented frame rate and longest stall (for
+// the walls above 25 views the views short of the goal, counted), the whole
+// run's CPU time against as many paced single-threaded ffmpeg
+// decode-and-scale processes on the same clips run side by side, and the
+// peak resident memory per view.
 //
-// Arguments: [SECONDS] (default 60) [16|25] (default both).
+// Arguments: [SECONDS] (default 60) [16|25|36|64|curve] (default all).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,12 +31,18 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kMaxViews = 25;
+constexpr int kMaxViews = 64;
+constexpr int kListedViews = 25;  // walls up to this size list every view
 constexpr int kClipStride = 1;  // seconds between the views' stretches (a key frame each second)
 
 struct WallCase {
     int cols, rows, clipWidth, clipHeight;
     const char* bitrate;
+    int playing = 0;  // views of the grid that play (the first ones); 0: all
+    double cpuGoal = 1.10;
+    double memoryGoalMiB = 0;  // per view; 0: none
+
+    int Views() const { return playing > 0 ? playing : cols * rows; }
 };
 
 struct WallResult {
@@ -42,6 +53,7 @@ struct WallResult {
     long presented[kMaxViews] = {};
     double cpuSeconds = 0, wallSeconds = 0;
     long baseRssKb = 0, peakRssKb = 0;
+    long idleWallRssKb = 0;  // with every view made, before any plays
 };
 
 // Per presenting window: presents and their spacing. Written on the decode
@@ -96,7 +108,7 @@ bool Run(const std::string& command) { return std::system(command.c_str()) == 0;
 std::vector<std::string> MakeClips(const WallCase& c, int seconds) {
     const std::string dir = std::string(QUILLET_BINARY_DIR) + "/bench-media";
     mkdir(dir.c_str(), 0755);
-    const int views = c.cols * c.rows;
+    const int views = c.Views();
     const int clipSeconds = seconds + 2;
     const std::string size = std::to_string(c.clipWidth) + "x" + std::to_string(c.clipHeight);
     const std::string base = dir + "/wall_" + size + "_" + std::to_string(clipSeconds + views * kClipStride) + "s.mp4";
@@ -127,7 +139,7 @@ std::vector<std::string> MakeClips(const WallCase& c, int seconds) {
 // Our side, in a child process of its own: every view plays its clip to the end.
 WallResult RunWall(const WallCase& c, const std::vector<std::string>& clips, int seconds) {
     WallResult r;
-    r.views = c.cols * c.rows;
+    r.views = c.Views();
     EndCounter events;
     PresentLog presents;
     ViewWallOptions options;
@@ -139,6 +151,8 @@ WallResult RunWall(const WallCase& c, const std::vector<std::string>& clips, int
     const double cpuBefore = bench::ProcessCpuSeconds();
     IViewWall* wall = IViewWall::Create(options, &events);
     if (!wall) return r;
+    wall->PumpUntil([] { return false; }, 500);
+    r.idleWallRssKb = bench::StatusKb("VmRSS:");
     D3d9Test_SetPresentObserver(&PresentLog::Observe, &presents);
     const Clock::time_point start = Clock::now();
     std::string result, error;
@@ -169,16 +183,24 @@ WallResult RunWall(const WallCase& c, const std::vector<std::string>& clips, int
     return r;
 }
 
-void RunCase(const WallCase& c, int seconds) {
-    const int views = c.cols * c.rows;
+struct CaseFigures {
+    int views = 0;
+    double oursCpuPerView = 0, peerCpuPerView = 0;  // CPU seconds per view and minute of video
+    double oursMiBPerView = 0, peerMiBPerView = 0;
+    double playingMiBPerView = 0;  // over the idle wall: what playing adds per view
+};
+
+CaseFigures RunCase(const WallCase& c, int seconds) {
+    CaseFigures figures;
+    const int views = c.Views();
     const int tileW = 1920 / c.cols, tileH = 1080 / c.rows;
     const std::vector<std::string> clips = MakeClips(c, seconds);
     if (clips.empty()) {
         std::printf("could not generate the clips\n");
-        return;
+        return figures;
     }
-    std::printf("== %d views of %dx%d H.264 25 fps in %dx%d tiles, %d s each\n", views, c.clipWidth, c.clipHeight,
-                tileW, tileH, seconds + 2);
+    std::printf("== %d views of %dx%d H.264 25 fps in %dx%d tiles of a %dx%d grid, %d s each (load %s)\n", views,
+                c.clipWidth, c.clipHeight, tileW, tileH, c.cols, c.rows, seconds + 2, bench::LoadAverage().c_str());
     std::fflush(stdout);
     const WallResult ours = bench::InChild<WallResult>([&] { return RunWall(c, clips, seconds); });
     std::vector<std::vector<std::string>> peers;
@@ -198,22 +220,61 @@ void RunCase(const WallCase& c, int seconds) {
     }
 
     double worstFps = 1e9, worstStall = 0;
+    int shortViews = 0;
     for (int v = 0; v < views; ++v) {
-        std::printf("  view %2d: %6.2f fps presented (%ld pictures), longest stall %6.1f ms\n", v + 1, ours.fps[v],
-                    ours.presented[v], ours.stallMs[v]);
+        if (views <= kListedViews)
+            std::printf("  view %2d: %6.2f fps presented (%ld pictures), longest stall %6.1f ms\n", v + 1, ours.fps[v],
+                        ours.presented[v], ours.stallMs[v]);
         worstFps = std::min(worstFps, ours.fps[v]);
         worstStall = std::max(worstStall, ours.stallMs[v]);
+        shortViews += ours.fps[v] < 24.9 || ours.stallMs[v] > 200;
     }
-    std::printf("  slowest view %.2f fps (goal 25), longest stall %.1f ms (goal <= 200)%s\n", worstFps, worstStall,
-                ours.ok ? "" : "  [not every view reached its end]");
+    std::printf("  slowest view %.2f fps (goal >= 24.9), longest stall %.1f ms (goal <= 200); "
+                "%d of %d views short of either goal%s\n",
+                worstFps, worstStall, shortViews, views, ours.ok ? "" : "  [not every view reached its end]");
+    figures.views = views;
+    figures.oursMiBPerView = (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views;
+    figures.playingMiBPerView = (ours.peakRssKb - ours.idleWallRssKb) / 1024.0 / views;
+    figures.peerMiBPerView = peerRss / 1024.0 / views;
+    const double minutes = (seconds + 2) / 60.0;
+    figures.oursCpuPerView = ours.cpuSeconds / views / minutes;
+    figures.peerCpuPerView = peerCpu / views / minutes;
     std::printf(
-        "  peak memory: %.1f MiB per view (%ld KiB whole process, %ld KiB before the views); "
-        "ffmpeg %.1f MiB per process\n",
-        (ours.peakRssKb - ours.baseRssKb) / 1024.0 / views, ours.peakRssKb, ours.baseRssKb, peerRss / 1024.0 / views);
+        "  peak memory: %.1f MiB per view%s (%ld KiB whole process, %ld KiB before the views, %ld KiB with the "
+        "wall made and idle: %.1f MiB per playing view over it); ffmpeg %.1f MiB per process\n",
+        figures.oursMiBPerView,
+        c.memoryGoalMiB > 0 ? (" (goal <= " + std::to_string(static_cast<int>(c.memoryGoalMiB)) + ")").c_str() : "",
+        ours.peakRssKb, ours.baseRssKb, ours.idleWallRssKb, figures.playingMiBPerView, figures.peerMiBPerView);
     std::printf("  CPU: ours %.1f s in %.1f s, %d paced ffmpeg -threads 1 -filter_threads 1 %.1f s in %.1f s%s\n",
                 ours.cpuSeconds, ours.wallSeconds, views, peerCpu, peerWall, peersOk ? "" : "  [an ffmpeg failed]");
-    std::printf("  wall %d views %dp CPU ours/ffmpeg ratio %.3f (goal <= 1.10)\n", views, c.clipHeight,
-                peerCpu > 0 ? ours.cpuSeconds / peerCpu : 0.0);
+    std::printf("  wall %d views %dp CPU ours/ffmpeg ratio %.3f (goal <= %.2f)\n", views, c.clipHeight,
+                peerCpu > 0 ? ours.cpuSeconds / peerCpu : 0.0, c.cpuGoal);
+    std::fflush(stdout);
+    return figures;
+}
+
+// The console's sub-stream: D1 at a recorder's multi-view bit rate.
+WallCase ConsoleWall(int cols, int rows, int playing = 0) {
+    WallCase c{cols, rows, 704, 576, "768k"};
+    c.playing = playing;
+    c.cpuGoal = 0.75;
+    c.memoryGoalMiB = 10;
+    return c;
+}
+
+// The 8x8 console wall with 1 to 64 of its tiles playing: CPU and memory per
+// view should stay flat as views are added.
+void RunCurve(int seconds) {
+    std::vector<CaseFigures> curve;
+    for (int playing : {1, 4, 16, 36, 64})
+        curve.push_back(RunCase(ConsoleWall(8, 8, playing), seconds));
+    std::printf("== scaling curve, 704x576 views in the 8x8 grid's 240x135 tiles\n");
+    for (const CaseFigures& f : curve)
+        std::printf("  curve %2d views: CPU %.2f s per view-minute (ffmpeg %.2f, ratio %.3f), memory %.1f MiB per "
+                    "playing view over the idle 8x8 wall (ffmpeg %.1f per process)\n",
+                    f.views, f.oursCpuPerView, f.peerCpuPerView,
+                    f.peerCpuPerView > 0 ? f.oursCpuPerView / f.peerCpuPerView : 0.0, f.playingMiBPerView,
+                    f.peerMiBPerView);
     std::fflush(stdout);
 }
 
@@ -226,8 +287,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int seconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 60;
-    const int only = argc > 2 ? std::atoi(argv[2]) : 0;
-    if (only == 0 || only == 16) RunCase(WallCase{4, 4, 1920, 1080, "4M"}, seconds);
-    if (only == 0 || only == 25) RunCase(WallCase{5, 5, 1280, 720, "2M"}, seconds);
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty() || only == "16") RunCase(WallCase{4, 4, 1920, 1080, "4M"}, seconds);
+    if (only.empty() || only == "25") RunCase(WallCase{5, 5, 1280, 720, "2M"}, seconds);
+    if (only.empty() || only == "36") RunCase(ConsoleWall(6, 6), seconds);
+    if (only.empty() || only == "64") RunCase(ConsoleWall(8, 8), seconds);
+    if (only.empty() || only == "curve") RunCurve(seconds);
     return 0;
 }

@@ -9,9 +9,6 @@ extern "C" {
 namespace d3d9 {
 
 namespace {
-// Largest side we accept, so sizes and pitches stay within 32 bits.
-constexpr UINT kMaxSide = 16384;
-
 UINT AlignUp(UINT value, UINT alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 }  // namespace
 

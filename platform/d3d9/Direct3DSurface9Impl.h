@@ -11,6 +11,9 @@ namespace d3d9 {
 class Direct3DSurface9Impl : public ResourceImpl<IDirect3DSurface9> {
 public:
     enum enSurfaceKind { enOffscreenPlain, enBackBuffer };
+    // Largest side accepted for a surface or a presented area, so sizes and
+    // pitches stay within 32 bits.
+    static constexpr UINT kMaxSide = 16384;
 
     // Checks the size and format for `kind`; answers null when they are not
     // supported. Off-screen rows are padded to the test pitch alignment.

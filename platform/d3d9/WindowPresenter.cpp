@@ -22,6 +22,10 @@ HRESULT WindowPresenter::Present(HWND window, const Direct3DSurface9Impl& backBu
     int width = target.right - target.left;
     int height = target.bottom - target.top;
     if (width <= 0 || height <= 0) return D3D_OK;  // nothing visible, e.g. a minimised window
+    // The window's size is its owner's choice; an area larger than any
+    // surface is refused rather than scaled into a buffer of its size.
+    const int maxSide = static_cast<int>(Direct3DSurface9Impl::kMaxSide);
+    if (width > maxSide || height > maxSide) return D3DERR_INVALIDCALL;
 
     const BYTE* pixels = backBuffer.Bits() + static_cast<size_t>(source.top) * backBuffer.Pitch() + source.left * 4;
     int pitch = backBuffer.Pitch();

@@ -80,9 +80,11 @@ RECT Compositor::Compose(const std::vector<ComposeLayer>& layers) {
             std::none_of(current.begin(), current.end(), [&](const LayerState& s) { return s.key == before.key; });
         if (gone) Damage(before.visible);
     }
-    // What was drawn into the surfaces.
+    // What was drawn into the surfaces. A layer this screen does not show
+    // keeps its damage for the compositor that shows it; it is damaged whole
+    // here when it comes into view.
     for (size_t i = 0; i < layers.size(); ++i) {
-        if (!layers[i].surface) continue;
+        if (!layers[i].surface || IsEmpty(current[i].visible)) continue;
         RECT drawn = layers[i].surface->TakeDamage();
         if (IsEmpty(drawn)) continue;
         const RECT& at = layers[i].screenRect;

@@ -1,7 +1,10 @@
 #include "WindowSurface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "Diagnostics.h"
 
 namespace gdi {
 
@@ -31,21 +34,33 @@ void WindowSurface::Resize(int width, int height) {
         return;
     }
     std::unique_ptr<uint8_t[]> oldStorage = std::move(m_bitmap->m_storage);
-    Surface previous = old;
-    m_bitmap->Allocate(width, height, 32, true);
+    const Surface previous = old;
+    // The size comes from the window's owner; a surface that cannot be had
+    // leaves the window without pixels (drawing into it does nothing).
+    if (!m_bitmap->Allocate(width, height, 32, true)) {
+        LogError("WindowSurface::Resize() cannot allocate ", width, "x", height);
+        old = Surface();
+        old.bpp = 32;
+        return;
+    }
+    // New storage is zeroed, so the area the old pixels do not cover is black.
     Surface& now = m_bitmap->m_surface;
-    int keepW = std::min(previous.width, width), keepH = std::min(previous.height, height);
+    const int keepW = std::min(previous.width, width), keepH = std::min(previous.height, height);
     for (int y = 0; y < keepH && previous.bits; ++y)
         std::memcpy(now.Row(y), previous.Row(y), static_cast<size_t>(keepW) * 4);
-    for (int y = 0; y < height; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(now.Row(y));
-        int from = y < keepH ? keepW : 0;
-        std::fill(row + from, row + width, 0x00FFFFFFu);
-    }
     m_damage = RECT{0, 0, width, height};
 }
 
-void WindowSurface::OnSurfaceDamage(const RECT& rect) { m_damage = Union(m_damage, rect); }
+namespace {
+std::atomic<void (*)()> g_drawHook{nullptr};
+}  // namespace
+
+void WindowSurface::SetDrawHook(void (*hook)()) { g_drawHook = hook; }
+
+void WindowSurface::OnSurfaceDamage(const RECT& rect) {
+    m_damage = Union(m_damage, rect);
+    if (auto hook = g_drawHook.load()) hook();
+}
 
 RECT WindowSurface::TakeDamage() {
     RECT damage = m_damage;

@@ -18,13 +18,19 @@ public:
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
 
-    // Keeps the pixels that still fit; new area is white (the window colour).
+    // Keeps the pixels that still fit; new area is black, so a window shows no
+    // erase colour before it first paints. A size that cannot be allocated
+    // leaves an empty surface.
     void Resize(int width, int height);
     const std::shared_ptr<BitmapObject>& Bitmap() const { return m_bitmap; }
     int Width() const { return m_bitmap->m_surface.width; }
     int Height() const { return m_bitmap->m_surface.height; }
 
     void OnSurfaceDamage(const RECT& rect) override;
+    // Called (under GdiLock, on the drawing thread) whenever any window
+    // surface is drawn into, for presenters that must learn of pictures
+    // drawn on other threads. Set once, before windows draw.
+    static void SetDrawHook(void (*hook)());
     // The area drawn since the last call, in window coordinates; clears it.
     RECT TakeDamage();
 

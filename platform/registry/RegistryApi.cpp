@@ -2,6 +2,7 @@
 // (machine, user, or the merged classes view) and a path under it; the hive
 // is read (or changed) afresh at every call.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -112,7 +113,12 @@ LSTATUS PlaceOf(HKEY key, std::optional<Place>& place) {
 
 HKEY NewHandle(const KeyHandle& handle) { return reinterpret_cast<HKEY>(new KeyHandle(handle)); }
 
-LSTATUS Failed() { return static_cast<LSTATUS>(ERROR_CANTWRITE); }
+// A hive that could not be written: the machine's, for a user who is not
+// root, is access denied.
+LSTATUS Failed() {
+    return static_cast<LSTATUS>(errno == EACCES || errno == EPERM || errno == EROFS ? ERROR_ACCESS_DENIED
+                                                                                     : ERROR_CANTWRITE);
+}
 
 std::u16string Wide(const std::string& text) {
     std::u16string out;

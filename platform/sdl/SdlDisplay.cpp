@@ -157,7 +157,11 @@ void Run(const std::string& title, enPresentPath wanted, std::promise<int>* star
         started->set_value(-1);
         return;
     }
-    if (wanted == enPresentAuto) wanted = HasAcceleratedRenderer() ? enPresentRenderer : enPresentWindowSurface;
+    if (wanted == enPresentAuto) {
+        const enRendererGuess guess = GuessRenderer(CurrentRendererFacts());
+        const bool accelerated = guess == enRendererUnknown ? HasAcceleratedRenderer() : guess == enRendererAccelerated;
+        wanted = accelerated ? enPresentRenderer : enPresentWindowSurface;
+    }
     SIZE size = HeadlessDesktop::GetScreenSize();
     SDL_Window* window = nullptr;
     std::unique_ptr<ISdlPresenter> presenter = OpenWindow(title, size, wanted, window);

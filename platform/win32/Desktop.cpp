@@ -4,6 +4,10 @@
 
 namespace win32 {
 
+namespace {
+constexpr LONG kUnbounded = 1 << 30;
+}  // namespace
+
 Desktop& Desktop::Instance() {
     static Desktop* desktop = new Desktop();
     return *desktop;
@@ -59,7 +63,8 @@ void Desktop::FillInfoLocked(const WindowRecord* w, WindowInfo& info) {
     info.classStyle = w->windowClass->style;
     info.classBackground = w->windowClass->background;
     info.screenRect = ScreenRectLocked(w);
-    info.clipRect = m_desktop->rect;
+    // Not cut to the screen: windows of embedded parents lie beyond it.
+    info.clipRect = RECT{-kUnbounded, -kUnbounded, kUnbounded, kUnbounded};
     for (const WindowRecord* a = w->parent; a && a != m_desktop; a = a->parent) {
         RECT client = ScreenRectLocked(a);
         IntersectRect(&info.clipRect, &info.clipRect, &client);

@@ -13,7 +13,8 @@
 //  - VisibleWindowsBottomToTop(): every visible window in composition order
 //    (the desktop's children from bottom to top, each followed by its own
 //    children from bottom to top), with its screen rectangle and the clip of
-//    its ancestors' client areas. Topmost windows (and their owned windows)
+//    its ancestors' client areas (windows may lie beyond the screen: those
+//    of embedded parents are placed far outside it). Topmost windows (and their owned windows)
 //    come last; owned windows always above their owner.
 //  - SetGraphicsData(): one opaque object per window (its surface, say),
 //    released with the window record.
@@ -81,7 +82,7 @@ struct WindowInfo {
     UINT classStyle = 0;
     HBRUSH classBackground = nullptr;
     RECT screenRect{};          // window (= client) rectangle in screen coordinates
-    RECT clipRect{};            // screen area left by the ancestors' client areas
+    RECT clipRect{};            // area left by the ancestors' client areas (not cut to the screen)
     bool visible = false;       // WS_VISIBLE on it and on all its ancestors
     bool topmost = false;       // in the topmost band (itself or its root)
     bool updateLocked = false;  // it or an ancestor is under LockWindowUpdate

@@ -1,5 +1,10 @@
 #include "ThreadQueue.h"
 
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "Desktop.h"
@@ -47,6 +52,7 @@ bool ThreadQueue::Post(const MSG& msg) {
         m_woken = true;
     }
     m_wakeUp.notify_all();
+    SignalWakeup();
     return true;
 }
 
@@ -56,6 +62,7 @@ void ThreadQueue::Wake() {
         m_woken = true;
     }
     m_wakeUp.notify_all();
+    SignalWakeup();
 }
 
 void ThreadQueue::MarkEnded() {
@@ -117,6 +124,7 @@ UINT_PTR ThreadQueue::SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC pr
     }
     m_woken = true;
     m_wakeUp.notify_all();
+    SignalWakeup();
     return hwnd && id == 0 ? 1 : id;
 }
 
@@ -173,6 +181,76 @@ void ThreadQueue::SetLastMessageTime(DWORD time) {
 DWORD ThreadQueue::LastMessageTime() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_lastMessageTime;
+}
+
+ThreadQueue::~ThreadQueue() {
+    for (int fd : {m_epollFd, m_timerFd, m_eventFd.load()})
+        if (fd >= 0) close(fd);
+}
+
+int ThreadQueue::WakeupFd() {
+    if (m_epollFd >= 0) return m_epollFd;
+    int eventFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    int epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (eventFd < 0 || timerFd < 0 || epollFd < 0) {
+        for (int fd : {eventFd, timerFd, epollFd})
+            if (fd >= 0) close(fd);
+        return -1;
+    }
+    m_timerFd = timerFd;
+    m_epollFd = epollFd;
+    AddWakeupSource(eventFd);
+    AddWakeupSource(timerFd);
+    m_eventFd = eventFd;
+    // Whatever is already waiting must show.
+    SignalWakeup();
+    return m_epollFd;
+}
+
+void ThreadQueue::SignalWakeup() {
+    int fd = m_eventFd.load();
+    if (fd < 0) return;
+    uint64_t one = 1;
+    // A full counter is still readable; nothing is lost by a failed write.
+    (void)!write(fd, &one, sizeof one);
+}
+
+void ThreadQueue::ResetWakeup() {
+    uint64_t count;
+    for (int fd : {m_eventFd.load(), m_timerFd})
+        if (fd >= 0) (void)!read(fd, &count, sizeof count);
+}
+
+void ThreadQueue::ArmTimerWakeup() {
+    if (m_timerFd < 0) return;
+    itimerspec spec{};
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_timers.empty()) {
+            Clock::time_point due = m_timers.front().due;
+            for (const Timer& timer : m_timers)
+                due = std::min(due, timer.due);
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+            // Zero disarms: a timer due at once (or overdue) fires a nanosecond on.
+            ns = std::max<long long>(ns, 1);
+            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+bool ThreadQueue::AddWakeupSource(int fd) {
+    if (m_epollFd < 0) return false;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return epoll_ctl(m_epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+void ThreadQueue::RemoveWakeupSource(int fd) {
+    if (m_epollFd >= 0) epoll_ctl(m_epollFd, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 }  // namespace win32

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,11 +17,20 @@ namespace win32 {
 // fails), and marked ended when the thread ends.
 // Posting and waking happen from any thread; taking messages, timers and
 // quit only from the owner thread. m_lock guards every member below it.
+//
+// A host that runs its own main loop asks for the wakeup descriptor: an
+// epoll descriptor over an eventfd (written at each post, wake and timer
+// change) and a timerfd (armed for the earliest timer), to which the layer
+// adds its other sources (an X connection). It polls readable whenever the
+// owner thread has work.
 class ThreadQueue {
 public:
     using Clock = std::chrono::steady_clock;
 
     explicit ThreadQueue(DWORD threadId) : m_threadId(threadId) {}
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
 
     // The calling thread's queue (created on first use).
     static std::shared_ptr<ThreadQueue> Current();
@@ -49,7 +59,20 @@ public:
     void SetLastMessageTime(DWORD time);
     DWORD LastMessageTime();
 
+    // --- The wakeup descriptor (owner thread) ---
+    // Made on first call; -1 when the kernel refuses the descriptors.
+    int WakeupFd();
+    // Clears the eventfd and the timerfd before the queue is looked at again.
+    void ResetWakeup();
+    // Arms the timerfd for the earliest timer (disarms without timers).
+    void ArmTimerWakeup();
+    // Another readable source of work for the descriptor (an X connection).
+    bool AddWakeupSource(int fd);
+    void RemoveWakeupSource(int fd);
+
 private:
+    void SignalWakeup();
+
     struct Timer {
         HWND hwnd;
         UINT_PTR id;
@@ -69,6 +92,10 @@ private:
     bool m_woken = false;
     bool m_ended = false;
     DWORD m_lastMessageTime = 0;
+    // Made once on the owner thread, then only read; -1 until then.
+    std::atomic<int> m_eventFd{-1};
+    int m_timerFd = -1;
+    int m_epollFd = -1;
 };
 
 // Whether msg passes GetMessageW's window and range filter.

@@ -1,6 +1,5 @@
 #include "DahuaAdapter.h"
 
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -12,8 +11,6 @@
 #include "PlayNotify.h"
 
 namespace {
-constexpr auto kDrainPoll = std::chrono::milliseconds(5);
-
 // The SDK's operations, bound once per process; null when one is missing.
 const DhNetSdkFunctions* LoadedSdk() {
     static DhNetSdkFunctions table;
@@ -152,7 +149,7 @@ void DahuaAdapter::StopSourceForSeek() {
     // The old playback goes silently with its client and its bytes: no end
     // notice can come from it once its SDK stream is stopped.
     m_replacingPlayback = true;
-    ReleaseDrainWait();
+    FenceEndHandling();
     if (m_streamClient) m_streamClient->Stop();
     ReleaseSource();
     if (m_streamClient) IStreamClient::Destroy(&m_streamClient);
@@ -172,16 +169,13 @@ int DahuaAdapter::RestartSource(int positionMs) {
     return 0;
 }
 
-void DahuaAdapter::ReleaseDrainWait() {
-    { std::lock_guard<std::mutex> barrier(m_drainLock); }
-    m_drainWake.notify_all();
-}
+void DahuaAdapter::FenceEndHandling() { std::lock_guard<std::mutex> barrier(m_drainLock); }
 
 bool DahuaAdapter::DrainCancelled() const { return !Running() || m_replacingPlayback.load(); }
 
 int DahuaAdapter::StopRun(bool waitForStart) {
     StopRunning();
-    ReleaseDrainWait();
+    FenceEndHandling();
     std::unique_lock<std::mutex> lock(m_sourceLock, std::defer_lock);
     if (waitForStart) {
         lock.lock();
@@ -230,16 +224,19 @@ void DahuaAdapter::PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size) 
 }
 
 void DahuaAdapter::OnPlayBackEnd() {
-    if (!Running()) return;
     // The device has sent everything; the end is reported once the client
-    // has read what it holds. A stop or a seek ends the wait without a notice.
-    std::unique_lock<std::mutex> lock(m_drainLock);
-    for (;;) {
+    // has read what it holds. A stop or a seek stops the client before it
+    // closes this SDK stream (which waits for this callback), so the client
+    // outlives the wait and its stop ends the wait without a notice.
+    IStreamClient* client = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_drainLock);
         if (DrainCancelled()) return;
-        if (!m_streamClient || m_streamClient->GetBufferedSize() <= 0) break;
-        m_drainWake.wait_for(lock, kDrainPoll, [this] { return DrainCancelled(); });
+        client = m_streamClient;
     }
-    PostNotify(NOTIFY_END, DurationNotifyValue());
+    if (client && client->WaitUntilConsumed() != 0) return;
+    std::lock_guard<std::mutex> lock(m_drainLock);
+    if (!DrainCancelled()) PostNotify(NOTIFY_END, DurationNotifyValue());
 }
 
 void CALLBACK DahuaAdapter::OnDisconnect(LONG loginId, char* ip, LONG port, void*) {

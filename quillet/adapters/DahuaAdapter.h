@@ -18,13 +18,13 @@
 //
 // Locks: the base's m_sourceLock serialises starts, stops and seeks; a stop
 // ends the run first, so a start in progress gives up at its next step, and
-// only the destructor waits for that. m_drainLock orders the end handling's look at the stream client
-// before a stop or a seek stops that client; m_drainWake ends its wait.
+// only the destructor waits for that. m_drainLock orders the end handling's
+// look at the stream client and its notice before a stop or a seek stops
+// that client; the client's stop ends the end handling's wait for it.
 //
 // Ownership: the adapter owns its login, its SDK stream and (through the
 // base) the stream client, the decoder and the renderer.
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "DhNetSdkLoader.h"
@@ -72,9 +72,10 @@ private:
     // The whole stop; without waitForStart it returns at once while a start
     // runs on another thread.
     int StopRun(bool waitForStart);
-    // Lets a waiting end handling go and keeps a new one from looking at
-    // the stream client (call after running dropped or a seek began).
-    void ReleaseDrainWait();
+    // Waits out an end handling that is looking at the stream client or
+    // posting its notice; later ones see the cancellation (call after
+    // running dropped or a seek began).
+    void FenceEndHandling();
     bool DrainCancelled() const;
     // SDK threads:
     void PushDeviceBytes(LONG handle, const BYTE* buffer, DWORD size);
@@ -91,6 +92,5 @@ private:
     const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
     AbandonableCall m_login;         // the run's login; abandoned by InterruptStart
     std::mutex m_drainLock;
-    std::condition_variable m_drainWake;
     std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client
 };

@@ -148,6 +148,15 @@ BOOL BarProgressSlider::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, 
     case WM_KEYDOWN:
         OnKeyDown(wParam);
         break;
+    case WM_SHOWWINDOW:
+        // The tooltip follows the cursor only while the slider shows: a
+        // hidden bar costs the host's thread no wakeups.
+        if (wParam) {
+            StartTooltipTimer();
+        } else {
+            StopTooltipTimer();
+        }
+        break;
     case WM_TIMER:
         if (wParam == static_cast<WPARAM>(m_tooltipTimer)) OnTooltipTimer();
         break;
@@ -171,16 +180,24 @@ void BarProgressSlider::OnCreate() {
     m_tooltip.Create(m_hWnd, RECT{0, 0, 10, 10}, u"", WS_POPUP | WS_VISIBLE);
     m_tooltip.ShowWindow(SW_HIDE);
     m_tooltip.MoveWindow(0, 0, m_tooltip.TextWidth(), 20, TRUE);
+    StartTooltipTimer();
+}
+
+void BarProgressSlider::OnDestroy() {
+    StopTooltipTimer();
+    ReleaseBitmaps();
+}
+
+void BarProgressSlider::StartTooltipTimer() {
     if (m_tooltipTimer < 0)
         m_tooltipTimer = static_cast<int>(SetTimer(m_hWnd, kTooltipTimerId, kTooltipPeriodMs, nullptr));
 }
 
-void BarProgressSlider::OnDestroy() {
+void BarProgressSlider::StopTooltipTimer() {
     if (m_tooltipTimer > 0) {
         KillTimer(m_hWnd, m_tooltipTimer);
         m_tooltipTimer = -1;
     }
-    ReleaseBitmaps();
 }
 
 void BarProgressSlider::OnSize(LPARAM lParam) {

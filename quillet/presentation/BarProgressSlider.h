@@ -44,6 +44,8 @@ private:
     void OnPaint();
     void OnKeyDown(WPARAM key);
     void OnTooltipTimer();
+    void StartTooltipTimer();
+    void StopTooltipTimer();
     void OnButtonDown(LPARAM lParam);
     void DragStep(LPARAM lParam);
     void OnButtonUp();

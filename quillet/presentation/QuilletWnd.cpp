@@ -104,6 +104,14 @@ BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM 
     case WM_SIZE:
         LayoutBar();
         break;
+    case WM_ERASEBKGND:
+        // While video is shown the window keeps the renderer's last picture
+        // until the renderer presents again: erasing to the window colour
+        // first would flash between two pictures. Other states erase with
+        // the class brush.
+        if (!ShowsVideo()) return FALSE;
+        result = 1;
+        return TRUE;
     case WM_PAINT:
         OnPaint();
         break;
@@ -179,8 +187,10 @@ void QuilletWnd::OnPaint() {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(m_hWnd, &ps);
     LPCWSTR name = PictureName(m_viewState);
-    if (m_viewState == VIEW_PAUSED) {
-        // The renderer has the last picture; ask the control to present it again.
+    if (ShowsVideo()) {
+        // The renderer has the last picture; ask the control to present it
+        // again, so an uncovered or resized window shows it before the next
+        // picture is decoded.
         if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, NOTIFY_REDRAW, 0);
     } else if (name) {
         // Decoded again at every paint; a missing picture leaves the erased background.
@@ -193,6 +203,8 @@ void QuilletWnd::OnPaint() {
     }
     EndPaint(m_hWnd, &ps);
 }
+
+bool QuilletWnd::ShowsVideo() const { return m_viewState == VIEW_PLAYING || m_viewState == VIEW_PAUSED; }
 
 void QuilletWnd::OnTimer(WPARAM id) {
     if (m_barTimer > 0 && id == static_cast<WPARAM>(m_barTimer)) {

@@ -57,6 +57,8 @@ private:
     void OnCreate();
     void OnDestroy();
     void OnPaint();
+    // Whether the renderer's pictures fill the window (playing or paused).
+    bool ShowsVideo() const;
     void OnTimer(WPARAM id);
     void OnDoubleClick();
     // Shape point capture in the drawing modes (client pixels); each change

@@ -10,6 +10,7 @@ namespace {
 
 using Clock = PacketPacer::Clock;
 using std::chrono::microseconds;
+constexpr int64_t kNo = PacketPacer::kNoTimestamp;
 
 int64_t Us(Clock::duration d) { return std::chrono::duration_cast<microseconds>(d).count(); }
 
@@ -47,11 +48,13 @@ TEST(PacketPacer, TimestampsDecideAndTheIntervalFillsGaps) {
     };
     const Case cases[] = {
         {"variable rate", {1000000, 1040000, 1200000, 1210000, 2000000}, {0, 40000, 200000, 210000, 1000000}},
-        {"missing stamps", {0, -1, -1, 120000, 160000}, {0, 40000, 80000, 120000, 160000}},
+        {"missing stamps", {0, kNo, kNo, 120000, 160000}, {0, 40000, 80000, 120000, 160000}},
+        // B-frames: decoding times start below 0 and keep their spacing.
+        {"negative decoding times", {-80000, -40000, 0, 200000, 240000}, {0, 40000, 80000, 280000, 320000}},
         {"backwards: a new timeline", {0, 40000, 10000, 50000}, {0, 40000, 80000, 120000}},
         {"repeated stamp", {0, 40000, 40000, 120000}, {0, 40000, 80000, 160000}},
         {"leap of a minute", {0, 40000, 60000000, 60040000}, {0, 40000, 80000, 120000}},
-        {"no stamp at all", {-1, -1, -1}, {0, 40000, 80000}},
+        {"no stamp at all", {kNo, kNo, kNo}, {0, 40000, 80000}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DueOffsets(c.stamps, 40000, 0), c.due) << c.label;

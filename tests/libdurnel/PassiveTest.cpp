@@ -308,7 +308,21 @@ TEST(PassiveBuffer, APushLargerThanTheBufferGoesInPiecesInOrder) {
     EXPECT_EQ(FfmpegPassiveReceived::ReadCallback(nullptr, chunk.data(), 1), AVERROR(EAGAIN));
 }
 
-TEST(PassiveStop, StopReleasesAPusherHeldByAFullBuffer) {
+TEST(PassiveBuffer, WaitUntilConsumedReturnsOnceTheReaderTookEverything) {
+    std::vector<unsigned char> bytes = testsupport::ReadFileBytes(MakeClip(kPassiveCases[0].clip));
+    ASSERT_FALSE(bytes.empty());
+    PacketRecorder recorder;
+    ClientHolder client(PassiveReceived, FrameRateCtrlOff);
+    ASSERT_EQ(client->Start("", false, &recorder), 0);
+    EXPECT_EQ(client->WaitUntilConsumed(), 0) << "nothing pushed yet";
+    ASSERT_EQ(client->PushData(bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(client->WaitUntilConsumed(), 0);
+    EXPECT_EQ(client->GetBufferedSize(), 0);
+}
+
+// A stop releases a pusher held by a full buffer and a waiter for the
+// buffer to empty.
+TEST(PassiveStop, StopReleasesAPusherHeldByAFullBufferAndAWaiter) {
     // Lossless noise: megabytes for two seconds, read at 25 frames a second,
     // so a single push of the whole clip waits for room.
     std::string clip = testsupport::CachedClip(
@@ -320,13 +334,16 @@ TEST(PassiveStop, StopReleasesAPusherHeldByAFullBuffer) {
     PacketRecorder recorder;
     ClientHolder client(PassiveReceived, FrameRateCtrlOn);
     ASSERT_EQ(client->Start("", false, &recorder), 0);
-    std::atomic<int> result{1};
+    std::atomic<int> result{1}, waited{1};
     std::thread pusher([&] { result = client->PushData(bytes.data(), static_cast<int>(bytes.size())); });
     ASSERT_TRUE(recorder.WaitForPackets(3, 20000));
+    std::thread waiter([&] { waited = client->WaitUntilConsumed(); });
     EXPECT_EQ(result.load(), 1);
     EXPECT_LT(ElapsedMs([&] { client->Stop(); }), 1000);
     pusher.join();
+    waiter.join();
     EXPECT_EQ(result.load(), -1);
+    EXPECT_EQ(waited.load(), -1);
     EXPECT_TRUE(recorder.Events().empty());
     // A push after the stop finds the client stopped and drops the bytes.
     EXPECT_EQ(client->PushData(bytes.data(), 16), 0);

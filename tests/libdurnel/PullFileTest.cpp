@@ -112,6 +112,36 @@ TEST(PullFilePacing, AVariableRateRecordingPlaysInItsRecordedTime) {
     EXPECT_NEAR(playedMs, recordedMs, recordedMs * 0.05);
 }
 
+// 25 fps for two seconds, then 5 fps for two, then 25 fps again, with
+// B-frames: the packets' presentation times run out of decoding order, and the
+// recording still plays in its recorded time (first to last picture shown).
+TEST(PullFilePacing, AVariableRateRecordingWithBFramesPlaysInItsRecordedTime) {
+    for (const char* name : {"pull-h264-bframes-vfr.mkv", "pull-h264-bframes-vfr.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string path =
+            MakeClip({name, 1, 25, 6, "-bf 2 -vf select='lt(n\\,50)+gte(n\\,100)+not(mod(n\\,5))' -fps_mode vfr"});
+        ASSERT_FALSE(path.empty());
+        PacketRecorder recorder;
+        ClientHolder client(ActivePull);
+        ASSERT_EQ(client->Start(path.c_str(), true, &recorder), 0);
+        ASSERT_TRUE(recorder.WaitForEvent(20000));
+        const std::vector<RecordedPacket> packets = recorder.Packets();
+        ASSERT_EQ(packets.size(), 110u);
+        auto [first, last] = std::minmax_element(packets.begin(), packets.end(),
+                                                 [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
+        EXPECT_TRUE(std::adjacent_find(packets.begin(), packets.end(), [](const auto& a, const auto& b) {
+                        return b.timestamp < a.timestamp;
+                    }) != packets.end())
+            << "presentation times out of decoding order";
+        const double recordedMs = (last->timestamp - first->timestamp) / 90.0;
+        const double playedMs =
+            std::chrono::duration<double, std::milli>(packets.back().arrival - packets.front().arrival).count();
+        EXPECT_NEAR(recordedMs, 5960, 1);
+        // Generous for a loaded machine; the benchmark measures it closely.
+        EXPECT_NEAR(playedMs, recordedMs, recordedMs * 0.03);
+    }
+}
+
 TEST(PullFilePacing, PauseHoldsTheReadAndResumes) {
     std::string path = MakeClip({"pull-h264-25.mp4", 1, 25, 2, ""});
     PacketRecorder recorder;

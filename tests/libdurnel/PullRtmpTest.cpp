@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, PullRtmpLoss, testing::Values(false, true),
 TEST_F(PullRtmp, StopReturnsPromptlyWhileRetrying) {
     StartStreaming();  // product schedule: waits of 1 s, 2 s, ... 10 s
     m_server.Process().Kill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(m_recorder.WaitForEvent(30000)) << "lost: the client retries";
     EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
     EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost}) << "lost, neither ended nor aborted";
 }

@@ -139,7 +139,7 @@ TEST_F(RtspRun, StopIsPromptDuringAReconnection) {
     m_server.Process().Kill();
     testsupport::SilentTcpListener silent(port);
     ASSERT_TRUE(m_recorder.WaitForEvent(30000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the first 1 s wait
+    ASSERT_TRUE(silent.WaitForConnection(30000)) << "the reconnection after the first 1 s wait";
     EXPECT_LT(ElapsedMs([&] { Client()->Stop(); }), 1000);
     EXPECT_EQ(m_recorder.EventCodes(), std::vector<int>{StreamEventLost});
 }
@@ -175,7 +175,7 @@ TEST(RtspOpen, StopFromAnotherThreadCutsAnOpeningShort) {
     int result = 0;
     int64_t startMs = 0;
     std::thread opener([&] { startMs = ElapsedMs([&] { result = client->Start(url.c_str(), true, &recorder); }); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(listener.WaitForConnection(10000)) << "the opening waits for an answer";
     client->Stop();
     opener.join();
     EXPECT_EQ(result, -1);

@@ -36,6 +36,7 @@ TEST(StreamClient, QueriesBeforeStartGiveDefaults) {
         EXPECT_EQ(client->Seek(1000), 0);
         EXPECT_EQ(client->PushData(bytes, sizeof(bytes)), 0);
         EXPECT_EQ(client->GetBufferedSize(), 0);
+        EXPECT_EQ(client->WaitUntilConsumed(), -1);
         EXPECT_STREQ(client->GetLibVersion(), "Undefine");
         EXPECT_STREQ(client->GetBuildTime(), "Undefine");
         EXPECT_EQ(client->Stop(), 0);

@@ -54,6 +54,7 @@ struct ExactCase {
     const char* encodeArgs;  // ffmpeg arguments making the clip; null: the size-change clip
     int codecFmt;
     enDecodeUseType useType;
+    bool direct = false;  // decoded straight into the packed buffers (else copied)
 };
 
 std::ostream& operator<<(std::ostream& out, const ExactCase& c) { return out << c.name; }
@@ -83,6 +84,21 @@ const ExactCase kCases[] = {
      "-f lavfi -i testsrc2=size=96x64:rate=25 -frames:v 20 -c:v libx265 -x265-params log-level=error -pix_fmt yuv422p",
      CODEC_FMT_H265, DECODE_USE_SOFTWARE},
     {"h264_size_change", nullptr, CODEC_FMT_H264, DECODE_USE_SOFTWARE},
+    // Strides of 256 and 128 bytes suit every SIMD alignment and the coded
+    // size is the shown size: libavcodec decodes into the packed buffers,
+    // B-frames and references included.
+    {"h264_direct",
+     "-f lavfi -i testsrc2=size=256x144:rate=25 -frames:v 40 -c:v libx264 -g 20 -pix_fmt yuv420p",
+     CODEC_FMT_H264, DECODE_USE_SOFTWARE, true},
+    {"h265_direct",
+     "-f lavfi -i testsrc2=size=256x144:rate=25 -frames:v 40 -c:v libx265 -x265-params log-level=error:keyint=20 "
+     "-pix_fmt yuv420p",
+     CODEC_FMT_H265, DECODE_USE_SOFTWARE, true},
+    // 1080 rows are coded as 1088: the codec writes past the packed planes,
+    // so its own buffers are used and copied.
+    {"h264_coded_taller",
+     "-f lavfi -i testsrc2=size=256x136:rate=25 -frames:v 20 -c:v libx264 -g 20 -pix_fmt yuv420p",
+     CODEC_FMT_H264, DECODE_USE_SOFTWARE},
     // Wider than 1920: decoded on frame threads, which delay the output but
     // change no picture.
     {"h264_wide_threaded",
@@ -168,6 +184,11 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     // Frame threads only above 1920x1080 (and only with processors to spare).
     EXPECT_EQ(out.find("decoding on frame threads") != std::string::npos, IsThreadedCase(c) && AllowedProcessors() > 1)
         << out;
+
+    // Which road the pictures took: frame threads and sizes the codec pads
+    // keep libavcodec's buffers and copy.
+    EXPECT_EQ(out.find("decoded straight into packed I420 buffers") != std::string::npos, c.direct) << out;
+    EXPECT_EQ(out.find("copied into a packed I420 buffer") != std::string::npos, !c.direct) << out;
 
     const int expectedSoft = (c.useType == DECODE_USE_QSV && QuickSyncDeviceAvailable()) ? 0 : 1;
     size_t offset = 0;

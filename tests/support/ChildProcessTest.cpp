@@ -90,10 +90,9 @@ TEST_P(ChildProcessDeath, ServerDiesWithTheTestThatStartedIt) {
         waitpid(server, nullptr, 0);
     }
     ASSERT_TRUE(ended) << GetParam().name << " outlived the test that started it";
-    // Killed, or, when the runner was gone before the child armed its death
-    // signal, ended on its own before running the server.
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
-                (WIFEXITED(status) && WEXITSTATUS(status) == 127));
+    // Killed by its death signal, or, when the runner was gone before the
+    // child armed it, by its own hand with the same signal.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Harness, ChildProcessDeath, testing::ValuesIn(kKinds),

@@ -40,15 +40,6 @@ std::string DevsimProcess::Log() const {
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 int64_t LocalMs(int year, int month, int day, int hour, int minute, int second) {
     return devicewire::LocalTimeToMs(year, month, day, hour, minute, second);
 }

@@ -54,9 +54,6 @@ private:
 // true when it took it.
 bool DevsimControl(int port, const std::string& verb);
 
-// Polls every 10 ms until done() holds or timeoutMs passes; returns done().
-bool WaitFor(const std::function<bool()>& done, int timeoutMs);
-
 // Milliseconds since the epoch of a local time.
 int64_t LocalMs(int year, int month, int day, int hour, int minute, int second);
 

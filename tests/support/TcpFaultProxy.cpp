@@ -98,6 +98,7 @@ void TcpFaultProxy::Carry(int client, int server) {
             ssize_t n = ::recv(server, buffer, want < sizeof(buffer) ? want : sizeof(buffer), 0);
             if (n <= 0) break;
             if (m_garbage.load()) {
+                n = sizeof(buffer);
                 for (ssize_t i = 0; i < n; ++i) {
                     seed = seed * 1103515245u + 12345u;
                     buffer[i] = static_cast<unsigned char>(seed >> 16);

@@ -19,7 +19,9 @@ public:
     int Port() const { return m_port; }
     // Closes every connection carried now; later ones are forwarded again.
     void DropConnections() { ++m_generation; }
-    // Replaces what the server sends with pseudo-random bytes.
+    // Replaces what the server sends with pseudo-random bytes: each piece
+    // the server sends becomes a whole buffer (16 KiB) of them, so a reader
+    // that waits for a large bogus length gets its bytes without delay.
     void SetGarbage(bool on) { m_garbage = on; }
     // Limits the server's direction to this many bits per second; 0 lifts it.
     void SetRateLimit(int bitsPerSecond) { m_bitsPerSecond = bitsPerSecond; }

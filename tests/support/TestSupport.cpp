@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -63,6 +64,15 @@ bool WaitForTcpPort(int port, int timeoutMs) {
     return false;
 }
 
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& logFile) {
     std::vector<char*> args;
     for (const auto& a : argv)
@@ -75,9 +85,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
         // and a kill of the child reaches only it.
         ::setpgid(0, 0);
         // Dies with the test, however the test ends; a parent already gone
-        // before this line is seen through the new parent's id.
+        // before this line is seen through the new parent's id, and the
+        // child dies the same death.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);
+        if (::getppid() != parent) ::raise(SIGKILL);
         if (!logFile.empty()) {
             int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (fd >= 0) {
@@ -144,6 +155,12 @@ SilentTcpListener::SilentTcpListener(int port) : m_fd(::socket(AF_INET, SOCK_STR
 
 SilentTcpListener::~SilentTcpListener() { ::close(m_fd); }
 
+bool SilentTcpListener::WaitForConnection(int timeoutMs) const {
+    // A listening socket polls readable while a connection waits to be accepted.
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN) != 0;
+}
+
 RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile,
                                const std::vector<std::string>& extraArgs)
     : m_port(FreeLoopbackPort()) {
@@ -188,25 +205,54 @@ std::unique_ptr<ChildProcess> NginxRtmpServer::Publish(const std::string& clip, 
         logFile);
     // The server logs each publication it takes (error log at level info).
     const std::string taken = "publish: name='" + stream + "'";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::ifstream log(m_dir + "/error.log");
-        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        if (text.find(taken) != std::string::npos) return publisher;
-        if (!publisher->Running() || std::chrono::steady_clock::now() >= until) return nullptr;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    bool published = false;
+    WaitFor(
+        [&] {
+            std::ifstream log(m_dir + "/error.log");
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            published = text.find(taken) != std::string::npos;
+            return published || !publisher->Running();
+        },
+        timeoutMs);
+    return published ? std::move(publisher) : nullptr;
 }
 
 ScopedScheduleScale::ScopedScheduleScale(double scale) : m_scale(scale) {
+    const char* outer = std::getenv("QUILLET_SCHEDULE_SCALE");
+    m_hadOuter = outer != nullptr;
+    if (m_hadOuter) m_outer = outer;
     ::setenv("QUILLET_SCHEDULE_SCALE", std::to_string(scale).c_str(), 1);
 }
 
-ScopedScheduleScale::~ScopedScheduleScale() { ::unsetenv("QUILLET_SCHEDULE_SCALE"); }
+ScopedScheduleScale::~ScopedScheduleScale() {
+    if (m_hadOuter)
+        ::setenv("QUILLET_SCHEDULE_SCALE", m_outer.c_str(), 1);
+    else
+        ::unsetenv("QUILLET_SCHEDULE_SCALE");
+}
 
 int RunCommand(const std::string& commandLine) {
     int status = std::system(commandLine.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+CommandResult RunCapturing(const std::string& commandLine) {
+    TempDir dir;
+    CommandResult result;
+    result.status = RunCommand("(" + commandLine + ") </dev/null >'" + dir.File("out") + "' 2>'" + dir.File("err") + "'");
+    auto read = [&](const char* name) {
+        std::ifstream in(dir.File(name));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    result.out = read("out");
+    result.err = read("err");
+    return result;
+}
+
+int RegisterBuiltControl(const std::string& root) {
+    setenv("QUILLET_REGISTRY_ROOT", root.c_str(), 1);
+    ChildProcess regsvr({QUILLET_BINARY_DIR "/bin/regsvr", "/s", QUILLET_BINARY_DIR "/lib/libquillet.so"});
+    return regsvr.Wait();
 }
 
 std::string CachedClip(const std::string& name, const std::string& ffmpegArgs) {

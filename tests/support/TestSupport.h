@@ -4,6 +4,7 @@
 // generated with the ffmpeg CLI and cached per build.
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ int FreeLoopbackPort();
 // True once something accepts TCP connections on 127.0.0.1:port, polling
 // until timeoutMs has passed.
 bool WaitForTcpPort(int port, int timeoutMs);
+
+// Polls every 10 ms until done() holds or timeoutMs passes; returns done().
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
 // A child process started from an argument vector (argv[0] is looked up on
 // PATH). The destructor kills it (SIGKILL) and reaps it unless it has ended.
@@ -66,6 +70,9 @@ public:
     SilentTcpListener(const SilentTcpListener&) = delete;
     SilentTcpListener& operator=(const SilentTcpListener&) = delete;
     int Port() const { return m_port; }
+    // True once a client's connection waits in the queue (it stays there,
+    // never accepted nor answered), or false after timeoutMs.
+    bool WaitForConnection(int timeoutMs) const;
 
 private:
     int m_fd;
@@ -123,7 +130,8 @@ private:
 // of a lost device, the recorder SDK's reconnection, device playback pace)
 // at `scale` times their length for one test, through QUILLET_SCHEDULE_SCALE
 // (ScheduleScale.h); child processes started meanwhile inherit it. Create it
-// before the run it speeds up, on the test's thread.
+// before the run it speeds up, on the test's thread. Scales nest: the
+// destructor puts back the scale that was in force before.
 class ScopedScheduleScale {
 public:
     explicit ScopedScheduleScale(double scale);
@@ -135,10 +143,25 @@ public:
 
 private:
     double m_scale;
+    bool m_hadOuter = false;
+    std::string m_outer;  // the scale in force before, when m_hadOuter
 };
 
 // Runs a command line through /bin/sh; returns its exit status.
 int RunCommand(const std::string& commandLine);
+
+// A command's exit status and what it wrote on standard output and error.
+struct CommandResult {
+    int status = -1;
+    std::string out, err;
+};
+// Runs a command line through /bin/sh with standard input from /dev/null
+// and both output streams captured.
+CommandResult RunCapturing(const std::string& commandLine);
+
+// Points QUILLET_REGISTRY_ROOT at `root` and registers the built control
+// there; returns regsvr's exit status. The caller unsets the variable.
+int RegisterBuiltControl(const std::string& root);
 
 // Generates (once per build tree) a clip with the ffmpeg CLI and returns its
 // path. `name` is the file name inside the cache, with its extension;

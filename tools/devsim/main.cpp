@@ -18,15 +18,16 @@
 
 #include "DeviceSimulator.h"
 #include "Diagnostics.h"
+#include "ToolUsage.h"
 
 namespace {
 
-int Usage(const std::string& why) {
-    LogError("devsim: ", why,
-             "\nusage: devsim --listen 127.0.0.1:PORT --account USER:PASSWORD [--first-digital-channel N] "
-             "[--send-log FILE] --channel FILE@YYYY-MM-DDTHH:MM:SS ...");
-    return 2;
-}
+const ToolUsage kUsage("devsim",
+                       "usage: devsim --listen 127.0.0.1:PORT --account USER:PASSWORD [--account ...]\n"
+                       "              [--first-digital-channel N] [--send-log FILE]\n"
+                       "              --channel FILE@YYYY-MM-DDTHH:MM:SS [--channel ...]\n");
+
+int Usage(const std::string& why) { return kUsage.Fault(why); }
 
 // Local time "YYYY-MM-DDTHH:MM:SS" to ms since the epoch; -1 when malformed.
 int64_t ParseLocalTime(const std::string& text) {
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     SimulatorConfig config;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (ToolUsage::IsHelp(argv[i])) return kUsage.Help();
+        if (option != "--listen" && option != "--account" && option != "--first-digital-channel" &&
+            option != "--send-log" && option != "--channel")
+            return Usage("unknown option " + option);
         if (i + 1 >= argc) return Usage("missing value after " + option);
         std::string value = argv[++i];
         if (option == "--listen") {
@@ -79,8 +84,6 @@ int main(int argc, char** argv) {
             if (channel->recordStartMs < 0) return Usage("bad recording start time in --channel");
             if (channel->media.Load(value.substr(0, at)) != 0) return 1;
             config.channels.push_back(std::move(channel));
-        } else {
-            return Usage("unknown option " + option);
         }
     }
     if (config.port <= 0 || config.port > 65535) return Usage("--listen with a port is required");

@@ -11,6 +11,7 @@
 // sink are members of the view, counted but never deleted by their last
 // Release, and the view releases the control before they go.
 #include <atlbase.h>
+#include <QuilletRegistry.h>
 #include <quillet/QuilletLib.h>
 
 #include <cstdio>
@@ -70,15 +71,12 @@ public:
                                       reinterpret_cast<void**>(&m_ctrl));
         if (FAILED(hr)) {
             LogError("quillet-host: cannot make the control of view ", m_view, " (", HresultText(hr),
-                     "); is the module registered (regsvr libquillet.so)?");
+                     "): is the module registered? The host looks in ", QuilletRegistry::Describe(),
+                     "; register it for every user with: sudo regsvr /path/to/libquillet.so, or for yourself "
+                     "with: regsvr /n /i:user /path/to/libquillet.so");
             return -1;
         }
-        m_site.SetPlace(parent, rect);
-        CComPtr<IOleObject> object;
-        RECT position = rect;
-        if (FAILED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object))) ||
-            FAILED(object->SetClientSite(&m_site)) ||
-            FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &m_site, 0, parent, &position))) {
+        if (FAILED(m_site.ActivateControl(m_ctrl, parent, rect))) {
             LogError("quillet-host: the control cannot be activated in place");
             Close();
             return -1;
@@ -98,6 +96,42 @@ public:
     }
 
     HWND Window() const override { return m_window; }
+
+    int Check(const std::string& method, size_t argCount, std::string* error) override {
+        ITypeInfo* info = nullptr;
+        if (!m_ctrl || FAILED(m_ctrl->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || !info) {
+            *error = "the control offers no type information";
+            return -1;
+        }
+        const std::u16string name = win32::Utf8ToUtf16(method);
+        LPOLESTR names[] = {const_cast<LPOLESTR>(name.c_str())};
+        MEMBERID memid = DISPID_UNKNOWN;
+        int texts = -1;  // the method's arguments, its output not counted
+        TYPEATTR* attr = nullptr;
+        if (SUCCEEDED(info->GetIDsOfNames(names, 1, &memid)) && SUCCEEDED(info->GetTypeAttr(&attr))) {
+            for (UINT i = 0; i < attr->cFuncs && texts < 0; ++i) {
+                FUNCDESC* desc = nullptr;
+                if (FAILED(info->GetFuncDesc(i, &desc))) continue;
+                if (desc->memid == memid) {
+                    texts = 0;
+                    for (SHORT p = 0; p < desc->cParams; ++p)
+                        texts += (desc->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FRETVAL) == 0;
+                }
+                info->ReleaseFuncDesc(desc);
+            }
+            info->ReleaseTypeAttr(attr);
+        }
+        info->Release();
+        if (texts < 0) {
+            *error = "unknown method " + method;
+            return -1;
+        }
+        if (static_cast<size_t>(texts) != argCount) {
+            *error = method + " does not take " + std::to_string(argCount) + " argument(s)";
+            return -1;
+        }
+        return 0;
+    }
 
     HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
                    std::string* error) override {
@@ -147,12 +181,7 @@ public:
             m_point.Release();
         }
         m_cookie = 0;
-        CComPtr<IOleObject> object;
-        if (SUCCEEDED(m_ctrl->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) {
-            object->Close(OLECLOSE_NOSAVE);
-            object->SetClientSite(nullptr);
-        }
-        object.Release();
+        ContainerSiteImpl::CloseControl(m_ctrl);
         m_ctrl.Release();
         m_window = nullptr;
     }

@@ -94,19 +94,25 @@ public:
 
     HWND Window() const override { return m_ctrl ? m_ctrl->GetHwnd() : nullptr; }
 
-    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
-                   std::string* error) override {
-        result->clear();
+    int Check(const std::string& method, size_t argCount, std::string* error) override {
         const auto& table = MethodTable();
         const auto entry = table.find(method);
         if (entry == table.end()) {
             *error = "unknown method " + method;
-            return E_INVALIDARG;
+            return -1;
         }
-        if (args.size() != entry->second.argCount) {
-            *error = method + " does not take " + std::to_string(args.size()) + " argument(s)";
-            return E_INVALIDARG;
+        if (argCount != entry->second.argCount) {
+            *error = method + " does not take " + std::to_string(argCount) + " argument(s)";
+            return -1;
         }
+        return 0;
+    }
+
+    HRESULT Invoke(const std::string& method, const std::vector<std::string>& args, std::string* result,
+                   std::string* error) override {
+        result->clear();
+        if (Check(method, args.size(), error) != 0) return E_INVALIDARG;
+        const auto entry = MethodTable().find(method);
         if (!m_ctrl) {
             *error = "the view has no control";
             return E_FAIL;

@@ -32,6 +32,10 @@ public:
     virtual int Place(HWND parent, const RECT& rect) = 0;
     // The control's own window; null before Place and after Close.
     virtual HWND Window() const = 0;
+    // Whether the control has a method `method` taking `argCount` texts
+    // (the COM view asks the control's type library): 0, or -1 with a
+    // message in *error. Needs a placed view.
+    virtual int Check(const std::string& method, size_t argCount, std::string* error) = 0;
     // Calls the control's method `method` with `args` (texts, converted to
     // the method's argument types). Its answer (S_OK or S_FALSE) with the
     // method's output (a number or a text; empty when it has none) in

@@ -37,10 +37,28 @@ ScriptRunner::enOutcome ScriptRunner::Fail(const ScriptCommand& command, const s
     return outcome;
 }
 
+bool ScriptRunner::Check(const ScriptCommand& command, std::string* what) const {
+    if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view)) {
+        *what = "no view " + std::to_string(command.view) + " (the wall has " + std::to_string(m_wall->ViewCount()) +
+                ")";
+        return false;
+    }
+    if (command.kind == enScriptCall)
+        return m_wall->View(command.view)->Check(command.method, command.args.size(), what) == 0;
+    const bool atPoint = command.kind == enScriptClick || command.kind == enScriptDoubleClick ||
+                         command.kind == enScriptMove || command.kind == enScriptPixel;
+    const SIZE screen = HeadlessDesktop::GetScreenSize();
+    if (atPoint && (command.x < 0 || command.y < 0 || command.x >= screen.cx || command.y >= screen.cy)) {
+        *what = std::to_string(command.x) + " " + std::to_string(command.y) + " lies outside the " +
+                std::to_string(screen.cx) + "x" + std::to_string(screen.cy) + " screen";
+        return false;
+    }
+    return true;
+}
+
 ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
-    if ((command.kind == enScriptCall || command.kind == enScriptWait) && !m_wall->View(command.view))
-        return Fail(command, "no view " + std::to_string(command.view) + " (the wall has " +
-                                 std::to_string(m_wall->ViewCount()) + ")");
+    std::string what;
+    if (!Check(command, &what)) return Fail(command, what);
     switch (command.kind) {
     case enScriptCall: {
         std::string result, error;

@@ -35,7 +35,9 @@ int RunProgram(const std::vector<std::string>& argv) {
 
 bool RegisterModule(const std::string& build) {
     setenv("QUILLET_REGISTRY_ROOT", (build + "/registry").c_str(), 0);
-    LogInfo("COM: registering lib/libquillet.so into ", std::getenv("QUILLET_REGISTRY_ROOT"));
+    LogInfo("COM: registering lib/libquillet.so into the demo's own registry ", std::getenv("QUILLET_REGISTRY_ROOT"),
+            " (QUILLET_REGISTRY_ROOT); a host of yours finds it with the same QUILLET_REGISTRY_ROOT, or register it "
+            "for every user with: sudo ", build, "/bin/regsvr ", build, "/lib/libquillet.so");
     if (RunProgram({build + "/bin/regsvr", "/s", build + "/lib/libquillet.so"}) == 0) return true;
     LogError("quillet_demo: regsvr failed");
     return false;

@@ -26,6 +26,7 @@
 #include "DemoHik.h"
 #include "DemoHostRun.h"
 #include "Diagnostics.h"
+#include "ToolUsage.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ struct DemoStep {
 
 // The steps in order; each is one run of quillet-host (a step of its own
 // file, with one line here).
+const ToolUsage kUsage("quillet_demo",
+                       "usage: quillet_demo [--display] [wall]\n"
+                       "  --display  also show each run in an SDL window (needs a DISPLAY)\n"
+                       "  wall       the 4x4 wall of views instead of the steps\n");
+
 constexpr DemoStep kSteps[] = {
     {"sample clip", RunClipDemo},
     {"Dahua live view and playback", RunDahuaDemo},
@@ -75,9 +81,10 @@ int main(int argc, char** argv) {
             session.display = true;
         } else if (std::strcmp(argv[i], "wall") == 0) {
             wall = true;
+        } else if (ToolUsage::IsHelp(argv[i])) {
+            return kUsage.Help();
         } else {
-            LogError("quillet_demo: unknown argument ", argv[i], "\nusage: quillet_demo [--display] [wall]");
-            return 2;
+            return kUsage.Fault(std::string(argv[i][0] == '-' ? "unknown option " : "unknown argument ") + argv[i]);
         }
     }
     session.build = BuildFolder();

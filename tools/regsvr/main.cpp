@@ -6,7 +6,8 @@
 //     /i      also calls DllInstall(TRUE, cmdline) after registering
 //     /n      with /i: only DllInstall, no DllRegisterServer
 //     /s      silent: no message on success
-// Exit codes: 0 success, 1 bad arguments, 3 the module does not load,
+//     /h, -h, --help   this usage on standard output
+// Exit codes: 0 success, 2 a bad command line, 3 the module does not load,
 // 4 an entry point is missing, 5 the call failed.
 #include <dlfcn.h>
 
@@ -18,9 +19,23 @@
 #include <windows.h>
 #include <olectl.h>
 
+#include <QuilletRegistry.h>
+
+#include "ToolUsage.h"
+
 namespace {
 
-const char kUsage[] = "usage: regsvr [/u] [/s] [/i[:cmdline]] [/n] module\n";
+const ToolUsage kUsage("regsvr",
+                       "usage: regsvr [/u] [/s] [/i[:cmdline]] [/n] module\n"
+                       "  (none)  register the module (DllRegisterServer)\n"
+                       "  /u      unregister it (DllUnregisterServer; with /i, DllInstall(FALSE, cmdline) first)\n"
+                       "  /i      also call DllInstall(TRUE, cmdline) after registering\n"
+                       "  /n      with /i: only DllInstall, no DllRegisterServer\n"
+                       "  /s      silent: no message on success\n"
+                       "Options may start with - as well. Registration goes to the machine registry\n"
+                       "(for every user; needs root), /n /i:user to the current user's alone.\n");
+
+constexpr int kRun = -1;
 
 struct Options {
     bool unregister = false;
@@ -31,9 +46,12 @@ struct Options {
     std::string module;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// kRun with options filled, or the exit code (0 after --help, 2 for a bad
+// command line).
+int ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (ToolUsage::IsHelp(argv[i]) || arg == "/h" || arg == "/?") return kUsage.Help();
         // "/x" and "-x" are options; a path such as "/usr/lib/x.so" is not.
         const bool option =
             arg.size() > 1 && (arg[0] == '-' || (arg[0] == '/' && arg.find('/', 1) == std::string::npos));
@@ -52,27 +70,26 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 std::string text = arg.size() > 3 ? arg.substr(3) : std::string();
                 options.commandLine.assign(text.begin(), text.end());
             } else {
-                std::fprintf(stderr, "regsvr: unknown option %s\n%s", arg.c_str(), kUsage);
-                return false;
+                return kUsage.Fault("unknown option " + arg);
             }
         } else if (options.module.empty()) {
             options.module = arg;
         } else {
-            std::fprintf(stderr, "regsvr: more than one module given\n%s", kUsage);
-            return false;
+            return kUsage.Fault("more than one module given");
         }
     }
-    if (options.module.empty() || (options.noRegister && !options.install)) {
-        std::fprintf(stderr, "regsvr: %s%s", options.module.empty() ? "no module given\n" : "/n needs /i\n", kUsage);
-        return false;
-    }
-    return true;
+    if (options.module.empty()) return kUsage.Fault("no module given");
+    if (options.noRegister && !options.install) return kUsage.Fault("/n needs /i");
+    return kRun;
 }
 
 int Report(const Options& options, const char* entry, HRESULT hr) {
     if (FAILED(hr)) {
         std::fprintf(stderr, "regsvr: %s in %s failed with 0x%08X\n", entry, options.module.c_str(),
                      static_cast<unsigned>(hr));
+        std::fprintf(stderr, "regsvr: the registry is %s; without the right to write the machine's, "
+                     "register for yourself with: regsvr /n /i:user %s\n", QuilletRegistry::Describe().c_str(),
+                     options.module.c_str());
         return 5;
     }
     if (!options.silent) std::printf("%s in %s succeeded.\n", entry, options.module.c_str());
@@ -83,7 +100,7 @@ int Report(const Options& options, const char* entry, HRESULT hr) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) return 1;
+    if (const int exitCode = ParseOptions(argc, argv, options); exitCode != kRun) return exitCode;
     // The registration records the module's full path.
     char fullPath[PATH_MAX];
     if (realpath(options.module.c_str(), fullPath)) options.module = fullPath;

@@ -23,6 +23,7 @@
 #include "ModeSoak.h"
 #include "SoakSource.h"
 #include "TestSupport.h"
+#include "ToolUsage.h"
 
 namespace {
 
@@ -34,16 +35,45 @@ struct Options {
     std::string logs = "soak-logs";
 };
 
-Options ParseOptions(int argc, char** argv) {
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--cycles") == 0) o.cycles = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--minutes") == 0) o.minutes = std::atof(argv[i + 1]);
-        if (std::strcmp(argv[i], "--stop-goal-ms") == 0) o.stopGoalMs = std::atoll(argv[i + 1]);
-        if (std::strcmp(argv[i], "--mode") == 0) o.mode = argv[i + 1];
-        if (std::strcmp(argv[i], "--logs") == 0) o.logs = argv[i + 1];
+const ToolUsage kUsage("quillet_soak",
+                       "usage: quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--logs DIR] [--mode NAME]\n");
+
+// A whole number or a decimal of at least 0; false for anything else.
+bool ParseNumber(const char* text, double* value) {
+    char* end = nullptr;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && *value >= 0 && *value <= 1e9;
+}
+
+constexpr int kRun = -1;
+
+// kRun with *o filled, or the exit code (0 after --help, 2 for a bad option).
+int ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (ToolUsage::IsHelp(argv[i])) {
+            return kUsage.Help();
+        }
+        if (option != "--cycles" && option != "--minutes" && option != "--stop-goal-ms" && option != "--mode" &&
+            option != "--logs") {
+            return kUsage.Fault("unknown option " + option);
+        }
+        if (i + 1 == argc) {
+            return kUsage.Fault(option + " needs a value");
+        }
+        const char* value = argv[++i];
+        double number = 0;
+        const bool numeric = option == "--cycles" || option == "--minutes" || option == "--stop-goal-ms";
+        if (numeric && !ParseNumber(value, &number)) {
+            return kUsage.Fault("bad " + option + " value '" + value + "'");
+        }
+        if (option == "--cycles") o->cycles = static_cast<int>(number);
+        if (option == "--minutes") o->minutes = number;
+        if (option == "--stop-goal-ms") o->stopGoalMs = static_cast<int64_t>(number);
+        if (option == "--mode") o->mode = value;
+        if (option == "--logs") o->logs = value;
     }
-    return o;
+    return kRun;
 }
 
 // The result line a mode's process printed ("soak NAME ..."), or a line
@@ -92,7 +122,8 @@ int SoakEveryMode(const char* self, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o = ParseOptions(argc, argv);
+    Options o;
+    if (const int exitCode = ParseOptions(argc, argv, &o); exitCode != kRun) return exitCode;
     if (o.mode.empty()) return SoakEveryMode(std::filesystem::read_symlink("/proc/self/exe").c_str(), o);
     testsupport::TempDir folder;
     return SoakOneMode(o.mode, folder.Path(), o.cycles, o.minutes, o.stopGoalMs * 1000);

@@ -55,8 +55,15 @@ public:
     virtual int GetBufferedSize() = 0;
     virtual const char* GetLibVersion() = 0;
     virtual const char* GetBuildTime() = 0;
-    // How a pull client trusts TLS servers (https, rtsps, rtmps, tls), set
-    // before Start: verify 1 checks the certificate chain and host name
+    // Added after GetBuildTime. Waits until the reader has taken every pushed
+    // byte (GetBufferedSize then answers 0) or the client is stopped; the
+    // reader's own progress wakes it, it does not poll. 0 when nothing is
+    // buffered (at once for the pull source); -1 when not started or stopped
+    // meanwhile. A Stop from another thread ends the wait and then returns.
+    virtual int WaitUntilConsumed() = 0;
+    // Added after WaitUntilConsumed. How a pull client trusts TLS servers
+    // (https, rtsps, rtmps, tls), set before Start: verify 1 checks the
+    // certificate chain and host name
     // against caFile (a PEM file) or, for a null or empty caFile, the
     // system's CA store; verify 0 switches the checks off for this client.
     // Checking is on until this is called. 0, or -1 on a passive client.

@@ -5,10 +5,15 @@
 // HKEY_LOCAL_MACHINE\Software\Classes: reads find the user's key first,
 // writes of keys that are not the user's go to the machine's).
 //
-// Storage: two hive files, machine.hive and user.hive, in the folder named
-// by the environment variable QUILLET_REGISTRY_ROOT (read at every call),
-// or $XDG_DATA_HOME/quillet/registry (default ~/.local/share/quillet/registry)
-// when it is unset. Every change reads the hive, changes it and writes it
+// Storage: two hive files. HKEY_LOCAL_MACHINE is the machine's, in
+// /var/lib/quillet/registry/machine.hive (the folder
+// $QUILLET_MACHINE_REGISTRY overrides it): every user reads it, root writes
+// it; a write without that right fails with ERROR_ACCESS_DENIED.
+// HKEY_CURRENT_USER is in $XDG_DATA_HOME/quillet/registry/user.hive
+// (default ~/.local/share/quillet/registry). When QUILLET_REGISTRY_ROOT is
+// set, both hives lie in that folder (tests, private setups). The
+// environment is read at every call; <QuilletRegistry.h> names the files.
+// Every change reads the hive, changes it and writes it
 // back whole (a temporary file renamed over the old one) while holding an
 // exclusive lock on the folder's lock file, so processes may change the
 // registry at the same time; reads take a shared lock. A key handle names a

@@ -36,6 +36,41 @@ typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef void* HANDLE;
+typedef unsigned char UCHAR;
+typedef BYTE BOOLEAN;
+
+// The pointer names host code passes to these calls (RegQueryValueExW's data
+// as LPBYTE, its sizes as LPDWORD, and the rest of the family).
+typedef BYTE* PBYTE;
+typedef BYTE* LPBYTE;
+typedef const BYTE* LPCBYTE;
+typedef UCHAR* PUCHAR;
+typedef WORD* PWORD;
+typedef WORD* LPWORD;
+typedef DWORD* PDWORD;
+typedef DWORD* LPDWORD;
+typedef INT* PINT;
+typedef INT* LPINT;
+typedef UINT* PUINT;
+typedef LONG* PLONG;
+typedef LONG* LPLONG;
+typedef ULONG* PULONG;
+typedef SHORT* PSHORT;
+typedef USHORT* PUSHORT;
+typedef BOOL* PBOOL;
+typedef BOOL* LPBOOL;
+typedef BOOLEAN* PBOOLEAN;
+typedef CHAR* PCHAR;
+typedef WCHAR* PWCHAR;
+typedef CHAR* PSTR;
+typedef const CHAR* PCSTR;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* PCWSTR;
+typedef void* PVOID;
+typedef HANDLE* PHANDLE;
+typedef HANDLE* LPHANDLE;
+typedef LONGLONG* PLONGLONG;
+typedef ULONGLONG* PULONGLONG;
 
 #ifndef TRUE
 #define TRUE 1

@@ -115,10 +115,13 @@ TEST_F(WindowTest, PresentShowsAClearWithoutAPicture) {
     EXPECT_TRUE(Near(Screen(180, 110), Rgb{0, 0, 255}, 0));
 }
 
-TEST_F(WindowTest, PresentScalesWhenTheWindowChangedSize) {
+TEST_F(WindowTest, PresentScalesWhenTheWindowChangedSizeAndRefusesOneWiderThanAnySurface) {
     MakeWindow(0, 0, 80, 60);
     MakeWindowDevice();
     StretchQuadrants(kQuadrants);
+    MoveWindow(m_window, 0, 0, 17000, 20, TRUE);
+    HeadlessDesktop::PumpMessages();
+    EXPECT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
     MoveWindow(m_window, 0, 0, 160, 120, TRUE);
     HeadlessDesktop::PumpMessages();
     ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);

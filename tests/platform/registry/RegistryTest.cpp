@@ -2,6 +2,7 @@
 // deletion rules, texts that need escaping, processes changing the registry
 // at the same time, writers killed mid-write and hive files that are damaged.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "QuilletRegistry.h"
 #include "windows.h"
 
 namespace {
@@ -226,6 +228,52 @@ TEST_F(RegistryTest, ACorruptOrTruncatedHiveFailsNamingTheFile) {
     }
     RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Quillet"));
     EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Quillet"));
+}
+
+}  // namespace
+
+namespace {
+
+// Without QUILLET_REGISTRY_ROOT the machine's hive lies in the machine's
+// folder, readable by every user, and the user's in the user's data folder,
+// private to them; the classes view merges both. A user who may not write
+// the machine's folder is denied, and still reads it.
+TEST_F(RegistryTest, TheMachinesHiveIsSharedAndTheUsersPrivate) {
+    unsetenv("QUILLET_REGISTRY_ROOT");
+    const std::string machine = m_root.File("var-lib"), data = m_root.File("data");
+    setenv("QUILLET_MACHINE_REGISTRY", machine.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_EQ(QuilletRegistry::MachineHiveFile(), machine + "/machine.hive");
+    EXPECT_EQ(QuilletRegistry::UserHiveFile(), data + "/quillet/registry/user.hive");
+
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Classes\\CLSID\\{machine}"));
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Classes\\CLSID\\{user}"));
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u"CLSID\\{machine}"));
+    EXPECT_TRUE(Exists(HKEY_CLASSES_ROOT, u"CLSID\\{user}"));
+    struct stat info {};
+    ASSERT_EQ(0, stat(QuilletRegistry::MachineHiveFile().c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 0777);
+    ASSERT_EQ(0, stat(QuilletRegistry::UserHiveFile().c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777);
+
+    if (geteuid() == 0) {
+        // Another user: reads the machine's hive, may not change it.
+        ASSERT_EQ(0, chmod(m_root.Path().c_str(), 0755));
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+            setenv("XDG_DATA_HOME", "/nonexistent", 1);
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{machine}", 0, KEY_READ, &key) != ERROR_SUCCESS) _exit(11);
+            RegCloseKey(key);
+            _exit(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Other", &key) == ERROR_ACCESS_DENIED ? 0 : 12);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    unsetenv("QUILLET_MACHINE_REGISTRY");
+    unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

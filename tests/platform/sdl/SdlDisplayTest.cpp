@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -82,6 +83,16 @@ unsigned long WaitForRootPixel(const std::string& display, int x, int y, unsigne
 // Each way of presenting shows the composed screen, then a later change of
 // a part of it without disturbing the rest, and maps an SDL click onto the
 // window under it. Auto picks the window surface: Xvfb has no GPU.
+
+// The first OpenGL library mapped into this process, or "".
+std::string MappedGlLibrary() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        for (const char* gl : {"libGL", "libEGL", "_dri.so", "libgallium"})
+            if (line.find(gl) != std::string::npos) return line.substr(line.find('/'));
+    return "";
+}
 class SdlDisplayPath : public testing::TestWithParam<SdlDisplay::enPresentPath> {};
 
 TEST_P(SdlDisplayPath, ShowsTheScreenAndItsChangesAndTakesClicks) {
@@ -110,9 +121,10 @@ TEST_P(SdlDisplayPath, ShowsTheScreenAndItsChangesAndTakesClicks) {
     EXPECT_TRUE(SdlDisplay::IsRunning());
     EXPECT_EQ(SdlDisplay::Start("again"), 0) << "starting twice is harmless";
     const SdlDisplay::enPresentPath taken = SdlDisplay::PresentPath();
-    if (GetParam() == SdlDisplay::enPresentAuto)
+    if (GetParam() == SdlDisplay::enPresentAuto) {
         EXPECT_EQ(taken, SdlDisplay::enPresentWindowSurface);
-    else
+        EXPECT_EQ(MappedGlLibrary(), "") << "Xvfb offers no direct rendering: no OpenGL stack is loaded to learn it";
+    } else
         EXPECT_EQ(taken, GetParam());
     // The SDL window shows the composed screen.
     EXPECT_EQ(WaitForRootPixel(server.Display(), 150, 130, 0x2080E0), 0x2080E0ul);
@@ -160,6 +172,25 @@ INSTANTIATE_TEST_SUITE_P(Paths, SdlDisplayPath,
                          testing::Values(SdlDisplay::enPresentAuto, SdlDisplay::enPresentRenderer,
                                          SdlDisplay::enPresentWindowSurface),
                          PathName);
+
+TEST(SdlRendererProbe, WhatTheMachineTellsDecidesWithoutAProbe) {
+    struct Case {
+        const char* label;
+        SdlDisplay::RendererFacts facts;
+        SdlDisplay::enRendererGuess guess;
+    } cases[] = {
+        {"no GPU device node", {nullptr, nullptr, false, true, false}, SdlDisplay::enRendererSoftware},
+        {"X server without direct rendering", {nullptr, nullptr, true, true, false}, SdlDisplay::enRendererSoftware},
+        {"SDL's software driver asked for", {nullptr, "software", true, true, true}, SdlDisplay::enRendererSoftware},
+        {"override: surface", {"surface", nullptr, true, true, true}, SdlDisplay::enRendererSoftware},
+        {"override: renderer", {"renderer", nullptr, false, true, false}, SdlDisplay::enRendererAccelerated},
+        {"an unknown override word is ignored", {"fast", nullptr, false, true, false}, SdlDisplay::enRendererSoftware},
+        {"GPU and direct rendering: probe", {nullptr, "opengl", true, true, true}, SdlDisplay::enRendererUnknown},
+        {"GPU under Wayland: probe", {nullptr, nullptr, true, false, false}, SdlDisplay::enRendererUnknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SdlDisplay::GuessRenderer(c.facts), c.guess) << c.label;
+}
 
 TEST(SdlRendererProbe, TellsSoftwareRenderersFromAcceleratedOnes) {
     struct Case {

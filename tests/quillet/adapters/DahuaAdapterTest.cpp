@@ -306,7 +306,7 @@ TEST_F(DahuaAdapterTest, StopDuringALoginOnAnotherThreadReturnsAtOnce) {
     ASSERT_EQ(adapter.CheckParameters(false), 0);
     std::atomic<int> result{1};
     std::thread start([&] { result = adapter.StartRealPlay(m_video.Handle()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(silent.WaitForConnection(10000)) << "the login has connected";
     EXPECT_EQ(result.load(), 1) << "the login is still waiting";
     auto stopped = std::chrono::steady_clock::now();
     EXPECT_EQ(adapter.EndRealPlay(), 0);

@@ -186,8 +186,8 @@ TEST(Regsvr, RegistersUnregistersAndFailsClearly) {
     EXPECT_EQ(0, RunRegsvr({"/s", "/u", "/n", "/i:user", ModulePath()}));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey()));
 
-    EXPECT_EQ(1, RunRegsvr({"/x", ModulePath()})) << "unknown option";
-    EXPECT_EQ(1, RunRegsvr({"/s"})) << "no module";
+    EXPECT_EQ(2, RunRegsvr({"/x", ModulePath()})) << "unknown option";
+    EXPECT_EQ(2, RunRegsvr({"/s"})) << "no module";
     EXPECT_EQ(3, RunRegsvr({"/s", root.Path() + "/missing.so"}));
     EXPECT_EQ(4, RunRegsvr({"/s", QUILLET_BINARY_DIR "/lib/libquillet_platform.so"})) << "no entry point";
 }

@@ -123,7 +123,8 @@ TEST(HostTiming, NoCallAndNoDispatchedMessageHoldsTheHostInAnyState) {
             EXPECT_LT(callMs, kHeldLimitMs);
             // What the call set going (a start on a silent server, an end)
             // reports back through the loop; none of it may hold the loop.
-            host.Pump(std::chrono::milliseconds(300));
+            // A start that hangs on its server is watched for 300 ms.
+            host.PumpUntil([&] { return !host.ctrl->WorkPending(); }, std::chrono::milliseconds(300));
             EXPECT_LT(host.LongestMs(), kHeldLimitMs);
             // And the host can always end the run at once.
             EXPECT_LT(host.Call([&] { host.ctrl->StopPlayVod(); }), kHeldLimitMs);

@@ -89,7 +89,7 @@ TEST_F(ControlLiveLoss, StopIsPromptWhileReconnecting) {
     m_server.Process().Kill();
     testsupport::SilentTcpListener silent(port);  // the reconnection hangs here
     ASSERT_TRUE(ShowsSignalLost(15000));
-    PumpFor(1500);
+    ASSERT_TRUE(PumpUntil([&] { return silent.WaitForConnection(0); }, 15000)) << "the reconnection waits here";
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(S_OK, m_ctrl->StopPlayVod());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));

@@ -21,9 +21,14 @@ POINT Centre(HWND hwnd) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// A control in a host window, with the events it fires.
+// A control in a host window, with the events it fires. The suite runs its
+// schedules (the recorder's playback pace, the silence of a lost device) at
+// a quarter of their length; the recorder, started on first use, inherits
+// the scale.
 class DahuaControl : public WindowTest {
 public:
+    static void SetUpTestSuite() { s_scale = std::make_unique<testsupport::ScopedScheduleScale>(0.25); }
+    static void TearDownTestSuite() { s_scale.reset(); }
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_TRUE(dahuatest::Recorder::Get().Running()) << "the simulator did not start";
@@ -68,11 +73,14 @@ public:
         return PumpUntil([&] { return Near(ScreenPixel(kX + kW / 2, kY + kH / 2), colour, 40); }, 10000);
     }
 
+    static std::unique_ptr<testsupport::ScopedScheduleScale> s_scale;
     HWND m_host = nullptr;
     CountingSink m_events;
     WatchingFactory* m_factory = nullptr;
     std::unique_ptr<CQuilletCtrl> m_ctrl;
 };
+
+std::unique_ptr<testsupport::ScopedScheduleScale> DahuaControl::s_scale;
 }  // namespace
 
 TEST_F(DahuaControl, LiveViewOfEachCodecShowsItsChannel) {
@@ -117,7 +125,7 @@ TEST_F(DahuaControl, PlaybackWithPauseSeekAndEnd) {
     ClickPlayButton();
     ASSERT_TRUE(PumpUntil([&] { return Wnd().GetViewState() == VIEW_PAUSED; }));
     const int pausedAt = Wnd().Slider().Pos();
-    PumpFor(1500);
+    PumpFor(s_scale->Ms(1500));
     EXPECT_EQ(pausedAt, Wnd().Slider().Pos()) << "no progress while paused";
     ClickPlayButton();
     ASSERT_TRUE(PumpUntil([&] { return Wnd().GetViewState() == VIEW_PLAYING; }));
@@ -159,12 +167,15 @@ TEST_F(DahuaControl, StopsArePromptInEveryState) {
              t.ClickPlayButton();
              ASSERT_TRUE(PumpUntil([&] { return t.Wnd().GetViewState() == VIEW_PAUSED; }));
          }},
-        {"paused across the end", "2024-05-01 10:00:03", dahuatest::CHANNEL_RED_H264,
+        // Twelve recorded seconds, three at the suite's pace: the pause
+        // (at the bar's first tick) comes well before the end.
+        {"paused across the end", "2024-05-01 10:00:12", dahuatest::CHANNEL_RED_H264,
          [](DahuaControl& t) {
              ASSERT_TRUE(t.WaitForPreview());
              t.ClickPlayButton();
              ASSERT_TRUE(PumpUntil([&] { return t.Wnd().GetViewState() == VIEW_PAUSED; }));
-             PumpFor(4000);  // the three-second range has been delivered and reported ended
+             // The range has been delivered and reported ended.
+             PumpFor(t.s_scale->Ms(16000));
              EXPECT_EQ(0u, t.m_events.Count(EVENT_PREVIEW_EOF)) << "the paused client still holds the end";
          }},
     };
@@ -208,6 +219,7 @@ TEST_F(DahuaControl, StalledDeviceIsShownLostAndPlaysAgainWhenItResumes) {
 // callback, sooner than the silence would tell. The SDK does not reconnect:
 // the view stays lost until the retry button starts the run again.
 TEST_F(DahuaControl, DroppedLoginIsLostAtOnceAndTheRetryButtonPlaysAgain) {
+    const testsupport::ScopedScheduleScale productSilence(1.0);  // what the callback is timed against
     Push(dahuatest::DeviceParameters(dahuatest::CHANNEL_RED_H264));
     ASSERT_EQ(S_OK, m_ctrl->RealPlay());
     ASSERT_TRUE(WaitForPreview());

@@ -121,17 +121,19 @@ TEST_F(VideoWindow, PaintsTheBackgroundPictureOfEachViewState) {
         EXPECT_EQ(c.state == VIEW_FAILED, m_wnd.RetryButton().IsWindowVisible()) << c.state;
     }
 
-    // Playing and paused paint nothing: the erased window colour shows until
-    // the renderer presents; each paused paint asks the control for a redraw.
+    // Playing and paused are not erased: the window keeps what it showed
+    // (here the last picture, in a run the renderer's) until the renderer
+    // presents again, and each paint asks the control for that redraw.
     m_wnd.SetViewState(VIEW_PLAYING);
-    EXPECT_EQ(kW * kH, CountPixels(RGB(255, 255, 255), kH));
-    EXPECT_EQ(0u, m_recorder.Count(NOTIFY_REDRAW));
+    ExpectPicture(u"res/bg_signal_lost.png", kH);
+    EXPECT_EQ(0, CountPixels(RGB(255, 255, 255), kH)) << "the window colour never shows";
+    EXPECT_EQ(1u, m_recorder.Count(NOTIFY_REDRAW));
     m_wnd.SetViewState(VIEW_PAUSED);
     Pump();
-    EXPECT_EQ(1u, m_recorder.Count(NOTIFY_REDRAW));
+    EXPECT_EQ(2u, m_recorder.Count(NOTIFY_REDRAW));
     InvalidateRect(m_wnd.GetHwnd(), nullptr, TRUE);
     Pump();
-    EXPECT_EQ(2u, m_recorder.Count(NOTIFY_REDRAW));
+    EXPECT_EQ(3u, m_recorder.Count(NOTIFY_REDRAW));
 }
 
 TEST_F(VideoWindow, BarShowsOnlyAfterStartProgressAndWhileTheCursorIsInTheLowerHalf) {

@@ -82,12 +82,7 @@ int RunHost(const testsupport::TempDir& dir, const std::string& script, const st
 
 class HostRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QUILLET_REGISTRY_ROOT", m_dir.File("registry").c_str(), 1);
-        testsupport::ChildProcess regsvr(
-            {QUILLET_BINARY_DIR "/bin/regsvr", "/s", QUILLET_BINARY_DIR "/lib/libquillet.so"});
-        ASSERT_EQ(0, regsvr.Wait());
-    }
+    void SetUp() override { ASSERT_EQ(0, testsupport::RegisterBuiltControl(m_dir.File("registry"))); }
     void TearDown() override { unsetenv("QUILLET_REGISTRY_ROOT"); }
     testsupport::TempDir m_dir;
 };
@@ -132,6 +127,27 @@ TEST_F(HostRunTest, TwoViewsPlayTwoClipsEachInItsTileWithItsOwnEventsAndInput) {
     IViewWall::Destroy(wall);
 }
 
+// When the first picture is shown the view turns to playing; the window must
+// go on showing that picture, not the erase colour, until the next one. One
+// picture a second leaves a second in which a flash would show.
+TEST_F(HostRunTest, TheFirstPictureStaysWhenTheViewTurnsToPlaying) {
+    const std::string slow = CachedClip("host-red-1fps.mp4", "-loglevel error -f lavfi -i color=c=red:size=320x180:rate=1"
+                                                             " -t 6 -c:v libx264 -pix_fmt yuv420p -g 1");
+    ASSERT_FALSE(slow.empty());
+    RecordingSink sink;
+    ViewWallOptions options;
+    options.width = 320;
+    options.height = 180;
+    IViewWall* wall = IViewWall::Create(options, &sink);
+    ASSERT_NE(wall, nullptr);
+    sink.runner.Attach(wall);
+    RunScript(sink, "1 PushParameter url " + slow + "\n1 PlayVod\nwait 1 event 1 20s\nsleep 300\n");
+    const COLORREF centre = TileCentre(*wall, 1);
+    EXPECT_GT(GetRValue(centre), 200);
+    EXPECT_LT(GetGValue(centre), 60) << "not white";
+    IViewWall::Destroy(wall);
+}
+
 struct ProgramRun {
     int status;
     std::string out, err;
@@ -164,9 +180,13 @@ TEST_F(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
         {"--grid 2x1", "3 PlayVod\n", 1, "line 1: no view 3 (the wall has 2)"},
         {"", "\n1 Bogus\n", 1, "line 2: unknown method Bogus"},
         {"", "1 PushParameter url\n", 1, "line 1: PushParameter does not take 1 argument(s)"},
-        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 2, "line 2: no event 1 from view 1 within 200 ms"},
-        {"--grid 3", "quit\n", 1, "bad --grid value '3'"},
-        {"--frobnicate", "quit\n", 1, "unknown option --frobnicate"},
+        {"", "1 GetVersion\nwait 1 event 1 200ms\n1 GetVersion\n", 4, "line 2: no event 1 from view 1 within 200 ms"},
+        {"--grid 3", "quit\n", 2, "bad --grid value '3'"},
+        {"--frobnicate", "quit\n", 2, "unknown option --frobnicate"},
+        // The views are asked before anything runs: the type library knows
+        // no such method, a pixel lies off the screen.
+        {"--size 320x200", "1 GetVersion\npixel 320 10\n", 1, "line 2: 320 10 lies outside the 320x200 screen"},
+        {"-", "1 GetVersion\nclick -1 5\n", 1, "line 2: -1 5 lies outside the 480x270 screen"},
         // Standard input is parsed line by line as it comes.
         {"-", "1 GetVersion\nsleep soon\n", 1, "line 2: usage: sleep"},
     };
@@ -176,8 +196,14 @@ TEST_F(HostRunTest, TheProgramReportsBadLinesFailedCommandsAndTimeouts) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
+    // A file's lines are checked against the control's type library before
+    // the first one runs.
+    const ProgramRun unknown = RunHost("", "1 GetVersion\n1 Bogus\n");
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "quillet-host: line 2: unknown method Bogus\n");
+    EXPECT_EQ(unknown.out, "") << "nothing ran";
     // A script that runs to its end (or quits) exits 0 and prints the results.
-    const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 Bogus\n");
+    const ProgramRun ok = RunHost("--grid 2x2", "4 GetVersion\nquit\n1 GetVersion\n");
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_NE(ok.out.find("4 GetVersion S_OK 1.0.10.20200908\n"), std::string::npos) << ok.out;
     const ProgramRun piped = RunHost("-", "1 GetVersion\nsleep 50\n1 VideoWidth");
@@ -274,7 +300,7 @@ TEST_F(HostRunTest, ABadLineAndAMissedWaitEndTheRunWithTheirCodes) {
     std::string output;
     EXPECT_EQ(1, RunHost(m_dir, "1 GetVersion\n\nplay\n", {}, output));
     EXPECT_NE(std::string::npos, output.find("line 3: unknown command play")) << output;
-    EXPECT_EQ(2, RunHost(m_dir, "wait 1 event 1 200ms\n", {}, output));
+    EXPECT_EQ(4, RunHost(m_dir, "wait 1 event 1 200ms\n", {}, output));
     EXPECT_NE(std::string::npos, output.find("line 1: no event 1 from view 1 within 200 ms")) << output;
     EXPECT_EQ(1, RunHost(m_dir, "1 NoSuchMethod\n", {}, output));
 
@@ -282,6 +308,8 @@ TEST_F(HostRunTest, ABadLineAndAMissedWaitEndTheRunWithTheirCodes) {
     setenv("QUILLET_REGISTRY_ROOT", m_dir.File("empty").c_str(), 1);
     EXPECT_EQ(3, RunHost(m_dir, "quit\n", {}, output));
     EXPECT_NE(std::string::npos, output.find("is the module registered")) << output;
+    EXPECT_NE(std::string::npos, output.find("the machine registry " + m_dir.File("empty") + "/machine.hive"))
+        << output;
 }
 
 }  // namespace

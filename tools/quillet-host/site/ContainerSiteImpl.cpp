@@ -1,8 +1,27 @@
 #include "ContainerSiteImpl.h"
 
+#include <atlbase.h>
+
 void ContainerSiteImpl::SetPlace(HWND parent, const RECT& rect) {
     m_parent = parent;
     m_rect = rect;
+}
+
+HRESULT ContainerSiteImpl::ActivateControl(IUnknown* control, HWND parent, const RECT& rect) {
+    SetPlace(parent, rect);
+    CComPtr<IOleObject> object;
+    RECT position = rect;
+    HRESULT hr = control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr)) hr = object->SetClientSite(this);
+    if (SUCCEEDED(hr)) hr = object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, parent, &position);
+    return hr;
+}
+
+void ContainerSiteImpl::CloseControl(IUnknown* control) {
+    CComPtr<IOleObject> object;
+    if (FAILED(control->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) return;
+    object->Close(OLECLOSE_NOSAVE);
+    object->SetClientSite(nullptr);
 }
 
 HRESULT STDMETHODCALLTYPE ContainerSiteImpl::QueryInterface(REFIID riid, void** object) {

@@ -21,6 +21,13 @@ public:
     // coordinates), reported through GetWindow and GetWindowContext.
     void SetPlace(HWND parent, const RECT& rect);
 
+    // Places this site (SetPlace), makes it the client site of `control` and
+    // activates the control in place there.
+    HRESULT ActivateControl(IUnknown* control, HWND parent, const RECT& rect);
+    // Closes `control` (its window goes, any run ends) and takes its client
+    // site from it.
+    static void CloseControl(IUnknown* control);
+
     // References the control holds now.
     ULONG References() const { return m_references; }
     // In-place activations and deactivations so far.

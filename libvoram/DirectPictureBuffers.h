@@ -1,0 +1,39 @@
+#pragma once
+// Picture buffers that libavcodec decodes into directly (its get_buffer2),
+// laid out as PackedI420, so a picture goes to the callback without a copy.
+// Where the codec needs more than the packed layout gives -- rows or columns
+// beyond the picture (coded size above the shown size), strides the codec's
+// alignment does not allow, another pixel format, an odd size -- the codec's
+// own buffers are used and the picture is copied into the packed layout.
+//
+// Threads: handed only to the picture allocator of a single-threaded codec
+// context (PictureSizeGuard), so GetBuffer runs on the decode thread like
+// everything else here. Ownership: the
+// decoder owns this object as a plain member; the pool lives on, inside
+// FFmpeg, until the last picture drawn from it is released.
+#include <cstddef>
+#include <memory>
+
+struct AVBufferPool;
+struct AVCodecContext;
+struct AVFrame;
+
+class DirectPictureBuffers {
+public:
+    // A codec context's get_buffer2 for pictures within the size bound.
+    int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+    // True when the frame lies in one of these buffers, as PackedI420.
+    static bool IsPacked(const AVFrame* frame);
+
+private:
+    struct PoolFree {
+        void operator()(AVBufferPool* pool) const;
+    };
+
+    static bool Fits(const AVCodecContext* context, const AVFrame* frame);
+    // 0 or a negative FFmpeg error.
+    int Attach(AVFrame* frame);
+
+    std::unique_ptr<AVBufferPool, PoolFree> m_pool;
+    size_t m_poolBufferSize = 0;
+};

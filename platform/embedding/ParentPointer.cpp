@@ -1,0 +1,66 @@
+#include "ParentPointer.h"
+
+#include "Desktop.h"
+#include "NativeEmbedding.h"
+
+namespace embedding {
+
+namespace {
+// The next press is taken as the second of a double click whatever the time
+// since the first (the host's toolkit has decided that already); place,
+// window and class still count.
+void AllowDoubleClick() {
+    win32::Desktop& desktop = win32::Desktop::Instance();
+    auto lock = desktop.Lock();
+    win32::InputState& input = desktop.InputLocked();
+    if (input.lastClickWindow) input.lastClickTick = GetTickCount64();
+}
+}  // namespace
+
+bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::enMouseButton button) {
+    RECT r{};
+    if (!GetWindowRect(parent, &r)) return false;
+    switch (kind) {
+    case NATIVE_POINTER_MOVE:
+        HeadlessDesktop::MouseMove(r.left + x, r.top + y);
+        return true;
+    case NATIVE_POINTER_DOWN:
+        HeadlessDesktop::MouseMove(r.left + x, r.top + y);
+        HeadlessDesktop::MouseDown(button);
+        return true;
+    case NATIVE_POINTER_UP:
+        HeadlessDesktop::MouseMove(r.left + x, r.top + y);
+        HeadlessDesktop::MouseUp(button);
+        return true;
+    case NATIVE_POINTER_DOUBLE:
+        HeadlessDesktop::MouseMove(r.left + x, r.top + y);
+        AllowDoubleClick();
+        HeadlessDesktop::MouseDown(button);
+        return true;
+    case NATIVE_POINTER_LEAVE:
+        // Just outside the parent's corner, where no window of any region lies.
+        HeadlessDesktop::MouseMove(r.left - 1, r.top - 1);
+        return true;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+}
+
+bool MouseButtonOf(unsigned xButton, HeadlessDesktop::enMouseButton& button) {
+    switch (xButton) {
+    case 1:
+        button = HeadlessDesktop::enMouseButtonLeft;
+        return true;
+    case 2:
+        button = HeadlessDesktop::enMouseButtonMiddle;
+        return true;
+    case 3:
+        button = HeadlessDesktop::enMouseButtonRight;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace embedding

@@ -1,0 +1,49 @@
+#pragma once
+// An Xvfb screen for the embedding tests and a host's own connection to it,
+// as a toolkit has: the host's windows, pixels read back from the server
+// (XGetImage of the root window) and pointer input sent through XTest, as a
+// person's pointer would arrive. DISPLAY names the screen while it lives.
+//
+// Threads: the test's thread only.
+//
+// Include it after GoogleTest: Xlib's macros (None, Bool) break its templates.
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+#include "XvfbServer.h"
+
+namespace testsupport {
+
+class X11TestScreen {
+public:
+    X11TestScreen() = default;
+    ~X11TestScreen();
+    X11TestScreen(const X11TestScreen&) = delete;
+    X11TestScreen& operator=(const X11TestScreen&) = delete;
+
+    // False with `why` when the server cannot start or be reached; options
+    // as for XvfbServer::Start.
+    bool Start(std::string& why, const std::string& screen = "640x480x24",
+               const std::vector<std::string>& options = {});
+    Display* Host() const { return m_host; }
+
+    // A mapped top-level window of the host at (x, y), the server's own
+    // green background until something draws there.
+    Window CreateWindow(int x, int y, int width, int height);
+    void DestroyWindow(Window window);
+    void ResizeWindow(Window window, int width, int height);
+
+    // The colour the server shows at (x, y) of the screen, 0xRRGGBB.
+    unsigned long Pixel(int x, int y);
+    void MoveTo(int x, int y);
+    // Left-button press and release at (x, y).
+    void Click(int x, int y);
+
+private:
+    XvfbServer m_server;
+    Display* m_host = nullptr;
+};
+
+}  // namespace testsupport
