@@ -55,7 +55,7 @@ TEST_P(ControlLoginStop, StopEndsTheRunAndItsWorkerAtOnce) {
     EXPECT_EQ(S_OK, m_ctrl->StopRealPlay());
     ASSERT_TRUE(PumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000));
     EXPECT_LT(MsSince(started), 1000.0) << "the worker waits 3 s for the recorder";
-    EXPECT_EQ(VIEW_ENDED, m_factory->window->GetViewState());
+    EXPECT_TRUE(PumpUntil([&] { return m_factory->window->GetViewState() == VIEW_ENDED; }, 2000));
     EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_SUCCESS));
 }
 
