@@ -47,6 +47,14 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::en
     }
 }
 
+bool RouteParentWheel(HWND parent, unsigned xButton, int x, int y) {
+    RECT r{};
+    if ((xButton != 4 && xButton != 5) || !GetWindowRect(parent, &r)) return false;
+    HeadlessDesktop::MouseMove(r.left + x, r.top + y);
+    HeadlessDesktop::MouseWheel(xButton == 4 ? WHEEL_DELTA : -WHEEL_DELTA);
+    return true;
+}
+
 bool MouseButtonOf(unsigned xButton, HeadlessDesktop::enMouseButton& button) {
     switch (xButton) {
     case 1:

@@ -15,4 +15,8 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y,
 // wheel's steps and further buttons.
 bool MouseButtonOf(unsigned xButton, HeadlessDesktop::enMouseButton& button);
 
+// An X wheel step (button 4 away from the user, 5 towards) at (x, y) as one
+// notch of WM_MOUSEWHEEL; false for any other button.
+bool RouteParentWheel(HWND parent, unsigned xButton, int x, int y);
+
 }  // namespace embedding

@@ -126,6 +126,8 @@ void X11Parent::OnX11Event(const XEvent& event) {
     case ButtonPress:
         if (MouseButtonOf(event.xbutton.button, button))
             RouteParentPointer(m_hwnd, NATIVE_POINTER_DOWN, event.xbutton.x, event.xbutton.y, button);
+        else
+            RouteParentWheel(m_hwnd, event.xbutton.button, event.xbutton.x, event.xbutton.y);
         break;
     case ButtonRelease:
         if (MouseButtonOf(event.xbutton.button, button))

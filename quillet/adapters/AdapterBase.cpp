@@ -7,6 +7,7 @@
 #include "DeviceParameterCheck.h"
 #include "MediaFormat.h"
 #include "ParamLocalTime.h"
+#include "PictureFile.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
@@ -143,6 +144,10 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
     if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) m_runState.CountFrame();
+    {
+        std::lock_guard<std::mutex> lock(m_tapLock);
+        if (m_recordTap) m_recordTap->WritePacket(data, size, timestamp, codecFmt);
+    }
     return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
@@ -290,6 +295,21 @@ int AdapterBase::ClearShapes() {
 }
 
 int AdapterBase::Redraw() { return m_render.Redraw(); }
+
+void AdapterBase::SetView(int aspectMode, const RECT& zoom) { m_render.SetView(aspectMode, zoom); }
+
+void AdapterBase::DropDrawingLine() { m_render.DropDrawingLine(); }
+
+void AdapterBase::SetRecordTap(IStreamRecord* record) {
+    std::lock_guard<std::mutex> lock(m_tapLock);
+    m_recordTap = record;
+}
+
+enCaptureResult AdapterBase::CapturePicture(const std::string& path) {
+    RgbPicture picture;
+    if (m_render.CapturePicture(picture) != 0) return CaptureNoPicture;
+    return WritePictureFile(path, picture);
+}
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     DecodeFrame(data, size, timestamp, frameType, codecFmt);

@@ -70,6 +70,10 @@ public:
     int ClearShapes() override;
     // Presents the last picture again at the window's current size.
     int Redraw() override;
+    enCaptureResult CapturePicture(const std::string& path) override;
+    void SetRecordTap(IStreamRecord* record) override;
+    void SetView(int aspectMode, const RECT& zoom) override;
+    void DropDrawingLine() override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost
@@ -197,6 +201,10 @@ private:
     bool m_firstPictureSeen = false;
     uint64_t m_firstTime = 0;
     uint64_t m_lastReportedTime = 0;
+    // The recording every frame of DecodeFrame also goes to; m_tapLock is
+    // held while a frame is handed over and while the tap changes.
+    std::mutex m_tapLock;
+    IStreamRecord* m_recordTap = nullptr;
     // Last, so it goes (joining its thread) before the members it reads.
     SilenceWatch m_silenceWatch;
 };

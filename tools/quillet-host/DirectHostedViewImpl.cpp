@@ -1,6 +1,7 @@
 // IHostedView over the control's C++ class: the methods of its dispatch
 // interface in a table by name, each converting the text arguments to the
 // method's parameters (BSTRs) and its output back to text.
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -29,6 +30,9 @@ struct MethodEntry {
 };
 
 HRESULT NoArgs(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)()) { return (ctrl.*method)(); }
+
+// A whole number argument; anything else is 0 (refused by the method's range).
+LONG LongArg(const std::string& text) { return static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10)); }
 
 HRESULT LongOut(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)(LONG*), std::string* result) {
     LONG value = 0;
@@ -70,6 +74,12 @@ const std::map<std::string, MethodEntry>& MethodTable() {
               SysFreeString(version);
               return hr;
           }}},
+        {"CapturePicture", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.CapturePicture(BstrArg(a[0])); }}},
+        {"StartRecord", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.StartRecord(BstrArg(a[0])); }}},
+        {"StopRecord", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StopRecord); }}},
+        {"SetZoomMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetZoomMode(LongArg(a[0])); }}},
+        {"ResetZoom", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ResetZoom); }}},
+        {"SetAspectMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetAspectMode(LongArg(a[0])); }}},
     };
     return table;
 }

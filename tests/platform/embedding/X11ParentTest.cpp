@@ -103,6 +103,16 @@ TEST_F(X11ParentTest, PointerInputThroughTheServerArrivesAsButtonMessages) {
     }
     EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 
+    // The right button, and the wheel's steps away and towards (one notch each).
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 3);
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 4);
+    s_screen->Click(40 + 20 + 70, 30 + 10 + 60, 5);
+    ASSERT_TRUE(DispatchUntil([&] { return MessagesOf(child, {WM_MOUSEWHEEL}).size() == 2; }));
+    ASSERT_EQ(1u, MessagesOf(child, {WM_RBUTTONUP}).size());
+    EXPECT_EQ(70, MessagesOf(child, {WM_RBUTTONUP})[0].x);
+    EXPECT_EQ(WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[0].x);
+    EXPECT_EQ(-WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[1].x);
+
     // Leaving the host's window takes the cursor off the child.
     s_screen->MoveTo(600, 450);
     RECT childRect{};

@@ -1,6 +1,7 @@
 // The registry over hive files: keys and values, the merged classes view,
 // deletion rules, texts that need escaping, processes changing the registry
-// at the same time, writers killed mid-write and hive files that are damaged.
+// at the same time, writers killed mid-write, hive files that are damaged,
+// and the machine's hive shared while the user's stays private.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

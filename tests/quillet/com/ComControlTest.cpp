@@ -370,8 +370,22 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    ASSERT_EQ(16, attr->cFuncs);
+    // The operator methods come after the first 16, whose dispids and vtable
+    // slots stay as they were: a host built against the older library keeps
+    // working.
+    const char16_t* added[] = {u"CapturePicture", u"StartRecord", u"StopRecord",
+                               u"SetZoomMode",    u"ResetZoom",   u"SetAspectMode"};
+    const UINT kAdded = sizeof(added) / sizeof(added[0]);
+    ASSERT_EQ(static_cast<WORD>(16 + kAdded), attr->cFuncs);
     info->ReleaseTypeAttr(attr);
+    for (UINT i = 0; i < kAdded; ++i) {
+        FUNCDESC* func = nullptr;
+        ASSERT_EQ(S_OK, info->GetFuncDesc(16 + i, &func));
+        EXPECT_EQ(static_cast<MEMBERID>(17 + i), func->memid);
+        EXPECT_EQ(static_cast<SHORT>((7 + 16 + i) * sizeof(void*)), func->oVft);
+        EXPECT_EQ(static_cast<DISPID>(17 + i), DispidOf(ctrl, added[i]));
+        info->ReleaseFuncDesc(func);
+    }
     for (UINT i = 0; i < 16; ++i) {
         FUNCDESC* func = nullptr;
         ASSERT_EQ(S_OK, info->GetFuncDesc(i, &func));

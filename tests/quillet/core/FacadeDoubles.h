@@ -190,6 +190,10 @@ public:
         return 0;
     }
     int ReleaseSource() override { return 0; }
+    enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
+    void SetRecordTap(IStreamRecord*) override {}
+    void SetView(int, const RECT&) override {}
+    void DropDrawingLine() override {}
 
 private:
     int Start(const char* name, HWND wnd) {
@@ -291,6 +295,8 @@ public:
         m_rec->calls.push_back("ClearShapePoints");
         m_rec->shapePoints.clear();
     }
+    bool SetZoomMode(bool) override { return false; }
+    void GetZoomDrag(POINT& anchor, POINT& corner) const override { anchor = corner = POINT{0, 0}; }
 
 private:
     std::shared_ptr<WindowRecord> m_rec;
