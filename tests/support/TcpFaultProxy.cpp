@@ -80,6 +80,10 @@ void TcpFaultProxy::Carry(int client, int server) {
     int64_t sentInWindow = 0;
     int windowBps = 0;
     while (!m_stop.load() && m_generation.load() == generation) {
+        if (m_frozen.load()) {  // nothing moves either way; the sockets' buffers fill
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            continue;
+        }
         pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         if (::poll(p, 2, kPollMs) <= 0) continue;
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {

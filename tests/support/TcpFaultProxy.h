@@ -25,6 +25,9 @@ public:
     void SetGarbage(bool on) { m_garbage = on; }
     // Limits the server's direction to this many bits per second; 0 lifts it.
     void SetRateLimit(int bitsPerSecond) { m_bitsPerSecond = bitsPerSecond; }
+    // Holds every byte in both directions while on, as a frozen link or
+    // server would; connections stay open.
+    void SetFrozen(bool on) { m_frozen = on; }
 
 private:
     void AcceptLoop();
@@ -36,6 +39,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_generation{0};
     std::atomic<bool> m_garbage{false};
+    std::atomic<bool> m_frozen{false};
     std::atomic<int> m_bitsPerSecond{0};
     std::thread m_acceptThread;
     std::mutex m_lock;  // guards m_connections

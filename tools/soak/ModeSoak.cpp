@@ -15,16 +15,6 @@ namespace {
 
 constexpr double kMaxSlopeKb = 16;
 
-HWND CreateHostWindow() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"QuilletSoakHost";
-    RegisterClassExW(&wc);
-    return CreateWindowExW(0, u"QuilletSoakHost", u"soak", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
-                           nullptr, nullptr);
-}
-
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -53,7 +43,27 @@ bool Report(const SoakResult& r, int64_t maxStopUs) {
 
 }  // namespace
 
-int SoakOneMode(const std::string& name, const std::string& folder, int cycles, double minutes, int64_t maxStopUs) {
+HWND CreateSoakHostWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"QuilletSoakHost";
+    RegisterClassExW(&wc);
+    return CreateWindowExW(0, u"QuilletSoakHost", u"soak", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+void PushSoakParameters(CQuilletCtrl& ctrl, const std::map<std::string, std::string>& params) {
+    for (const auto& param : params) {
+        BSTR key = SysAllocString(std::u16string(param.first.begin(), param.first.end()).c_str());
+        BSTR value = SysAllocString(std::u16string(param.second.begin(), param.second.end()).c_str());
+        ctrl.PushParameter(key, value);
+        SysFreeString(key);
+        SysFreeString(value);
+    }
+}
+
+void TuneAllocatorForSoak() {
     // glibc keeps what a run frees resident: threads that allocate at the
     // same time get arenas of their own (up to eight per core), and once the
     // first large block has been freed it serves later large blocks (a run's
@@ -67,6 +77,10 @@ int SoakOneMode(const std::string& name, const std::string& folder, int cycles, 
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
+int SoakOneMode(const std::string& name, const std::string& folder, int cycles, double minutes, int64_t maxStopUs) {
+    TuneAllocatorForSoak();
     std::unique_ptr<SoakSource> mode = SoakSource::Create(name, folder);
     if (!mode) {
         std::fprintf(stderr, "quillet_soak: no mode '%s'\n", name.c_str());
@@ -78,19 +92,13 @@ int SoakOneMode(const std::string& name, const std::string& folder, int cycles, 
         return 1;
     }
     HeadlessDesktop::SetScreenSize(640, 360);
-    HWND host = CreateHostWindow();
+    HWND host = CreateSoakHostWindow();
     CQuilletCtrl ctrl(IControlFactory::CreateDefault());
     if (!host || !ctrl.CreateControlWindow(host, RECT{0, 0, 640, 360})) {
         std::fprintf(stderr, "quillet_soak: cannot create the windows\n");
         return 1;
     }
-    for (const auto& param : mode->Parameters()) {
-        BSTR key = SysAllocString(std::u16string(param.first.begin(), param.first.end()).c_str());
-        BSTR value = SysAllocString(std::u16string(param.second.begin(), param.second.end()).c_str());
-        ctrl.PushParameter(key, value);
-        SysFreeString(key);
-        SysFreeString(value);
-    }
+    PushSoakParameters(ctrl, mode->Parameters());
     bool ok = false;
     {
         SoakRun run(ctrl, *mode, 1);

@@ -11,7 +11,15 @@
 // 100 ms or more (the test suite's smoke run loosens that one for a loaded
 // machine). Each mode's output, with its memory every 100 cycles, goes to
 // DIR/NAME.log.
+//
+// --chaos runs the live modes (rtsp, rtmp, hik-live, dahua-live) side by side
+// for the minutes instead, each through a fault proxy that injects random
+// faults while the host stops, starts, pauses and pushes shapes at random,
+// and prints a table (see ChaosRun.h for the goals). --seed N repeats a run
+// (each mode's seed is N plus its place in the list); --smoke reports the
+// host-call time and the flat counts without making them goals.
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "ChaosMode.h"
 #include "ModeSoak.h"
 #include "SoakSource.h"
 #include "TestSupport.h"
@@ -33,10 +42,15 @@ struct Options {
     int64_t stopGoalMs = 100;
     std::string mode;
     std::string logs = "soak-logs";
+    bool chaos = false;
+    bool smoke = false;
+    unsigned seed = 0;
+    bool seedGiven = false;
 };
 
 const ToolUsage kUsage("quillet_soak",
-                       "usage: quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--logs DIR] [--mode NAME]\n");
+                       "usage: quillet_soak [--minutes N] [--cycles N] [--stop-goal-ms N] [--logs DIR] [--mode NAME]\n"
+                       "       quillet_soak --chaos [--minutes N] [--seed N] [--smoke] [--logs DIR] [--mode NAME]\n");
 
 // A whole number or a decimal of at least 0; false for anything else.
 bool ParseNumber(const char* text, double* value) {
@@ -54,8 +68,12 @@ int ParseOptions(int argc, char** argv, Options* o) {
         if (ToolUsage::IsHelp(argv[i])) {
             return kUsage.Help();
         }
+        if (option == "--chaos" || option == "--smoke") {
+            (option == "--chaos" ? o->chaos : o->smoke) = true;
+            continue;
+        }
         if (option != "--cycles" && option != "--minutes" && option != "--stop-goal-ms" && option != "--mode" &&
-            option != "--logs") {
+            option != "--logs" && option != "--seed") {
             return kUsage.Fault("unknown option " + option);
         }
         if (i + 1 == argc) {
@@ -63,7 +81,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
         }
         const char* value = argv[++i];
         double number = 0;
-        const bool numeric = option == "--cycles" || option == "--minutes" || option == "--stop-goal-ms";
+        const bool numeric =
+            option == "--cycles" || option == "--minutes" || option == "--stop-goal-ms" || option == "--seed";
         if (numeric && !ParseNumber(value, &number)) {
             return kUsage.Fault("bad " + option + " value '" + value + "'");
         }
@@ -72,18 +91,22 @@ int ParseOptions(int argc, char** argv, Options* o) {
         if (option == "--stop-goal-ms") o->stopGoalMs = static_cast<int64_t>(number);
         if (option == "--mode") o->mode = value;
         if (option == "--logs") o->logs = value;
+        if (option == "--seed") {
+            o->seed = static_cast<unsigned>(number);
+            o->seedGiven = true;
+        }
     }
     return kRun;
 }
 
-// The result line a mode's process printed ("soak NAME ..."), or a line
-// saying it printed none.
-std::string ResultLine(const std::string& logFile, const std::string& mode) {
+// The result line a mode's process printed ("soak NAME ..." or, for the
+// chaos soak, "chaos NAME ..."), or a line saying it printed none.
+std::string ResultLine(const std::string& logFile, const std::string& kind, const std::string& mode) {
     std::ifstream in(logFile);
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("soak " + mode + " ", 0) == 0) return line;
-    return "soak " + mode + " ended without a result (see " + logFile + "): GOAL MISSED";
+        if (line.rfind(kind + " " + mode + " ", 0) == 0) return line;
+    return kind + " " + mode + " ended without a result (see " + logFile + "): GOAL MISSED";
 }
 
 // glibc keeps the stacks of ended threads for reuse (up to 40 MB), and what
@@ -97,23 +120,36 @@ void SwitchOffTheStackCache() {
     setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
 }
 
+// DIR/NAME.log, or DIR/chaos-NAME.log for the chaos soak.
+std::string LogFile(const Options& o, const std::string& mode) {
+    return o.logs + "/" + (o.chaos ? "chaos-" : "") + mode + ".log";
+}
+
 // Starts one process per mode, waits for all of them and prints their lines.
 int SoakEveryMode(const char* self, const Options& o) {
     std::filesystem::create_directories(o.logs);
     SwitchOffTheStackCache();
+    const std::vector<std::string>& modes = o.chaos ? SoakSource::LiveModes() : SoakSource::LandedModes();
+    const std::string kind = o.chaos ? "chaos" : "soak";
     std::vector<std::unique_ptr<testsupport::ChildProcess>> children;
-    for (const std::string& mode : SoakSource::LandedModes()) {
-        std::filesystem::remove(o.logs + "/" + mode + ".log");  // the result is read from a fresh log
-        children.push_back(std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{self, "--mode", mode, "--cycles", std::to_string(o.cycles), "--minutes",
-                                     std::to_string(o.minutes), "--stop-goal-ms", std::to_string(o.stopGoalMs)},
-            o.logs + "/" + mode + ".log"));
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const std::string log = LogFile(o, modes[i]);
+        std::filesystem::remove(log);  // the result is read from a fresh log
+        std::vector<std::string> args{self, "--mode", modes[i], "--minutes", std::to_string(o.minutes)};
+        if (o.chaos) {
+            args.insert(args.end(), {"--chaos", "--seed", std::to_string(o.seed + i)});
+            if (o.smoke) args.push_back("--smoke");
+        } else {
+            args.insert(args.end(),
+                        {"--cycles", std::to_string(o.cycles), "--stop-goal-ms", std::to_string(o.stopGoalMs)});
+        }
+        children.push_back(std::make_unique<testsupport::ChildProcess>(args, log));
     }
+    if (o.chaos) std::printf("chaos seed %u (repeat with --seed %u)\n%s\n", o.seed, o.seed, ChaosTableHeading());
     bool allOk = true;
     for (size_t i = 0; i < children.size(); ++i) {
-        const std::string& mode = SoakSource::LandedModes()[i];
         allOk = children[i]->Wait() == 0 && allOk;
-        std::printf("%s\n", ResultLine(o.logs + "/" + mode + ".log", mode).c_str());
+        std::printf("%s\n", ResultLine(LogFile(o, modes[i]), kind, modes[i]).c_str());
         std::fflush(stdout);
     }
     return allOk ? 0 : 1;
@@ -124,7 +160,10 @@ int SoakEveryMode(const char* self, const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (const int exitCode = ParseOptions(argc, argv, &o); exitCode != kRun) return exitCode;
+    if (!o.seedGiven)
+        o.seed = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count() % 100000);
     if (o.mode.empty()) return SoakEveryMode(std::filesystem::read_symlink("/proc/self/exe").c_str(), o);
     testsupport::TempDir folder;
+    if (o.chaos) return ChaosOneMode(o.mode, folder.Path(), o.minutes, o.seed, o.smoke);
     return SoakOneMode(o.mode, folder.Path(), o.cycles, o.minutes, o.stopGoalMs * 1000);
 }

@@ -33,6 +33,7 @@ public:
     bool Prepare() override { return m_server.WaitReady(); }
     std::map<std::string, std::string> Parameters() const override { return {{"url", m_server.Url()}}; }
     int SeekableMs() const override { return 0; }
+    int ServerPort() const override { return m_server.Port(); }
 
 private:
     testsupport::RtspTestServer m_server;
@@ -57,6 +58,11 @@ public:
     }
     std::map<std::string, std::string> Parameters() const override { return {{"url", m_server.Url("cam")}}; }
     int SeekableMs() const override { return 0; }
+    int ServerPort() const override {
+        const std::string url = m_server.Url("cam");
+        const size_t colon = url.find(':', url.find("//"));
+        return std::stoi(url.substr(colon + 1));
+    }
 
 private:
     static const std::string& MakeFolder(const std::string& folder) {
@@ -99,6 +105,7 @@ public:
     bool DevicePlayback() const override { return m_playback; }
     bool DeviceLive() const override { return !m_playback; }
     int SeekableMs() const override { return m_playback ? 60000 : 0; }
+    int ServerPort() const override { return m_simulator.port; }
 
 private:
     std::string m_folder;
@@ -113,6 +120,11 @@ private:
 const std::vector<std::string>& SoakSource::LandedModes() {
     static const std::vector<std::string> names{"file",         "rtsp",       "rtmp",          "hik-live",
                                                 "hik-playback", "dahua-live", "dahua-playback"};
+    return names;
+}
+
+const std::vector<std::string>& SoakSource::LiveModes() {
+    static const std::vector<std::string> names{"rtsp", "rtmp", "hik-live", "dahua-live"};
     return names;
 }
 

@@ -23,9 +23,14 @@ public:
     virtual bool DeviceLive() const { return false; }
     // The length of a run that can be paused and sought, in ms; 0 for live.
     virtual int SeekableMs() const = 0;
+    // The loopback TCP port a live source is reached on (the chaos soak puts
+    // its fault proxy in front of it); 0 for a file.
+    virtual int ServerPort() const { return 0; }
 
     // The names of the modes that have landed.
     static const std::vector<std::string>& LandedModes();
+    // The live modes among them, which the chaos soak runs.
+    static const std::vector<std::string>& LiveModes();
     // The mode of that name, keeping its servers' files in folder; null for
     // an unknown name.
     static std::unique_ptr<SoakSource> Create(const std::string& name, const std::string& folder);

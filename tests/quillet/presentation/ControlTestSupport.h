@@ -12,6 +12,7 @@
 #include "CQuilletCtrl.h"
 #include "HeadlessDesktop.h"
 #include "QuilletWnd.h"
+#include "WatchingFactory.h"
 
 namespace controltest {
 
@@ -44,22 +45,7 @@ public:
     std::vector<std::pair<LONG, std::string>> events;
 };
 
-// The default factory's adapters, and the real video window kept in reach.
-class WatchingFactory : public IControlFactory {
-public:
-    std::unique_ptr<IAdapter> CreateAdapter(enAdapterKind kind, Parameter* params, HWND notifyWnd) override {
-        return m_default->CreateAdapter(kind, params, notifyWnd);
-    }
-    std::unique_ptr<IVideoWindow> CreateVideoWindow() override {
-        auto wnd = std::make_unique<QuilletWnd>();
-        window = wnd.get();
-        return wnd;
-    }
-    QuilletWnd* window = nullptr;  // owned by the control
-
-private:
-    std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
-};
+using testsupport::WatchingFactory;
 
 // The control with the real adapters and a watched video window, its own
 // window a child of host covering width x height, its events going to sink;
