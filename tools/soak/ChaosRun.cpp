@@ -84,6 +84,7 @@ void ChaosRun::Start(int64_t nowMs) {
     m_started = true;
     m_paused = false;
     m_lostSinceExpected = false;
+    m_playedSinceStart = false;
     m_expectFromMs = -1;
     // Started into a fault, the view is due to play once the fault ends.
     if (!m_faults.Active()) ExpectPlaying(nowMs);
@@ -151,7 +152,13 @@ void ChaosRun::Sample(int64_t nowMs, ChaosResult& result) {
         ++result.losses;
         m_lostSinceExpected = true;
     }
-    if (m_expectFromMs >= 0 && view == VIEW_PLAYING && moved && nowMs >= m_expectFromMs) {
+    if (view == VIEW_PLAYING && moved) m_playedSinceStart = true;
+    if (m_started && !m_playedSinceStart && view == VIEW_FAILED && !m_faults.Active()) {
+        ++result.failedStarts;
+        std::printf("chaos-event %s start failed; the host presses retry\n", result.mode);
+        Call([&] { SendMessageW(m_ctrl.GetHwnd(), WM_PLAY_NOTIFY, NOTIFY_RETRY, 0); });
+        m_expectFromMs = nowMs;
+    } else if (m_expectFromMs >= 0 && view == VIEW_PLAYING && moved && nowMs >= m_expectFromMs) {
         result.recoveries += m_lostSinceExpected;
         m_lostSinceExpected = false;
         m_expectFromMs = -1;
