@@ -256,6 +256,7 @@ void RunUhd(const std::string& clip, int rounds) {
             "median %.1f ms, p99 %.1f ms; ffmpeg decode %.1f %%, decode+scale %.1f %%\n",
             round + 1, oursPercent, ours.seconds, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
             ours.latencyP99Ms, alone.Percent(), scaled.Percent());
+        std::fflush(stdout);
         oursPercents.push_back(oursPercent);
         medians.push_back(ours.latencyMedianMs);
         p99s.push_back(ours.latencyP99Ms);
