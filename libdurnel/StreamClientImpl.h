@@ -37,6 +37,9 @@ public:
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
     int WaitUntilConsumed() override;
+    int SetPlaySpeed(int step) override;
+    int SeekToTimestamp(int64_t timestamp90k) override;
+    int SetStepping(bool on) override;
 
     bool HasSource() const { return m_source != nullptr; }
 

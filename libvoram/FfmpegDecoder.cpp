@@ -85,6 +85,7 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // allows; frame threads ask for buffers from threads of their own and
     // keep libavcodec's (one copy each picture).
     if (threads == 1) m_directBuffers.InstallOn(m_AVCodecCtx.get());
+    m_AVCodecCtx->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
@@ -100,6 +101,14 @@ int FfmpegDecoder::Close() {
     m_pictureBuffer.reset();
     m_pictureSize = 0;
     return 0;
+}
+
+void FfmpegDecoder::SetKeyFramesOnly(bool on) {
+    if (on == m_keyFramesOnly) return;
+    m_keyFramesOnly = on;
+    // libavcodec reads the field per packet: the change applies from the next one.
+    if (m_AVCodecCtx) m_AVCodecCtx->skip_frame = on ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+    LogInfo("FfmpegDecoder::SetKeyFramesOnly() ", on ? "key frames only" : "every frame");
 }
 
 void FfmpegDecoder::FramesPilingUp() {
@@ -174,7 +183,7 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     result = avcodec_receive_frame(m_AVCodecCtx.get(), m_AVFrame.get());
     NoteDecodeTime(started);
     if (result == AVERROR(EAGAIN)) {
-        LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
+        if (!m_keyFramesOnly) LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
         return -1;
     }
     if (result < 0) {

@@ -113,6 +113,12 @@ int VideoDecodeImpl::FlushFrames() {
     return 0;
 }
 
+int VideoDecodeImpl::SetKeyFramesOnly(bool on) {
+    if (m_started.load() <= 0) return -1;
+    m_keyFramesOnly = on;
+    return 0;
+}
+
 void VideoDecodeImpl::WakeDrain() {
     { std::lock_guard<std::mutex> lock(m_drainLock); }
     m_drainWake.notify_all();
@@ -152,7 +158,10 @@ void VideoDecodeImpl::DecodeOneFrame() {
         WakeDrain();
         return;
     }
-    if (m_videoDecoder &&
-        m_videoDecoder->Decode(frame->Data(), frame->Size(), frame->Pts(), frame->Seq()) != 0)
+    if (!m_videoDecoder) return;
+    const bool keyFramesOnly = m_keyFramesOnly.load();
+    m_videoDecoder->SetKeyFramesOnly(keyFramesOnly);
+    // A discarded frame gives no picture, as it should.
+    if (m_videoDecoder->Decode(frame->Data(), frame->Size(), frame->Pts(), frame->Seq()) != 0 && !keyFramesOnly)
         LogError("m_videoDecoder->Decode() error. retVal != 0");
 }

@@ -34,6 +34,7 @@ public:
     const char* GetBuildTime() override;
     int DrainFrames(int timeoutMs) override;
     int FlushFrames() override;
+    int SetKeyFramesOnly(bool on) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;
@@ -64,5 +65,6 @@ private:
     // the waiter's look at the pool and the counters.
     std::mutex m_drainLock;
     std::condition_variable m_drainWake;
+    std::atomic<bool> m_keyFramesOnly{false};  // set by any thread, applied by the decode thread
     size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
 };

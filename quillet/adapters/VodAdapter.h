@@ -24,6 +24,8 @@ public:
     // 0 when "url" exists (it may be empty), -1 otherwise.
     int CheckParameters(bool playback) override;
     int ReleaseSource() override;
+    // Files and finite URLs step both ways through the stream client.
+    int StepFrame(bool back) override { return StepThroughStreamClient(back); }
 
 protected:
     // Hands the position to the stream client's read thread. 0.

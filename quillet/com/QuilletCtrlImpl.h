@@ -93,6 +93,12 @@ public:
     HRESULT STDMETHODCALLTYPE ClearShape() override;
     HRESULT STDMETHODCALLTYPE PushMultiShape(BSTR strValue) override;
     HRESULT STDMETHODCALLTYPE GetVersion(BSTR* strValue) override;
+    HRESULT STDMETHODCALLTYPE SetPlaySpeed(LONG step) override;
+    HRESULT STDMETHODCALLTYPE GetPlaySpeed(LONG* step) override;
+    HRESULT STDMETHODCALLTYPE StepFrame() override;
+    HRESULT STDMETHODCALLTYPE StepFrameBack() override;
+    HRESULT STDMETHODCALLTYPE SeekTo(LONG positionMs) override;
+    HRESULT STDMETHODCALLTYPE SeekToTime(BSTR wallClock) override;
 
     // ISupportErrorInfo: S_OK for IQuilletCtrl, S_FALSE for any other.
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;

@@ -35,6 +35,13 @@ enum ViewState {
 
 enum enPlayMode { MODE_NONE = 0, MODE_REALPLAY = 1, MODE_PLAYBACK = 2, MODE_VOD = 3 };
 
-enum enEventType { EVENT_ERROR = 0, EVENT_PREVIEW_SUCCESS = 1, EVENT_PREVIEW_EOF = 2, EVENT_SHAPE = 10 };
+enum enEventType {
+    EVENT_ERROR = 0,
+    EVENT_PREVIEW_SUCCESS = 1,
+    EVENT_PREVIEW_EOF = 2,
+    EVENT_SHAPE = 10,
+    EVENT_PLAY_SPEED = 30,       // the play speed changed; the value is the new step
+    EVENT_SEEK_TIME_ERROR = 31,  // a wall-clock seek outside the played range
+};
 
 enum DrawMode { DrawModeNone = 0, DrawModeRect = 1, DrawModeQuad = 2, DrawModePolygon = 3 };

@@ -1,6 +1,7 @@
 // IHostedView over the control's C++ class: the methods of its dispatch
 // interface in a table by name, each converting the text arguments to the
 // method's parameters (BSTRs) and its output back to text.
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -37,6 +38,9 @@ HRESULT LongOut(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)(LONG*), std:
     return hr;
 }
 
+// A long argument as the script writes it; text that is no number reads as 0.
+LONG LongArg(const std::string& text) { return static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10)); }
+
 // The control's methods by name, in the dispatch interface's order.
 const std::map<std::string, MethodEntry>& MethodTable() {
     using Args = const std::vector<std::string>&;
@@ -70,6 +74,14 @@ const std::map<std::string, MethodEntry>& MethodTable() {
               SysFreeString(version);
               return hr;
           }}},
+        {"SetPlaySpeed", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetPlaySpeed(LongArg(a[0])); }}},
+        {"GetPlaySpeed",
+         {0, [](CQuilletCtrl& c, Args, std::string* r) { return LongOut(c, &CQuilletCtrl::GetPlaySpeed, r); }}},
+        {"StepFrame", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StepFrame); }}},
+        {"StepFrameBack",
+         {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StepFrameBack); }}},
+        {"SeekTo", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekTo(LongArg(a[0])); }}},
+        {"SeekToTime", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekToTime(BstrArg(a[0])); }}},
     };
     return table;
 }

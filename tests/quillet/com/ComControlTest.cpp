@@ -370,8 +370,20 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    ASSERT_EQ(16, attr->cFuncs);
+    // The first 16 methods keep their places; later ones follow them in
+    // dispid order, in the vtable likewise.
+    ASSERT_GE(attr->cFuncs, 16);
+    const UINT count = attr->cFuncs;
     info->ReleaseTypeAttr(attr);
+    MEMBERID lastMemid = 16;
+    for (UINT i = 16; i < count; ++i) {
+        FUNCDESC* func = nullptr;
+        ASSERT_EQ(S_OK, info->GetFuncDesc(i, &func));
+        EXPECT_GT(func->memid, lastMemid) << i;
+        lastMemid = func->memid;
+        EXPECT_EQ(static_cast<SHORT>((7 + i) * sizeof(void*)), func->oVft) << "appended after the first 16";
+        info->ReleaseFuncDesc(func);
+    }
     for (UINT i = 0; i < 16; ++i) {
         FUNCDESC* func = nullptr;
         ASSERT_EQ(S_OK, info->GetFuncDesc(i, &func));

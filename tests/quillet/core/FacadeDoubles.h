@@ -190,6 +190,11 @@ public:
         return 0;
     }
     int ReleaseSource() override { return 0; }
+    int64_t DurationMs() override { return 0; }
+    int SetPlaySpeed(int) override { return -1; }
+    int GetPlaySpeed() override { return 0; }
+    int StepFrame(bool) override { return -1; }
+    int TimeToPosition(const char*, int*) override { return -1; }
 
 private:
     int Start(const char* name, HWND wnd) {
