@@ -59,6 +59,17 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
         m_dropping = true;
         return -1;
     }
+    // Key frames only: what is known not to be one is never queued (it keeps
+    // its number); the codec discards any other non-key frame itself. Back
+    // to every frame, the frames skipped are missing as references: decoding
+    // goes on from the next key frame.
+    const bool keyFramesOnly = m_keyFramesOnly.load(std::memory_order_relaxed);
+    if (m_producerKeyFramesOnly && !keyFramesOnly) m_dropping = true;
+    m_producerKeyFramesOnly = keyFramesOnly;
+    if (keyFramesOnly && frameType != FRAME_TYPE_KEY) {
+        ++m_frameSeq;
+        return 0;
+    }
     if (m_dropping) {
         if (frameType != FRAME_TYPE_KEY) {
             LogError("VideoDecodeImpl::IncomingFrame() 2 poolSize(", queued, ") drop a frame");

@@ -6,7 +6,7 @@
 // destructor; one producer thread calls IncomingFrame (which also opens the
 // decoder); the decode thread pops, decodes and calls back, and waits in the
 // pool while it is empty until a push or StopDecode wakes it; a producer's
-// drain waits on m_drainWake, which the decode thread signals. m_decoderOpened, m_dropping and m_frameSeq belong to the
+// drain waits on m_drainWake, which the decode thread signals. m_decoderOpened, m_dropping, m_producerKeyFramesOnly and m_frameSeq belong to the
 // producer; the decoder and the callback are set before the decode thread
 // starts and released after it has been joined.
 #include <atomic>
@@ -48,6 +48,7 @@ private:
     std::atomic<int> m_started{0};
     bool m_decoderOpened = false;
     bool m_dropping = false;
+    bool m_producerKeyFramesOnly = false;  // the mode the producer saw last
     uint64_t m_frameSeq = 0;
     const enDecodeUseType m_useType;
     int m_outPixfmt = 0;

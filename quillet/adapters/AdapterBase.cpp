@@ -144,6 +144,16 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
     if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) m_runState.CountFrame();
+    // Fast playback shows at most one key frame per display interval of wall
+    // time: the others would cost their decoding and never be seen. They are
+    // handed over as frames to skip, so they keep their numbers.
+    if (frameType == FRAME_TYPE_KEY && m_speedStep.load(std::memory_order_relaxed) > kKeyFramesOnlyAbove) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastFastKeyFrame < kFastPictureInterval)
+            frameType = FRAME_TYPE_OTHER;
+        else
+            m_lastFastKeyFrame = now;
+    }
     return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
@@ -231,9 +241,21 @@ int AdapterBase::StepFrame(bool) { return -1; }
 
 int AdapterBase::ApplySourceSpeed(int step) { return m_streamClient ? m_streamClient->SetPlaySpeed(step) : -1; }
 
+int AdapterBase::CommandDeviceSpeed(int step) {
+    if (!DeviceSpeedCommand(DEVICE_SPEED_NORMAL)) return -1;
+    for (int i = 0; i < (step < 0 ? -step : step); ++i)
+        if (!DeviceSpeedCommand(step > 0 ? DEVICE_SPEED_FAST : DEVICE_SPEED_SLOW)) return -1;
+    return 0;
+}
+
 int AdapterBase::SetPlaySpeed(int step) {
     if (step < kMinPlaySpeedStep || step > kMaxPlaySpeedStep || !Running() || m_duration.load() == 0) return -1;
-    if (ApplySourceSpeed(step) != 0) return -1;
+    {
+        // A device seek (on a worker) is never under way here: the control
+        // refuses the speed until it has returned.
+        std::lock_guard<std::mutex> lock(m_sourceLock);
+        if (ApplySourceSpeed(step) != 0) return -1;
+    }
     if (m_videoDecoder) m_videoDecoder->SetKeyFramesOnly(step > kKeyFramesOnlyAbove);
     m_speedStep = step;
     return 0;
@@ -340,6 +362,9 @@ int AdapterBase::RestartSourceAt(int positionMs) {
         if (Running()) PostNotify(NOTIFY_START_FAILED, 0);
         return -1;
     }
+    // The restarted playback keeps the speed.
+    if (m_speedStep.load() != 0 && ApplySourceSpeed(m_speedStep.load()) != 0)
+        LogWarning("AdapterBase::RestartSourceAt() the play speed did not reach the restarted playback");
     HoldTarget(positionMs);
     return 0;
 }

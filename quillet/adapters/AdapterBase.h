@@ -16,6 +16,7 @@
 // (m_videoDecoder) and its renderer (m_render, embedded). The parameter store
 // belongs to the control.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -162,8 +163,16 @@ protected:
     // base has no source that seeks; it only holds the target. 0 or -1.
     virtual int SeekWithinRun(int positionMs);
     // The speed reaches the source: the stream client's pacing here, the
-    // device's playback control in the device adapters. 0 or -1.
+    // device's playback control in the device adapters. Called with
+    // m_sourceLock held (also by a device seek, for the restarted
+    // playback). 0 or -1.
     virtual int ApplySourceSpeed(int step);
+    // A device playback's speed as its SDK's commands: back to normal, then
+    // one fast or slow command per step (m_sourceLock held). 0 or -1.
+    enum enDeviceSpeed { DEVICE_SPEED_NORMAL, DEVICE_SPEED_FAST, DEVICE_SPEED_SLOW };
+    int CommandDeviceSpeed(int step);
+    // The hook: one speed command of the device's SDK; false when refused (logged).
+    virtual bool DeviceSpeedCommand(enDeviceSpeed /*command*/) { return false; }
     // Steps one picture through the stream client while paused: seeks to
     // the key frame before the wanted picture, reads on unpaced and shows
     // only that picture (see the step phases). 0 or -1.
@@ -211,6 +220,8 @@ protected:
 
     // Above 4x only key frames are decoded.
     static constexpr int kKeyFramesOnlyAbove = 2;
+    // Above it, at most one key frame per display interval (25 a second) is decoded.
+    static constexpr std::chrono::milliseconds kFastPictureInterval{40};
     static constexpr int kMinPlaySpeedStep = -3;  // 1/8x
     static constexpr int kMaxPlaySpeedStep = 4;   // 16x
 
@@ -250,6 +261,8 @@ private:
     std::atomic<bool> m_stepShown{false};
     // Control's thread writes, queries read.
     std::atomic<int> m_speedStep{0};
+    // The thread that feeds the decoder: when fast playback last let a key frame through.
+    std::chrono::steady_clock::time_point m_lastFastKeyFrame;
     // Last, so it goes (joining its thread) before the members it reads.
     SilenceWatch m_silenceWatch;
 };

@@ -41,7 +41,7 @@ enum enEventType {
     EVENT_PREVIEW_EOF = 2,
     EVENT_SHAPE = 10,
     EVENT_PLAY_SPEED = 30,       // the play speed changed; the value is the new step
-    EVENT_SEEK_TIME_ERROR = 31,  // a wall-clock seek outside the played range
+    EVENT_SEEK_TIME_ERROR = 31,  // a wall-clock seek outside the played range or malformed
 };
 
 enum DrawMode { DrawModeNone = 0, DrawModeRect = 1, DrawModeQuad = 2, DrawModePolygon = 3 };

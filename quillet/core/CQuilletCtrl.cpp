@@ -18,7 +18,7 @@ const char kPreviewSuccess[] = "preview success";
 const char kPreviewEof[] = "preview eof";
 const char kStreamLost[] = "stream lost";
 const char kPlaySpeed[] = "play speed";
-const char kSeekTimeOutOfRange[] = "seek time out of range";
+const char kSeekTimeError[] = "seek time error";
 
 bool RegisterControlClass(WNDPROC proc) {
     static const bool registered = [proc] {
@@ -498,7 +498,8 @@ bool CQuilletCtrl::ReviewableRun() const { return VideoShown() && m_adapter && m
 
 HRESULT CQuilletCtrl::SetPlaySpeed(LONG step) {
     AutoLock lock(m_lock);
-    if (!ReviewableRun()) return S_FALSE;
+    // A device seek in flight holds the source: the speed waits for nothing.
+    if (!ReviewableRun() || m_run->stage != AdapterRun::STAGE_OWNED) return S_FALSE;
     const int before = m_adapter->GetPlaySpeed();
     if (m_adapter->SetPlaySpeed(static_cast<int>(step)) != 0) return S_FALSE;
     if (step != before) FireEvent(EVENT_PLAY_SPEED, step, kPlaySpeed);
@@ -540,7 +541,7 @@ HRESULT CQuilletCtrl::SeekToTime(BSTR wallClock) {
     int positionMs = 0;
     if (!BstrToAnsi(wallClock, text)) return S_FALSE;
     if (m_adapter->TimeToPosition(text.c_str(), &positionMs) != 0) {
-        FireEvent(EVENT_SEEK_TIME_ERROR, 0, kSeekTimeOutOfRange);
+        FireEvent(EVENT_SEEK_TIME_ERROR, 0, kSeekTimeError);
         return S_FALSE;
     }
     m_videoWnd->SetProgress(positionMs);

@@ -58,9 +58,12 @@ public:
     // them is delivered. Returns at once; frames given afterwards decode as
     // a new stream from a key frame. 0, or -1 when not started.
     virtual int FlushFrames() = 0;
-    // Added after FlushFrames. While on, the codec decodes key frames only
-    // and discards the others (libavcodec's skip_frame of non-key frames):
-    // fast playback costs about what 1x does. Taken over by the decode
-    // thread before its next frame. 0, or -1 when not started.
+    // Added after FlushFrames. While on, only key frames are decoded: frames
+    // given as other (frameType 2) are not queued (they keep their numbers)
+    // and the codec discards any other non-key frame (libavcodec's
+    // skip_frame), so fast playback costs about what 1x does. The decode
+    // thread takes the change over before its next frame; back to every
+    // frame, decoding goes on from the next key frame. 0, or -1 when not
+    // started.
     virtual int SetKeyFramesOnly(bool on) = 0;
 };
