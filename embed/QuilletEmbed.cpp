@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "EmbedErrors.h"
+#include "EmbedLog.h"
 #include <NativeEmbedding.h>
 #include "EmbeddedView.h"
 #include "HostThread.h"
@@ -139,5 +140,17 @@ void quillet_dispatch(void) {
 void quillet_free(void* text) { std::free(text); }
 
 const char* quillet_last_error(void) { return embed::LastError(); }
+
+void quillet_set_log_callback(quillet_log_cb cb, void* user) {
+    embed::ClearLastError();
+    embed::EmbedLog::Instance().SetCallback(cb, user);
+}
+
+int quillet_set_log_levels(const char* levels) {
+    embed::ClearLastError();
+    if (levels == nullptr) return Fail(QUILLET_E_INVALID, "levels is NULL");
+    if (quillet::SetLogLevels(levels) != 0) return Fail(QUILLET_E_INVALID, std::string("unknown log levels ") + levels);
+    return QUILLET_OK;
+}
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
+#include "CertificateErrorCapture.h"
 #include "UrlOpenOptions.h"
 #include "UrlRedaction.h"
 #include "MediaFormat.h"
@@ -30,12 +31,16 @@ int FfmpegActivePull::Start(const char* url, bool useTcp, StreamClientCallback* 
         LogInfo("StreamClientImpl::Start(), RTSP URL=", RedactUrlPassword(m_url));
     else
         LogInfo("StreamClientImpl::Start(), RTMP URL=", RedactUrlPassword(m_url));
+    if (UsesTls(m_kind) && !m_trust.verify)
+        LogError("StreamClientImpl::Start(), TLS certificate checking is off for this run (tls_verify 0)");
     if (Open() != 0) return -1;
-    // A network stream without a duration is a live camera: when it ends or
-    // its reads fail it has gone away, and the read loop reconnects.
-    m_live = m_kind.Live() && GetDurationOfStream() <= 0;
+    // A live stream that ends or whose reads fail has gone away: the read
+    // loop reconnects.
+    m_live = IsLiveStream();
     return 0;
 }
+
+bool FfmpegActivePull::IsLiveStream() const { return m_kind.network && GetDurationOfStream() <= 0; }
 
 int64_t FfmpegActivePull::GetDurationOfStream() const { return m_demuxer != nullptr ? m_demuxer->duration : 0; }
 
@@ -83,11 +88,23 @@ int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
     av_dict_set(&options, "buffer_size", "1024000", 0);
     av_dict_set(&options, "max_delay", "500000", 0);
     AddOpenOptions(m_kind, OpenBounds{m_tuning.rtspTimeoutUs, m_tuning.liveAnalyzeUs}, rtspTransport, &options);
+    AddTlsOptions(m_kind, m_trust, &options);
     AVFormatContext* demuxer = avformat_alloc_context();
     // Watched from here on: a stop cuts the opening short as well as a read.
     WatchStopFlag(demuxer);
-    // On failure avformat_open_input frees the context and nulls it.
-    int result = avformat_open_input(&demuxer, m_url.c_str(), nullptr, &options);
+    int result = 0;
+    if (m_kind.scheme == "rtsps" && m_trust.verify)
+        result = ProbeRtspsCertificate(m_url, m_trust, m_tuning.rtspTimeoutUs, &demuxer->interrupt_callback,
+                                       m_openError);
+    if (result == 0) {
+        CertificateErrorCapture capture;
+        // On failure avformat_open_input frees the context and nulls it.
+        result = avformat_open_input(&demuxer, m_url.c_str(), nullptr, &options);
+        if (result != 0) m_openError = capture.Text();
+    } else {
+        avformat_free_context(demuxer);
+        demuxer = nullptr;
+    }
     m_demuxer.reset(demuxer);
     av_dict_free(&options);
     return result;
@@ -95,9 +112,10 @@ int FfmpegActivePull::OpenDemuxer(const char* rtspTransport) {
 
 int FfmpegActivePull::Open() {
     Close();
+    m_openError.clear();
     const char* transport = m_useTcp ? "tcp" : "udp";
     int result = OpenDemuxer(transport);
-    if (result != 0 && m_kind.rtsp && m_useTcp && !StopRequested() && TransportMayHelp(result)) {
+    if (result != 0 && m_kind.rtsp && m_useTcp && !StopRequested() && m_openError.empty() && TransportMayHelp(result)) {
         // Some servers and cameras offer RTP over UDP only.
         LogInfo("FfmpegActivePull::Start(), RTSP over TCP failed, retVal=", result, ", trying UDP");
         transport = "udp";
@@ -111,6 +129,7 @@ int FfmpegActivePull::Open() {
     if (result != 0) {
         LogError("StreamClientImpl::Start(), Couldn't open input stream, retVal=", result);
         LogError("StreamClientImpl::Start(), cause: ", FfmpegErrorText(result), " (", RedactUrlPassword(m_url), ")");
+        if (!m_openError.empty()) LogError("StreamClientImpl::Start(), TLS server refused: ", m_openError);
         return -1;
     }
     if (m_kind.rtsp) LogInfo("FfmpegActivePull::Start(), RTSP transport=", transport);
@@ -157,7 +176,8 @@ int FfmpegActivePull::Open() {
             ", time_base.num=", stream->time_base.num);
     PublishStreamInfo();
     MeasureFrameRateFromPackets(described && GetFrameRate() == 0);
-    if (m_kind.Live()) {
+    // Live streams come at their own pace; so does RTSP and RTMP playback.
+    if (m_kind.Live() || IsLiveStream()) {
         m_interval = 0;
     } else {
         // A stream without a usable frame rate is paced at 25 fps.

@@ -9,6 +9,7 @@
 
 #include "DataParser.h"
 #include "FfmpegAnnexBFilter.h"
+#include "TlsTrust.h"
 #include "UrlOpenOptions.h"
 
 class FfmpegActivePull : public DataParser {
@@ -29,6 +30,12 @@ public:
     // Closes the demuxer and the filter; the callback stays.
     void Close();
 
+    // How TLS servers are trusted; before Start.
+    void SetTlsTrust(const TlsTrust& trust) { m_trust = trust; }
+    // Why the last opening failed where the TLS layer named a reason (a
+    // refused certificate); empty otherwise. The caller's thread, after Start.
+    const std::string& OpenError() const { return m_openError; }
+
 private:
     // avformat_open_input with the options of the URL's kind; its result.
     int OpenDemuxer(const char* rtspTransport);
@@ -36,6 +43,9 @@ private:
     int ReopenStream() override;
     const char* EventUrl() const override;
     int64_t GetDurationOfStream() const;
+    // A network stream without a duration (RTSP, RTMP, HTTP and HLS live,
+    // UDP, RTP, SRT...): a camera or a broadcast, not a file.
+    bool IsLiveStream() const;
 
     void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 
@@ -43,4 +53,6 @@ private:
     std::string m_url;  // as given to Start; reconnections open it again
     bool m_useTcp = true;
     UrlKind m_kind;
+    TlsTrust m_trust;
+    std::string m_openError;  // set by Open on the thread that opens
 };

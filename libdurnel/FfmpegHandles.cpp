@@ -16,3 +16,10 @@ void FfmpegIoContextFree::operator()(AVIOContext* io) const {
 void FfmpegPacketFree::operator()(AVPacket* packet) const { av_packet_free(&packet); }
 
 void FfmpegBsfFree::operator()(AVBSFContext* filter) const { av_bsf_free(&filter); }
+
+void FfmpegOutputClose::operator()(AVIOContext* output) const { avio_closep(&output); }
+
+void FfmpegMuxerFree::operator()(AVFormatContext* muxer) const {
+    avio_closep(&muxer->pb);
+    avformat_free_context(muxer);
+}

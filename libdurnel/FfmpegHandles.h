@@ -23,8 +23,18 @@ struct FfmpegPacketFree {
 struct FfmpegBsfFree {
     void operator()(AVBSFContext* filter) const;
 };
+// A file opened for writing with avio_open: flushed and closed.
+struct FfmpegOutputClose {
+    void operator()(AVIOContext* output) const;
+};
+// A muxer: its output (if it took one) closed, then the context freed.
+struct FfmpegMuxerFree {
+    void operator()(AVFormatContext* muxer) const;
+};
 
 typedef std::unique_ptr<AVFormatContext, FfmpegDemuxerClose> FfmpegDemuxerPtr;
 typedef std::unique_ptr<AVIOContext, FfmpegIoContextFree> FfmpegIoContextPtr;
 typedef std::unique_ptr<AVPacket, FfmpegPacketFree> FfmpegPacketPtr;
 typedef std::unique_ptr<AVBSFContext, FfmpegBsfFree> FfmpegBsfPtr;
+typedef std::unique_ptr<AVIOContext, FfmpegOutputClose> FfmpegOutputPtr;
+typedef std::unique_ptr<AVFormatContext, FfmpegMuxerFree> FfmpegMuxerPtr;

@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "FfmpegActivePull.h"
 #include "FfmpegPassiveReceived.h"
+#include "TlsTrust.h"
 
 namespace {
 const char kUndefined[] = "Undefine";
@@ -25,10 +26,13 @@ void IStreamClient::Destroy(IStreamClient** client) {
 
 StreamClientImpl::StreamClientImpl(enDataModule module, enFrameRateCtrl frameRateCtrl) {
     LogInfo("LIBDURNEL VERSION:", kUndefined, " BUILDTIME:", kUndefined);
-    if (module == ActivePull)
-        m_source = std::make_unique<FfmpegActivePull>(frameRateCtrl);
-    else
+    if (module == ActivePull) {
+        auto pull = std::make_unique<FfmpegActivePull>(frameRateCtrl);
+        m_pull = pull.get();
+        m_source = std::move(pull);
+    } else {
         m_source = std::make_unique<FfmpegPassiveReceived>(frameRateCtrl);
+    }
 }
 
 StreamClientImpl::~StreamClientImpl() { Stop(); }
@@ -38,7 +42,11 @@ int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* 
     // Cleared before the source opens, so a Stop from another thread during
     // the opening interrupts it.
     m_stopFlag = false;
-    if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) return -1;
+    m_openError.clear();
+    if (m_source->Start(url, useTcp, callback, &m_stopFlag) != 0) {
+        if (m_pull != nullptr) m_openError = m_pull->OpenError();
+        return -1;
+    }
     if (m_stopFlag) return -1;
     m_readThread = std::thread(&StreamClientImpl::ReadLoopThreadProcess, this, &m_stopFlag);
     m_started = true;
@@ -69,9 +77,21 @@ int StreamClientImpl::Stop() {
     m_source->WakeWaiters();  // a pause, a pacing or retry sleep, a wait for bytes, room or consumption
     { AutoLock waitForCallers(m_pushLock); }
     if (m_readThread.joinable()) m_readThread.join();
+    m_pull = nullptr;
     m_source.reset();
     return 0;
 }
+
+int StreamClientImpl::SetTlsTrust(const char* caFile, int verify) {
+    if (m_pull == nullptr || m_started) return -1;
+    TlsTrust trust;
+    trust.verify = verify != 0;
+    trust.caFile = caFile != nullptr ? caFile : "";
+    m_pull->SetTlsTrust(trust);
+    return 0;
+}
+
+const char* StreamClientImpl::GetOpenError() { return m_openError.c_str(); }
 
 int StreamClientImpl::Pause() { return m_started ? m_source->Pause() : 0; }
 

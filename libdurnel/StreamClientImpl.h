@@ -13,12 +13,14 @@
 // them.
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "CritSec.h"
 #include "durnel/IStreamClient.h"
 
 class DataParser;
+class FfmpegActivePull;
 
 class StreamClientImpl : public IStreamClient {
 public:
@@ -37,6 +39,8 @@ public:
     const char* GetLibVersion() override;
     const char* GetBuildTime() override;
     int WaitUntilConsumed() override;
+    int SetTlsTrust(const char* caFile, int verify) override;
+    const char* GetOpenError() override;
     int SetPlaySpeed(int step) override;
     int SeekToTimestamp(int64_t timestamp90k) override;
     int SetStepping(bool on) override;
@@ -47,6 +51,8 @@ private:
     void ReadLoopThreadProcess(const std::atomic<bool>* stopFlag);
 
     std::unique_ptr<DataParser> m_source;
+    FfmpegActivePull* m_pull = nullptr;  // m_source when it is a pull source; owned there
+    std::string m_openError;             // of the last failed Start
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_stopFlag{false};
     std::thread m_readThread;

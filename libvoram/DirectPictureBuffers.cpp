@@ -22,11 +22,6 @@ size_t PoolBufferSize(int width, int height) {
 
 void DirectPictureBuffers::PoolFree::operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 
-void DirectPictureBuffers::InstallOn(AVCodecContext* context) {
-    context->opaque = this;
-    context->get_buffer2 = &DirectPictureBuffers::GetBuffer;
-}
-
 bool DirectPictureBuffers::Fits(const AVCodecContext* context, const AVFrame* frame) {
     if (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P) return false;
     const int w = frame->width, h = frame->height;
@@ -44,9 +39,8 @@ bool DirectPictureBuffers::Fits(const AVCodecContext* context, const AVFrame* fr
 }
 
 int DirectPictureBuffers::GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
-    auto* self = static_cast<DirectPictureBuffers*>(context->opaque);
-    if (self == nullptr || !Fits(context, frame)) return avcodec_default_get_buffer2(context, frame, flags);
-    return self->Attach(frame);
+    if (!Fits(context, frame)) return avcodec_default_get_buffer2(context, frame, flags);
+    return Attach(frame);
 }
 
 int DirectPictureBuffers::Attach(AVFrame* frame) {

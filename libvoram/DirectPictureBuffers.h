@@ -6,8 +6,9 @@
 // alignment does not allow, another pixel format, an odd size -- the codec's
 // own buffers are used and the picture is copied into the packed layout.
 //
-// Threads: installed only on a single-threaded codec context, so GetBuffer
-// runs on the decode thread like everything else here. Ownership: the
+// Threads: handed only to the picture allocator of a single-threaded codec
+// context (PictureSizeGuard), so GetBuffer runs on the decode thread like
+// everything else here. Ownership: the
 // decoder owns this object as a plain member; the pool lives on, inside
 // FFmpeg, until the last picture drawn from it is released.
 #include <cstddef>
@@ -19,8 +20,8 @@ struct AVFrame;
 
 class DirectPictureBuffers {
 public:
-    // Installs GetBuffer on a context that is not open yet.
-    void InstallOn(AVCodecContext* context);
+    // A codec context's get_buffer2 for pictures within the size bound.
+    int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
     // True when the frame lies in one of these buffers, as PackedI420.
     static bool IsPacked(const AVFrame* frame);
 
@@ -29,7 +30,6 @@ private:
         void operator()(AVBufferPool* pool) const;
     };
 
-    static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
     static bool Fits(const AVCodecContext* context, const AVFrame* frame);
     // 0 or a negative FFmpeg error.
     int Attach(AVFrame* frame);

@@ -56,6 +56,7 @@ bool FfmpegDecoder::OpenQuickSync(int codecFmt) {
         return false;
     }
     m_AVCodecCtx.reset(avcodec_alloc_context3(codec));
+    if (m_AVCodecCtx != nullptr) m_sizeGuard.Install(m_AVCodecCtx.get(), nullptr);
     if (m_AVCodecCtx == nullptr || avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogInfo("FfmpegDecoder::Open() Quick Sync decoder did not open, using the software decoder");
         m_AVCodecCtx.reset();
@@ -84,7 +85,7 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // One thread decodes straight into packed buffers where the codec
     // allows; frame threads ask for buffers from threads of their own and
     // keep libavcodec's (one copy each picture).
-    if (threads == 1) m_directBuffers.InstallOn(m_AVCodecCtx.get());
+    m_sizeGuard.Install(m_AVCodecCtx.get(), threads == 1 ? &m_directBuffers : nullptr);
     m_AVCodecCtx->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
@@ -176,12 +177,15 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     }
     if (result < 0) {
         LogAvError(result);
+        ReportRefusedPicture(seq);
         return -1;
     }
     // At most one picture per packet; a decoder that holds pictures back
     // hands out an earlier one, which then carries this packet's pts and seq.
     result = avcodec_receive_frame(m_AVCodecCtx.get(), m_AVFrame.get());
     NoteDecodeTime(started);
+    // A refused picture fails its packet, or only leaves no picture to take.
+    ReportRefusedPicture(seq);
     if (result == AVERROR(EAGAIN)) {
         if (!m_keyFramesOnly) LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
         return -1;
@@ -220,6 +224,12 @@ void FfmpegDecoder::NotePicturePath(bool direct) {
     m_picturePath = path;
     LogInfo(direct ? "FfmpegDecoder::Decode() pictures decoded straight into packed I420 buffers"
                    : "FfmpegDecoder::Decode() pictures copied into a packed I420 buffer");
+}
+
+void FfmpegDecoder::ReportRefusedPicture(uint64_t seq) {
+    int width = 0, height = 0;
+    if (m_sizeGuard.TakeRefusal(width, height) && m_callback != nullptr)
+        m_callback->OnPictureRefused(width, height, seq);
 }
 
 int FfmpegDecoder::Flush() {

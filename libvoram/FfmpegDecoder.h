@@ -23,6 +23,7 @@
 
 #include "DirectPictureBuffers.h"
 #include "FfmpegHandles.h"
+#include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
 #include "Yuv420Converter.h"
@@ -62,6 +63,9 @@ private:
     // picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
     void LogAvError(int errorCode);
+    // After a failed packet: tells the callback of a picture refused for its
+    // size (once per size).
+    void ReportRefusedPicture(uint64_t seq);
     // Hands the received m_AVFrame to the callback: in place when it lies in
     // a packed buffer, else packed into m_pictureBuffer first.
     bool DeliverFrame(int64_t pts, uint64_t seq);
@@ -91,4 +95,5 @@ private:
     bool m_keyFramesOnly = false;  // decode thread only; applied to every context opened
     bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
     Yuv420Converter m_converter;        // decode thread only
+    PictureSizeGuard m_sizeGuard;       // bounds every codec context opened
 };

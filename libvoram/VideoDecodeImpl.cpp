@@ -70,6 +70,13 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
         ++m_frameSeq;
         return 0;
     }
+    const uint64_t bytes = m_poolBytes.load();
+    if (bytes + size > m_poolByteLimit.load()) {
+        LogError("VideoDecodeImpl::IncomingFrame() 3 poolBytes(", bytes, ") frameBytes(", size, ") drop a frame");
+        ++m_frameSeq;
+        m_dropping = true;
+        return -1;
+    }
     if (m_dropping) {
         if (frameType != FRAME_TYPE_KEY) {
             LogError("VideoDecodeImpl::IncomingFrame() 2 poolSize(", queued, ") drop a frame");
@@ -86,6 +93,7 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
         delete frame;
         return -1;
     }
+    m_poolBytes.fetch_add(size);
     m_framePool.Push(frame);
     return 0;
 }
@@ -93,6 +101,12 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
 const char* VideoDecodeImpl::GetLibVersion() { return kUndefined; }
 
 const char* VideoDecodeImpl::GetBuildTime() { return kUndefined; }
+
+int VideoDecodeImpl::SetPoolByteLimit(uint64_t bytes) {
+    if (bytes == 0) return -1;
+    m_poolByteLimit.store(bytes);
+    return 0;
+}
 
 int VideoDecodeImpl::DrainFrames(int timeoutMs) {
     if (m_started.load() <= 0) return -1;
@@ -117,6 +131,7 @@ int VideoDecodeImpl::FlushFrames() {
     // ahead of every later frame.
     for (FramePool::Holder dropped; m_framePool.Size() > 0; dropped.reset()) {
         m_framePool.Pop(dropped);
+        if (dropped) m_poolBytes.fetch_sub(dropped->Size());
         // The marker of a drain that gave up waiting counts as carried out.
         if (dropped && dropped->Marker() == FrameEx::MARKER_DRAIN) m_drainsDone.fetch_add(1);
     }
@@ -140,6 +155,11 @@ void VideoDecodeImpl::OnDecodedFrame(const unsigned char* picture, int width, in
     if (m_callback != nullptr) m_callback->OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
 }
 
+void VideoDecodeImpl::OnPictureRefused(int width, int height, uint64_t frameSeq) {
+    const int isSoftDecode = m_videoDecoder ? m_videoDecoder->IsSoftDecode() : 1;
+    if (m_callback != nullptr) m_callback->OnDecodeEvent(nullptr, width, height, 0, frameSeq, isSoftDecode);
+}
+
 void VideoDecodeImpl::DecodeThreadProc(const std::atomic<bool>* stop) {
     while (stop == nullptr || !stop->load())
         DecodeOneFrame();
@@ -149,6 +169,7 @@ void VideoDecodeImpl::DecodeOneFrame() {
     FramePool::Holder frame;
     m_framePool.WaitPop(frame, m_stop);
     if (frame == nullptr) return;  // woken by a stop
+    m_poolBytes.fetch_sub(frame->Size());
     WakeDrain();  // the pool has room
     // A backlog that is large and still growing: the frames arrive faster
     // than this thread takes them (a backlog being worked off is not).

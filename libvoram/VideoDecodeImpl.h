@@ -23,6 +23,7 @@
 class VideoDecodeImpl : public IVideoDecode, public VideoDecoderCallback {
 public:
     static const size_t kPoolCapacity = 100;
+    static const uint64_t kDefaultPoolBytes = 256ull << 20;
 
     explicit VideoDecodeImpl(enDecodeUseType useType);
     ~VideoDecodeImpl() override;
@@ -34,10 +35,12 @@ public:
     const char* GetBuildTime() override;
     int DrainFrames(int timeoutMs) override;
     int FlushFrames() override;
+    int SetPoolByteLimit(uint64_t bytes) override;
     int SetKeyFramesOnly(bool on) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;
+    void OnPictureRefused(int width, int height, uint64_t frameSeq) override;
 
 private:
     void DecodeThreadProc(const std::atomic<bool>* stop);
@@ -68,4 +71,8 @@ private:
     std::condition_variable m_drainWake;
     std::atomic<bool> m_keyFramesOnly{false};  // set by any thread, applied by the decode thread
     size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
+    // Bytes of the frames in the pool: added by the producer as it pushes,
+    // taken off by the decode thread as it pops.
+    std::atomic<uint64_t> m_poolBytes{0};
+    std::atomic<uint64_t> m_poolByteLimit{kDefaultPoolBytes};  // set by the control thread
 };

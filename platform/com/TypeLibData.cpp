@@ -80,6 +80,12 @@ const char* CharsetOf(UINT codePage) {
     }
 }
 
+// Exactly one of the four kinds a member is called as.
+bool IsInvokeKind(uint16_t kind) {
+    return kind == INVOKE_FUNC || kind == INVOKE_PROPERTYGET || kind == INVOKE_PROPERTYPUT ||
+           kind == INVOKE_PROPERTYPUTREF;
+}
+
 }  // namespace
 
 bool ParseTypeLib(const uint8_t* data, size_t size, LibData& out) {
@@ -98,7 +104,9 @@ bool ParseTypeLib(const uint8_t* data, size_t size, LibData& out) {
     const uint32_t typeCount = in.Number<uint32_t>();
     for (uint32_t t = 0; t < typeCount && in.Ok(); ++t) {
         TypeData type;
-        type.kind = static_cast<TYPEKIND>(in.Number<uint16_t>());
+        const uint16_t kind = in.Number<uint16_t>();
+        if (kind >= TKIND_MAX) return false;
+        type.kind = static_cast<TYPEKIND>(kind);
         type.flags = in.Number<uint16_t>();
         type.guid = in.Guid();
         type.name = in.Text();
@@ -117,7 +125,9 @@ bool ParseTypeLib(const uint8_t* data, size_t size, LibData& out) {
         for (uint16_t f = 0; f < funcCount && in.Ok(); ++f) {
             FuncData func;
             func.memid = in.Number<int32_t>();
-            func.invkind = static_cast<INVOKEKIND>(in.Number<uint16_t>());
+            const uint16_t invkind = in.Number<uint16_t>();
+            if (!IsInvokeKind(invkind)) return false;
+            func.invkind = static_cast<INVOKEKIND>(invkind);
             func.vtableOffset = in.Number<int16_t>();
             func.result = in.Chain();
             func.name = in.Text();

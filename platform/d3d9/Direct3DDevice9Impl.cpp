@@ -126,15 +126,33 @@ HRESULT Direct3DDevice9Impl::CreateOffscreenPlainSurface(UINT Width, UINT Height
     return *ppSurface ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
+HRESULT Direct3DDevice9Impl::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                                D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                                HANDLE* pSharedHandle) {
+    DeviceState::CallGuard guard(*m_state);
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    *ppSurface = nullptr;
+    if (MultiSample != D3DMULTISAMPLE_NONE || MultisampleQuality != 0 || pSharedHandle ||
+        (Format != D3DFMT_X8R8G8B8 && Format != D3DFMT_A8R8G8B8))
+        return D3DERR_INVALIDCALL;
+    if (D3d9Hooks::Get().Fails(enD3d9FailCreateSurface)) return D3DERR_OUTOFVIDEOMEMORY;
+    *ppSurface = Direct3DSurface9Impl::Create(m_state, Direct3DSurface9Impl::enRenderTarget, Width, Height, Format,
+                                              D3DPOOL_DEFAULT, Lockable != FALSE);
+    return *ppSurface ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
 HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                                          IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
                                          D3DTEXTUREFILTERTYPE Filter) {
     DeviceState::CallGuard guard(*m_state);
     Direct3DSurface9Impl* source = OwnSurface(pSourceSurface);
     Direct3DSurface9Impl* destination = OwnSurface(pDestSurface);
-    // Off-screen plain surfaces of the default pool go onto the render target.
+    // Off-screen plain surfaces of the default pool go onto the back buffer
+    // or a render target.
     if (!source || !destination || source->Kind() != Direct3DSurface9Impl::enOffscreenPlain ||
-        source->Pool() != D3DPOOL_DEFAULT || destination != m_backBuffer)
+        source->Pool() != D3DPOOL_DEFAULT ||
+        (destination != m_backBuffer && destination->Kind() != Direct3DSurface9Impl::enRenderTarget))
         return D3DERR_INVALIDCALL;
     if (source->Locked() || destination->Locked()) return D3DERR_INVALIDCALL;
     int flags = 0;
@@ -152,6 +170,9 @@ HRESULT Direct3DDevice9Impl::StretchRect(IDirect3DSurface9* pSourceSurface, cons
     RECT from = pSourceRect ? *pSourceRect : WholeRect(*source);
     RECT to = pDestRect ? *pDestRect : WholeRect(*destination);
     if (!source->Contains(from) || !destination->Contains(to)) return D3DERR_INVALIDCALL;
+    if (destination != m_backBuffer)
+        return m_stretcher.Stretch(ViewOf(*source, from), ViewOf(*destination, to), flags) ? D3D_OK
+                                                                                             : D3DERR_INVALIDCALL;
     // A stretch onto the whole buffer writes every pixel: a pending Clear
     // would be overwritten and is dropped, unless the stretch fails.
     if (!CoversBackBuffer(to.left, to.top, to.right, to.bottom)) ApplyPendingClear();

@@ -51,6 +51,10 @@ public:
     HRESULT STDMETHODCALLTYPE SetFVF(DWORD FVF) override;
     HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                                             UINT PrimitiveCount) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                                 D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                 BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                                 HANDLE* pSharedHandle) override;
     HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                       const RGNDATA* pDirtyRegion) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // A surface of a device: an off-screen plain surface (YV12, X8R8G8B8 or
-// A8R8G8B8) or the device's back buffer (a render target in X8R8G8B8).
+// A8R8G8B8), the device's back buffer (a render target in X8R8G8B8) or a
+// render target of its own (X8R8G8B8 or A8R8G8B8).
 // Created by Direct3DDevice9Impl; its pixels live in one aligned block.
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace d3d9 {
 
 class Direct3DSurface9Impl : public ResourceImpl<IDirect3DSurface9> {
 public:
-    enum enSurfaceKind { enOffscreenPlain, enBackBuffer };
+    enum enSurfaceKind { enOffscreenPlain, enBackBuffer, enRenderTarget };
     // Largest side accepted for a surface or a presented area, so sizes and
     // pitches stay within 32 bits.
     static constexpr UINT kMaxSide = 16384;

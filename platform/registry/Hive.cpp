@@ -1,5 +1,6 @@
 #include "Hive.h"
 
+#include <charconv>
 #include <sstream>
 
 #include "TextConversion.h"
@@ -110,6 +111,13 @@ bool ParseData(uint32_t type, const std::string& text, std::vector<uint8_t>& dat
     return true;
 }
 
+// A value type: decimal digits only, within 32 bits.
+bool ParseType(const std::string& text, uint32_t& type) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, type);
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
 std::string Parent(const std::string& path) {
     size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -142,8 +150,7 @@ bool Hive::Parse(const std::string& text) {
         } else if (plain[0] == "V" && plain.size() == 5) {
             Value value;
             value.name = plain[2];
-            value.type = static_cast<uint32_t>(std::stoul(plain[3]));
-            if (!ParseData(value.type, plain[4], value.data)) return false;
+            if (!ParseType(plain[3], value.type) || !ParseData(value.type, plain[4], value.data)) return false;
             Key& key = current && Fold(current->path) == Fold(plain[1]) ? *current : Create(plain[1], created);
             key.values[Fold(value.name)] = value;
         } else {

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "Diagnostics.h"
 
 namespace registry {
 
@@ -67,12 +70,20 @@ private:
     bool m_unlocked = false;
 };
 
+// A missing file is an empty hive; an unreadable or malformed one fails the
+// call with a log line naming the file (the file itself is left as it is).
 bool Load(const std::string& path, Hive& hive) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return errno == ENOENT && hive.Parse("");
+    if (!in) {
+        if (errno == ENOENT) return hive.Parse("");
+        LogError("registry hive ", path, " cannot be read: ", std::strerror(errno));
+        return false;
+    }
     std::ostringstream text;
     text << in.rdbuf();
-    return hive.Parse(text.str());
+    if (hive.Parse(text.str())) return true;
+    LogError("registry hive ", path, " is corrupt or truncated; the registry call fails");
+    return false;
 }
 
 // The machine's hive is read by every user; the user's by its owner alone.

@@ -60,9 +60,10 @@ MSG MouseMessageLocked(Desktop& desktop, WindowRecord* target, UINT message) {
     return msg;
 }
 
-// Posts one mouse message; build picks the message for the target.
+// Posts one mouse message; build picks the message for the target, finish
+// (if any) rewrites its parameters.
 template <typename Build>
-void PostMouse(Build build) {
+void PostMouse(Build build, const std::function<void(MSG&)>& finish = nullptr) {
     Desktop& desktop = Desktop::Instance();
     std::shared_ptr<win32::ThreadQueue> queue;
     MSG msg{};
@@ -72,6 +73,7 @@ void PostMouse(Build build) {
         if (!target) return;
         UINT message = build(desktop.InputLocked(), target);
         msg = MouseMessageLocked(desktop, target, message);
+        if (finish) finish(msg);
         queue = target->queue;
     }
     PostTo(queue, msg);
@@ -156,6 +158,16 @@ void Click(int x, int y, enMouseButton button) {
 void DoubleClick(int x, int y, enMouseButton button) {
     Click(x, y, button);
     Click(x, y, button);
+}
+
+void MouseWheel(int delta) {
+    PostMouse(
+        [](win32::InputState&, WindowRecord*) -> UINT { return WM_MOUSEWHEEL; },
+        [delta](MSG& msg) {
+            // The wheel's wParam carries the rotation, its lParam the cursor on the screen.
+            msg.wParam = MAKEWPARAM(static_cast<WORD>(msg.wParam), static_cast<WORD>(static_cast<short>(delta)));
+            msg.lParam = MAKELPARAM(msg.pt.x, msg.pt.y);
+        });
 }
 
 void KeyDown(UINT virtualKey) { PostKey(virtualKey, true); }

@@ -1,11 +1,13 @@
 #include "AdapterBase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Diagnostics.h"
 #include "DeviceParameterCheck.h"
 #include "MediaFormat.h"
 #include "ParamLocalTime.h"
+#include "PictureFile.h"
 #include "PlayNotify.h"
 #include "windows.h"
 
@@ -127,7 +129,13 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
                          layout.ChromaWidth(), width, height);
 }
 
-void AdapterBase::OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) {}
+void AdapterBase::OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) {
+    // A null picture: the decoder refused pictures of this size (it tells
+    // each size once).
+    if (picture != nullptr || !Running()) return;
+    const auto side = [](int value) { return static_cast<LPARAM>(std::min(std::max(value, 0), 0xFFFF)); };
+    PostNotify(NOTIFY_PICTURE_REFUSED, side(width) << 16 | side(height));
+}
 
 void AdapterBase::StartNewGeneration() {
     if (m_videoDecoder) m_videoDecoder->FlushFrames();
@@ -144,6 +152,10 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
     // The decoder numbers every frame with data and a known codec, queued or
     // dropped; counting the same frames here gives each its number.
     if (data && size > 0 && (codecFmt == CODEC_FMT_H264 || codecFmt == CODEC_FMT_H265)) m_runState.CountFrame();
+    {
+        std::lock_guard<std::mutex> lock(m_tapLock);
+        if (m_recordTap) m_recordTap->WritePacket(data, size, timestamp, codecFmt);
+    }
     // Fast playback shows at most one key frame per display interval of wall
     // time: the others would cost their decoding and never be seen. They are
     // handed over as frames to skip, so they keep their numbers.
@@ -418,6 +430,21 @@ int AdapterBase::ClearShapes() {
 }
 
 int AdapterBase::Redraw() { return m_render.Redraw(); }
+
+void AdapterBase::SetView(int aspectMode, const RECT& zoom) { m_render.SetView(aspectMode, zoom); }
+
+void AdapterBase::DropDrawingLine() { m_render.DropDrawingLine(); }
+
+void AdapterBase::SetRecordTap(IStreamRecord* record) {
+    std::lock_guard<std::mutex> lock(m_tapLock);
+    m_recordTap = record;
+}
+
+enCaptureResult AdapterBase::CapturePicture(const std::string& path) {
+    RgbPicture picture;
+    if (m_render.CapturePicture(picture) != 0) return CaptureNoPicture;
+    return WritePictureFile(path, picture);
+}
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
     // The read thread: once a step's picture was shown, or the packets that

@@ -71,6 +71,10 @@ public:
     int ClearShapes() override;
     // Presents the last picture again at the window's current size.
     int Redraw() override;
+    enCaptureResult CapturePicture(const std::string& path) override;
+    void SetRecordTap(IStreamRecord* record) override;
+    void SetView(int aspectMode, const RECT& zoom) override;
+    void DropDrawingLine() override;
     // Review playback (control's thread). The length of the run; 0 while
     // unknown or live.
     int64_t DurationMs() override { return static_cast<int64_t>(m_duration.load()); }
@@ -252,6 +256,10 @@ private:
     bool m_firstPictureSeen = false;
     uint64_t m_firstTime = 0;
     uint64_t m_lastReportedTime = 0;
+    // The recording every frame of DecodeFrame also goes to; m_tapLock is
+    // held while a frame is handed over and while the tap changes.
+    std::mutex m_tapLock;
+    IStreamRecord* m_recordTap = nullptr;
     enStepPhase m_stepPhase = STEP_NONE;
     int64_t m_stepThresholdPts = 0;
     int m_stepPacketsPast = 0;  // packets read at or after the threshold

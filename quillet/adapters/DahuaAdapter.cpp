@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -46,28 +47,51 @@ DahuaAdapter::~DahuaAdapter() {
 }
 
 int DahuaAdapter::DeviceLogin() {
-    NET_IN_LOGIN_INFO in;
-    std::memset(&in, 0, sizeof(in));
-    in.dwSize = sizeof(in);
-    CopyToSdkField(in.szIP, sizeof(in.szIP), ParameterText(PARAM_DEVADDRESS));
-    in.nPort = m_port;
-    CopyToSdkField(in.szUserName, sizeof(in.szUserName), ParameterText(PARAM_USERNAME));
+    // What the login's own thread fills in; it may outlive this adapter.
+    struct Login {
+        NET_IN_LOGIN_INFO in;
+        NET_OUT_LOGIN_INFO out;
+        LONG handle = 0;
+        unsigned long error = 0;
+    };
+    auto login = std::make_shared<Login>();
+    std::memset(&login->in, 0, sizeof(login->in));
+    login->in.dwSize = sizeof(login->in);
+    CopyToSdkField(login->in.szIP, sizeof(login->in.szIP), ParameterText(PARAM_DEVADDRESS));
+    login->in.nPort = m_port;
+    CopyToSdkField(login->in.szUserName, sizeof(login->in.szUserName), ParameterText(PARAM_USERNAME));
     std::string password = ParameterText(PARAM_PASSWORD);
-    CopyToSdkField(in.szPassword, sizeof(in.szPassword), password);
+    CopyToSdkField(login->in.szPassword, sizeof(login->in.szPassword), password);
     explicit_bzero(&password[0], password.size());
-    in.nLoginMode = 0;
-    NET_OUT_LOGIN_INFO out;
-    std::memset(&out, 0, sizeof(out));
-    out.dwSize = sizeof(out);
+    login->in.nLoginMode = 0;
+    std::memset(&login->out, 0, sizeof(login->out));
+    login->out.dwSize = sizeof(login->out);
 
-    m_loginHandle = m_sdk ? m_sdk->Login(&in, &out) : 0;
-    // The password leaves no copy behind on the stack.
-    explicit_bzero(in.szPassword, sizeof(in.szPassword));
+    // A recorder that never answers holds the SDK's login up to its connect
+    // time; a stop gives up on it (InterruptStart) and the login's thread
+    // logs out whatever it got. That thread holds an SDK initialisation of
+    // its own while it logs in; the SDK's table is the process's.
+    const DhNetSdkFunctions* sdk = m_sdk;
+    const bool finished = sdk != nullptr && m_login.Run(
+                                                [sdk, login] {
+                                                    sdk->Init(&DahuaAdapter::OnDisconnect, nullptr);
+                                                    login->handle = sdk->Login(&login->in, &login->out);
+                                                    login->error = login->handle == 0 ? sdk->GetLastError() : 0;
+                                                    // The password leaves no copy behind.
+                                                    explicit_bzero(login->in.szPassword, sizeof(login->in.szPassword));
+                                                    sdk->Cleanup();
+                                                },
+                                                [sdk, login] {
+                                                    if (login->handle != 0) sdk->Logout(login->handle);
+                                                });
+    m_loginHandle = finished ? login->handle : 0;
     if (m_loginHandle == 0) {
-        const auto code = m_sdk ? m_sdk->GetLastError() : 0;
+        const auto code = login->error;
         LogError("DahuaAdapter::DeviceLogin() Login failed, error code:", code);
         LogError("DahuaAdapter::DeviceLogin() cause: ",
-                 m_sdk ? "the SDK refused the login to " : "the SDK is not loaded, no login to ",
+                 !m_sdk      ? "the SDK is not loaded, no login to "
+                 : !finished ? "the run was stopped during the login to "
+                             : "the SDK refused the login to ",
                  ParameterText(PARAM_DEVADDRESS), ":", m_port, " with error ", code);
         return -1;
     }
@@ -75,6 +99,8 @@ int DahuaAdapter::DeviceLogin() {
     Logins().adapters[m_loginHandle] = this;
     return 0;
 }
+
+void DahuaAdapter::InterruptStart() { m_login.Abandon(); }
 
 int DahuaAdapter::StartStreamClient() {
     m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);

@@ -28,9 +28,11 @@
 #include <mutex>
 
 #include "DhNetSdkLoader.h"
+#include "AbandonableCall.h"
 #include "AdapterBase.h"
+#include "IStartInterruptible.h"
 
-class DahuaAdapter : public AdapterBase {
+class DahuaAdapter : public AdapterBase, public IStartInterruptible {
 public:
     // Initialises the SDK with the disconnect callback.
     DahuaAdapter(Parameter* params, HWND notifyWnd);
@@ -48,6 +50,9 @@ public:
     int EndPlayBack() override;
     // Stops the device playback.
     int ReleaseSource() override;
+    // Control's thread, during a start on a worker: the login gives up its
+    // wait for the recorder at once and the start returns -1.
+    void InterruptStart() override;
 
 protected:
     // Restarts the device playback positionMs after the begin time with a
@@ -89,6 +94,7 @@ private:
     LONG m_liveHandle = 0;           // 0 when no real-time stream
     LONG m_playbackHandle = 0;       // 0 when no device playback
     const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
+    AbandonableCall m_login;         // the run's login; abandoned by InterruptStart
     std::mutex m_drainLock;
     std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client
 };

@@ -1,5 +1,7 @@
 #include "HikAdapter.h"
 
+#include <memory>
+
 #include <cstring>
 #include <string>
 
@@ -53,30 +55,55 @@ HikAdapter::~HikAdapter() {
 }
 
 int HikAdapter::DeviceLogin() {
-    NET_DVR_USER_LOGIN_INFO login;
-    std::memset(&login, 0, sizeof(login));
+    // What the login's own thread fills in; it may outlive this adapter.
+    struct Login {
+        NET_DVR_USER_LOGIN_INFO info;
+        NET_DVR_DEVICEINFO_V40 device;
+        LONG id = -1;
+        DWORD error = 0;
+    };
+    auto login = std::make_shared<Login>();
+    std::memset(&login->info, 0, sizeof(login->info));
+    std::memset(&login->device, 0, sizeof(login->device));
     std::string password = ParameterText(PARAM_PASSWORD);
-    CopyToSdkField(login.sDeviceAddress, sizeof(login.sDeviceAddress), ParameterText(PARAM_DEVADDRESS));
-    login.wPort = static_cast<WORD>(m_port);
-    CopyToSdkField(login.sUserName, sizeof(login.sUserName), ParameterText(PARAM_USERNAME));
-    CopyToSdkField(login.sPassword, sizeof(login.sPassword), password);
-    login.bUseAsynLogin = 0;
-    NET_DVR_DEVICEINFO_V40 device;
-    std::memset(&device, 0, sizeof(device));
-
-    m_loginId = NET_DVR_Login_V40(&login, &device);
-    Wipe(login.sPassword, sizeof(login.sPassword));
+    CopyToSdkField(login->info.sDeviceAddress, sizeof(login->info.sDeviceAddress), ParameterText(PARAM_DEVADDRESS));
+    login->info.wPort = static_cast<WORD>(m_port);
+    CopyToSdkField(login->info.sUserName, sizeof(login->info.sUserName), ParameterText(PARAM_USERNAME));
+    CopyToSdkField(login->info.sPassword, sizeof(login->info.sPassword), password);
     Wipe(&password[0], password.size());
-    if (m_loginId < 0) {
-        const DWORD code = NET_DVR_GetLastError();
-        LogError("HikAdapter::DeviceLogin() Login failed, error code:", code);
-        LogError("HikAdapter::DeviceLogin() cause: the SDK refused the login to ", ParameterText(PARAM_DEVADDRESS), ":",
-                 m_port, " with error ", code);
+    login->info.bUseAsynLogin = 0;
+
+    // The SDK's synchronous login waits for a recorder that never answers up
+    // to its connect time; a stop gives up on it (InterruptStart) and the
+    // login's thread logs out whatever it got. That thread holds an SDK
+    // initialisation of its own while it logs in.
+    const bool finished = m_login.Run(
+        [login] {
+            NET_DVR_Init();
+            login->id = NET_DVR_Login_V40(&login->info, &login->device);
+            login->error = login->id < 0 ? NET_DVR_GetLastError() : 0;
+            Wipe(login->info.sPassword, sizeof(login->info.sPassword));
+            NET_DVR_Cleanup();
+        },
+        [login] {
+            if (login->id >= 0) NET_DVR_Logout(login->id);
+        });
+    if (!finished) {
+        LogError("HikAdapter::DeviceLogin() Login given up: the run was stopped");
         return -1;
     }
-    m_firstDigitalChannel = device.byStartDChan;
+    m_loginId = login->id;
+    if (m_loginId < 0) {
+        LogError("HikAdapter::DeviceLogin() Login failed, error code:", login->error);
+        LogError("HikAdapter::DeviceLogin() cause: the SDK refused the login to ", ParameterText(PARAM_DEVADDRESS), ":",
+                 m_port, " with error ", login->error);
+        return -1;
+    }
+    m_firstDigitalChannel = login->device.byStartDChan;
     return 0;
 }
+
+void HikAdapter::InterruptStart() { m_login.Abandon(); }
 
 int HikAdapter::StartRealPlay(HWND videoWnd) { return StartDeviceRun(videoWnd, false); }
 

@@ -28,13 +28,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "AbandonableCall.h"
 #include "AdapterBase.h"
 #include "HCNetSDK.h"
+#include "IStartInterruptible.h"
 #include "psformat/PSFrameDemuxerCallback.h"
 #include "psformat/PsFrameDemuxer.h"
 #include "psformat/PsPackAssembler.h"
 
-class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback {
+class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback, public IStartInterruptible {
 public:
 
     // Initialises the SDK (connect wait 3000 ms, one attempt, reconnection
@@ -52,6 +54,9 @@ public:
     int TogglePause() override;
     int CheckPaused() override;
     int ReleaseSource() override;
+    // Control's thread, during a start on a worker: the login gives up its
+    // wait for the recorder at once and the start returns -1.
+    void InterruptStart() override;
 
     // One video frame of a pack, from the demuxer on the SDK's thread.
     void OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
@@ -92,6 +97,7 @@ private:
     int StreamChannel() const { return m_channel + m_firstDigitalChannel - 1; }
 
     int m_loginId = -1;
+    AbandonableCall m_login;  // the run's login; abandoned by InterruptStart
     int m_previewHandle = -1;
     int m_playbackHandle = -1;
     int m_firstDigitalChannel = 0;

@@ -5,6 +5,7 @@
 // base's; this class opens and closes the client, takes its duration, and
 // seeks through it. Made by the control for PlayVod, on the control's thread.
 #include <mutex>
+#include <string>
 
 #include "AdapterBase.h"
 #include "IStartInterruptible.h"
@@ -21,9 +22,11 @@ public:
     // Cuts an opening in progress short (the stream client's stop flag).
     void InterruptStart() override;
     int EndRealPlay() override;
-    // 0 when "url" exists (it may be empty), -1 otherwise.
+    // 0 when "url" exists (it may be empty) and "tls_verify", if pushed, is
+    // "0" or "1"; -1 otherwise.
     int CheckParameters(bool playback) override;
     int ReleaseSource() override;
+    std::string TlsRefusal() const override;
     // Files and finite URLs step both ways through the stream client.
     int StepFrame(bool back) override { return StepThroughStreamClient(back); }
 
@@ -35,6 +38,8 @@ private:
     // The run stopped, the stream client destroyed (its read thread joined),
     // then the base's teardown.
     void Stop();
+    // Hands "ca_file" and "tls_verify" to the stream client before it opens.
+    void ApplyTlsTrust();
 
     // Guards m_interrupted and m_opening, and with them the stream client
     // while StartRealPlay opens it on the starter thread and InterruptStart
@@ -42,4 +47,7 @@ private:
     std::mutex m_startLock;
     bool m_interrupted = false;
     bool m_opening = false;
+    // The stream client's reason for a refused TLS server; written by the
+    // start, read by the control's thread once the start has returned.
+    std::string m_tlsRefusal;
 };

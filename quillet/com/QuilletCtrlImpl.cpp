@@ -127,6 +127,33 @@ HRESULT QuilletCtrlImpl::SeekToTime(BSTR wallClock) {
     return m_ctrl->SeekToTime(wallClock);
 }
 
+HRESULT QuilletCtrlImpl::CapturePicture(BSTR path) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->CapturePicture(path);
+}
+
+HRESULT QuilletCtrlImpl::StartRecord(BSTR path) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StartRecord(path);
+}
+HRESULT QuilletCtrlImpl::StopRecord() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StopRecord();
+}
+
+HRESULT QuilletCtrlImpl::SetZoomMode(LONG mode) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SetZoomMode(mode);
+}
+HRESULT QuilletCtrlImpl::ResetZoom() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->ResetZoom();
+}
+HRESULT QuilletCtrlImpl::SetAspectMode(LONG mode) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SetAspectMode(mode);
+}
+
 HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IQuilletCtrl ? S_OK : S_FALSE; }
 
 HWND QuilletCtrlImpl::CreateControlWindow(HWND parent, const RECT& position) {

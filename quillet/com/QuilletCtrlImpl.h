@@ -93,6 +93,12 @@ public:
     HRESULT STDMETHODCALLTYPE ClearShape() override;
     HRESULT STDMETHODCALLTYPE PushMultiShape(BSTR strValue) override;
     HRESULT STDMETHODCALLTYPE GetVersion(BSTR* strValue) override;
+    HRESULT STDMETHODCALLTYPE CapturePicture(BSTR path) override;
+    HRESULT STDMETHODCALLTYPE StartRecord(BSTR path) override;
+    HRESULT STDMETHODCALLTYPE StopRecord() override;
+    HRESULT STDMETHODCALLTYPE SetZoomMode(LONG mode) override;
+    HRESULT STDMETHODCALLTYPE ResetZoom() override;
+    HRESULT STDMETHODCALLTYPE SetAspectMode(LONG mode) override;
     HRESULT STDMETHODCALLTYPE SetPlaySpeed(LONG step) override;
     HRESULT STDMETHODCALLTYPE GetPlaySpeed(LONG* step) override;
     HRESULT STDMETHODCALLTYPE StepFrame() override;

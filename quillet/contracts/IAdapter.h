@@ -10,9 +10,13 @@
 // 1) and the stream client's callback (the second base, a table of its own);
 // those functions are entered on the decoder's and the stream client's
 // threads.
+#include <string>
 #include <vector>
 
+#include "RgbPicture.h"
+
 #include "durnel/IStreamClient.h"
+#include "durnel/IStreamRecord.h"
 #include "voram/IVideoDecode.h"
 #include "wintypes.h"
 
@@ -66,7 +70,24 @@ public:
     // Releases the adapter's source. 0.
     virtual int ReleaseSource() = 0;
 
-    // Added after ReleaseSource. Review playback of a finite run (a file, a
+    // Writes the picture shown now, at its decoded size and without the
+    // overlay, to path (format by extension). Control's thread.
+    virtual enCaptureResult CapturePicture(const std::string& path) = 0;
+    // Every compressed frame the source delivers from now on also goes to
+    // record (null: no longer); when the call returns, no frame is being
+    // handed to the previous one. Control's thread; record outlives its use.
+    virtual void SetRecordTap(IStreamRecord* record) = 0;
+    // The part of the picture shown (zoom in picture pixels, empty: all of
+    // it) and its enAspectMode, from the next presentation on (PlaceView
+    // gives where it lands). Control's thread.
+    virtual void SetView(int aspectMode, const RECT& zoom) = 0;
+    // Removes the open line for good (SetDrawingLine with no point keeps it
+    // for a later re-creation of the device): the zoom's drag rectangle.
+    virtual void DropDrawingLine() = 0;
+    // After a failed start: why a TLS server was refused (its certificate),
+    // for the host; "" when the failure had no such reason.
+    virtual std::string TlsRefusal() const { return std::string(); }
+    // Added after TlsRefusal. Review playback of a finite run (a file, a
     // finite URL, a device playback); a live run refuses them all.
     // The run's length in ms; 0 for a live run or before it is known.
     virtual int64_t DurationMs() = 0;

@@ -37,4 +37,9 @@ public:
     // The points of the shape being drawn, in client pixels.
     virtual void GetShapePoints(std::vector<POINT>& points) const = 0;
     virtual void ClearShapePoints() = 0;
+    // In zoom mode (and no drawing mode) a left drag, the wheel and a right
+    // click post WM_ZOOM_NOTIFY; the drag's corners in client pixels. true
+    // when ending the mode cut a drag short (its rectangle is still shown).
+    virtual bool SetZoomMode(bool on) = 0;
+    virtual void GetZoomDrag(POINT& anchor, POINT& corner) const = 0;
 };

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-// The nine keys the host pushes; keys are case-sensitive.
+// The keys the host pushes; keys are case-sensitive.
 inline constexpr char PARAM_DEVTYPE[] = "devtype";
 inline constexpr char PARAM_DEVADDRESS[] = "devaddress";
 inline constexpr char PARAM_DEVPORT[] = "devport";
@@ -16,6 +16,10 @@ inline constexpr char PARAM_CHANNEL[] = "channel";
 inline constexpr char PARAM_BEGINTIME[] = "begintime";
 inline constexpr char PARAM_ENDTIME[] = "endtime";
 inline constexpr char PARAM_URL[] = "url";
+// TLS trust of a URL run: a PEM file of the certificates to trust instead of
+// the system's CA store, and "0" to switch certificate checking off for a run.
+inline constexpr char PARAM_CA_FILE[] = "ca_file";
+inline constexpr char PARAM_TLS_VERIFY[] = "tls_verify";
 
 // A broken-down calendar time with the fields of the C tm structure, in its
 // order. After ParseTime the year is the full year and the month 1 to 12.

@@ -20,6 +20,36 @@ const char kStreamLost[] = "stream lost";
 const char kPlaySpeed[] = "play speed";
 const char kSeekTimeError[] = "seek time error";
 
+const char* RecordErrorText(int error) {
+    switch (error) {
+    case RecordErrorUnknownExtension:
+        return "unknown extension";
+    case RecordErrorNotWritable:
+        return "path not writable";
+    case RecordErrorDiskFull:
+        return "disk full";
+    case RecordErrorCodec:
+        return "codec the container cannot hold";
+    default:
+        return "write failed";
+    }
+}
+
+const char* CaptureResultText(enCaptureResult result) {
+    switch (result) {
+    case CaptureNoPicture:
+        return "no picture yet";
+    case CaptureUnknownExtension:
+        return "unknown extension";
+    case CaptureNotWritable:
+        return "path not writable";
+    case CaptureDiskFull:
+        return "disk full";
+    default:
+        return "write failed";
+    }
+}
+
 bool RegisterControlClass(WNDPROC proc) {
     static const bool registered = [proc] {
         WNDCLASSEXW wc{};
@@ -74,6 +104,10 @@ LRESULT CALLBACK CQuilletCtrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
         return self->OnPlayNotify(wParam, lParam);
     case WM_SHAPE_NOTIFY:
         return self->OnShapeNotify(wParam);
+    case WM_ZOOM_NOTIFY:
+        return self->OnZoomNotify(wParam, lParam);
+    case WM_RECORD_NOTIFY:
+        return self->OnRecordNotify(static_cast<uint32_t>(lParam));
     case WM_NCDESTROY:
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
@@ -91,6 +125,7 @@ LRESULT CQuilletCtrl::OnCreate() {
     videoWnd->SetNotifyWindow(m_hWnd);
     HWND child = videoWnd->CreateChild(m_hWnd);
     if (!child) return 0;
+    videoWnd->SetZoomMode(m_zoomMode);
     ShowWindow(child, SW_SHOWNORMAL);
     // Cover the client area now; later WM_SIZE messages keep it covered.
     RECT client{};
@@ -133,7 +168,9 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
         return;
     }
     const enPlayMode mode = m_run->mode;
+    const std::string refusal = m_run->adapter ? m_run->adapter->TlsRefusal() : std::string();
     ResetAndNotify(NOTIFY_START_FAILED);
+    if (!refusal.empty()) FireEvent(EVENT_TLS_REFUSED, 0, refusal);
     FireEvent(EVENT_ERROR, 0,
               mode == MODE_REALPLAY   ? kRealPlayError
               : mode == MODE_PLAYBACK ? kPlayBackError
@@ -239,6 +276,13 @@ LRESULT CQuilletCtrl::OnPlayNotify(WPARAM code, LPARAM lParam, bool fromRun) {
         // many views learns which one died.
         if (m_adapter) FireEvent(EVENT_ERROR, 0, kStreamLost);
         break;
+    case NOTIFY_PICTURE_REFUSED: {
+        if (!m_adapter) break;  // its run is over
+        const uint32_t size = static_cast<uint32_t>(value);
+        FireEvent(EVENT_PICTURE_REFUSED, 0,
+                  "picture too large: " + std::to_string(size >> 16) + "x" + std::to_string(size & 0xFFFF));
+        break;
+    }
     case NOTIFY_PARAMETER_ERROR:
     case NOTIFY_SIGNAL_LOST:
         // A lost live stream shows the signal-lost picture with the retry
@@ -259,22 +303,19 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
         m_videoWnd->ClearShapePoints();
         return 0;
     }
-    RECT client{};
-    GetClientRect(m_videoWnd->GetHwnd(), &client);
-    const int32_t cw = client.right - client.left;
-    const int32_t ch = client.bottom - client.top;
-    if (cw <= 0 || ch <= 0) {
-        // The window shrank to nothing after the points were posted: there is
-        // no scale, so an open line is left as it is and a closed shape dropped.
+    const ViewPlacement placement = CurrentPlacement();
+    if (!placement.Valid()) {
+        // The window shrank to nothing after the points were posted (or no
+        // picture came yet): there is no scale, so an open line is left as it
+        // is and a closed shape dropped.
         if (finished == 1) m_videoWnd->ClearShapePoints();
         return 0;
     }
-    const int32_t vw = m_adapter->GetVideoWidth();
-    const int32_t vh = m_adapter->GetVideoHeight();
+    // Through the aspect mode and the zoom: the shape is in picture pixels.
     PointList scaled;
     scaled.reserve(points.size());
     for (const POINT& p : points)
-        scaled.push_back(POINT{(p.x * vw) / cw, (p.y * vh) / ch});
+        scaled.push_back(ClientToVideo(placement, p));
     if (finished != 1) {
         m_adapter->SetDrawingLine(scaled);
         return 0;
@@ -289,6 +330,7 @@ LRESULT CQuilletCtrl::OnShapeNotify(WPARAM finished) {
 // ---- run control -----------------------------------------------------------
 
 void CQuilletCtrl::RetireRun() {
+    EndRecording();
     m_adapter = nullptr;
     if (!m_run) return;
     std::shared_ptr<AdapterRun> run = std::move(m_run);
@@ -366,6 +408,9 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     m_run = std::make_shared<AdapterRun>(++m_lastRunSerial, m_params, mode);
     m_run->noticeWnd = RunNoticeWindow::Create(m_hWnd, m_run->serial, this);
     if (m_run->noticeWnd) m_run->adapter = m_factory->CreateAdapter(kind, &m_run->params, m_run->noticeWnd);
+    // A new run shows another picture: the whole of it, in the aspect mode.
+    m_view.Reset();
+    if (m_run->adapter) m_run->adapter->SetView(m_view.AspectMode(), m_view.Zoom());
     // An adapter kind that is not available is reported as a failed start.
     if (!m_run->adapter) {
         ResetAndNotify(NOTIFY_START_FAILED);
@@ -483,6 +528,164 @@ HRESULT CQuilletCtrl::PushMultiShape(BSTR shapes) {
     if (!BstrToAnsi(shapes, text)) return S_OK;
     // All at once: the renderer rebuilds its shape layer once per call.
     if (m_adapter) m_adapter->AddShapes(ParseMultiShape(text));
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::CapturePicture(BSTR path) {
+    AutoLock lock(m_lock);
+    std::string narrowPath;
+    enCaptureResult result = CaptureNotWritable;
+    if (path && BstrToAnsi(path, narrowPath) && !narrowPath.empty())
+        result = m_adapter ? m_adapter->CapturePicture(narrowPath) : CaptureNoPicture;
+    if (result == CaptureWritten) {
+        FireEvent(EVENT_SNAPSHOT, 0, narrowPath);
+        return S_OK;
+    }
+    FireEvent(EVENT_SNAPSHOT, -1, CaptureResultText(result));
+    return S_FALSE;
+}
+
+HRESULT CQuilletCtrl::StartRecord(BSTR path) {
+    AutoLock lock(m_lock);
+    if (m_record || !m_adapter || !VideoShown() || !m_hWnd) return S_FALSE;
+    std::string narrowPath;
+    auto session = std::make_unique<RecordSession>(++m_lastRecordSerial, m_hWnd);
+    const int error = path && BstrToAnsi(path, narrowPath) && !narrowPath.empty() ? session->Start(narrowPath)
+                                                                                  : RecordErrorNotWritable;
+    if (error != RecordErrorNone) {
+        FireEvent(EVENT_RECORD_FAILED, -1, RecordErrorText(error));
+        return S_FALSE;
+    }
+    m_adapter->SetRecordTap(session->Recorder());
+    m_record = std::move(session);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::StopRecord() {
+    AutoLock lock(m_lock);
+    if (!m_record) return S_FALSE;
+    EndRecording();
+    return S_OK;
+}
+
+void CQuilletCtrl::EndRecording() {
+    if (!m_record) return;
+    if (m_adapter) m_adapter->SetRecordTap(nullptr);
+    m_record->Stop();
+    m_finishingRecords.push_back(std::move(m_record));
+}
+
+LRESULT CQuilletCtrl::OnRecordNotify(uint32_t serial) {
+    RecordSession* session = m_record && m_record->Serial() == serial ? m_record.get() : nullptr;
+    for (const auto& finishing : m_finishingRecords)
+        if (finishing->Serial() == serial) session = finishing.get();
+    if (!session) return 0;
+    bool over = false;
+    for (const RecordNotice& notice : session->TakeNotices()) {
+        switch (notice.event) {
+        case RecordEventStarted:
+            FireEvent(EVENT_RECORD_STARTED, 0, notice.path);
+            break;
+        case RecordEventNextFile:
+            FireEvent(EVENT_RECORD_NEXT_FILE, notice.value, notice.path);
+            break;
+        case RecordEventStopped:
+            over = true;
+            FireEvent(EVENT_RECORD_STOPPED, notice.value, notice.path);
+            break;
+        default:
+            over = true;
+            FireEvent(EVENT_RECORD_FAILED, -1, RecordErrorText(notice.value));
+            break;
+        }
+    }
+    if (!over) return 0;
+    // Its writer thread has nothing left to write: the session goes now.
+    if (session == m_record.get()) EndRecording();
+    m_finishingRecords.erase(std::remove_if(m_finishingRecords.begin(), m_finishingRecords.end(),
+                                            [&](const std::unique_ptr<RecordSession>& s) { return s.get() == session; }),
+                             m_finishingRecords.end());
+    return 0;
+}
+
+// ---- zoom and aspect ---------------------------------------------------------
+
+ViewPlacement CQuilletCtrl::CurrentPlacement() const {
+    if (!m_adapter || !m_videoWnd) return ViewPlacement();
+    RECT client{};
+    GetClientRect(m_videoWnd->GetHwnd(), &client);
+    const int vw = m_adapter->GetVideoWidth(), vh = m_adapter->GetVideoHeight();
+    return m_view.Placement(vw, vh, client);
+}
+
+void CQuilletCtrl::ApplyView(bool zoomChanged) {
+    if (m_adapter) {
+        m_adapter->SetView(m_view.AspectMode(), m_view.Zoom());
+        m_adapter->Redraw();
+    }
+    if (zoomChanged && m_adapter)
+        FireEvent(EVENT_ZOOM, m_view.Zoomed() ? 1 : 0,
+                  m_view.ShownText(m_adapter->GetVideoWidth(), m_adapter->GetVideoHeight()));
+}
+
+LRESULT CQuilletCtrl::OnZoomNotify(WPARAM wParam, LPARAM lParam) {
+    const ViewPlacement placement = CurrentPlacement();
+    if (!placement.Valid() || !m_zoomMode) return 0;
+    const int vw = m_adapter->GetVideoWidth(), vh = m_adapter->GetVideoHeight();
+    POINT anchor{}, corner{};
+    m_videoWnd->GetZoomDrag(anchor, corner);
+    switch (LOWORD(wParam)) {
+    case ZOOM_DRAGGING: {
+        // The rectangle being dragged, drawn as the open line.
+        PointList outline;
+        for (POINT p : {anchor, POINT{corner.x, anchor.y}, corner, POINT{anchor.x, corner.y}, anchor})
+            outline.push_back(ClientToVideo(placement, p));
+        m_adapter->SetDrawingLine(outline);
+        if (m_adapter->CheckPaused() == 0) m_adapter->Redraw();
+        break;
+    }
+    case ZOOM_DRAGGED: {
+        m_adapter->DropDrawingLine();
+        const bool changed = m_view.ZoomToClientRect(placement, anchor, corner, vw, vh);
+        ApplyView(changed);
+        break;
+    }
+    case ZOOM_WHEEL: {
+        const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        if (m_view.ZoomByWheel(placement, at, static_cast<SHORT>(HIWORD(wParam)), vw, vh)) ApplyView(true);
+        break;
+    }
+    case ZOOM_RESET:
+        if (m_view.Reset()) ApplyView(true);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+HRESULT CQuilletCtrl::SetZoomMode(LONG mode) {
+    AutoLock lock(m_lock);
+    if (mode != 0 && mode != 1) return S_FALSE;
+    m_zoomMode = mode == 1;
+    // A drag cut short leaves no rectangle behind.
+    if (m_videoWnd && m_videoWnd->SetZoomMode(m_zoomMode) && m_adapter) {
+        m_adapter->DropDrawingLine();
+        m_adapter->Redraw();
+    }
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::ResetZoom() {
+    AutoLock lock(m_lock);
+    if (m_view.Reset()) ApplyView(true);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::SetAspectMode(LONG mode) {
+    AutoLock lock(m_lock);
+    if (!m_view.SetAspectMode(static_cast<int>(mode))) return S_FALSE;
+    ApplyView(false);
     return S_OK;
 }
 

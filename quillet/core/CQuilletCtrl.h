@@ -20,6 +20,7 @@
 // WM_DESTROY; a retired run's adapter is ended and deleted by a worker.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -29,8 +30,10 @@
 #include "CritSec.h"
 #include "IControlFactory.h"
 #include "Parameter.h"
+#include "RecordSession.h"
 #include "PlayNotify.h"
 #include "RunNoticeWindow.h"
+#include "ViewZoom.h"
 
 class CQuilletCtrl : public CProxy_IQuilletCtrlEvents, private RunNoticeCallback {
 public:
@@ -73,6 +76,33 @@ public:
     HRESULT ClearShape();
     HRESULT PushMultiShape(BSTR shapes);
     HRESULT GetVersion(BSTR* version);
+    // The picture the view shows now, at its decoded size, to a PNG, JPEG or
+    // BMP file by the path's extension: S_OK with EventAction(20, 0, path)
+    // once written; S_FALSE with EventAction(20, -1, why) otherwise.
+    HRESULT CapturePicture(BSTR path);
+    // Records the run's compressed video as it arrives to a fragmented MP4
+    // (.mp4) or Matroska (.mkv) file: S_OK once the file is made (events 21
+    // when its first key frame is written, 24 for each next file, 22 at the
+    // end with its duration, 23 with the reason when it fails); S_FALSE with
+    // event 23 when the file cannot be made, and S_FALSE without an event
+    // when no video is shown or a recording runs already. The run's end ends
+    // its recording.
+    HRESULT StartRecord(BSTR path);
+    // Ends the recording; S_FALSE when none runs. The file is finished off
+    // this thread and event 22 follows.
+    HRESULT StopRecord();
+    // Zoom mode 1: dragging a rectangle over the video magnifies that part
+    // to the window, the wheel zooms around the pointer, a right click goes
+    // back to the whole picture (EventAction 25 after each change); 0 ends
+    // the mode and keeps the zoom. Drawing modes have the mouse first. S_OK,
+    // or S_FALSE for another value.
+    HRESULT SetZoomMode(LONG mode);
+    // The whole picture again. S_OK (event 25 when it was zoomed).
+    HRESULT ResetZoom();
+    // 0 stretches the picture over the window (the default), 1 fits it with
+    // bars, 2 fills the window cropping its edges; shapes and the mouse
+    // follow. S_OK, or S_FALSE for another value.
+    HRESULT SetAspectMode(LONG mode);
     // Review playback of a finite run (file, finite URL, device playback);
     // S_FALSE for a live run.
     HRESULT SetPlaySpeed(LONG step);
@@ -94,6 +124,15 @@ private:
     void OnRunStarted(uint32_t serial) override;
     void OnRunSeeked(uint32_t serial) override;
     LRESULT OnShapeNotify(WPARAM finished);
+    LRESULT OnRecordNotify(uint32_t serial);
+    LRESULT OnZoomNotify(WPARAM wParam, LPARAM lParam);
+    // Where the picture of the current run lands in the video window now;
+    // not Valid before a picture.
+    ViewPlacement CurrentPlacement() const;
+    // Hands the framing to the adapter and shows it; zoomChanged fires 25.
+    void ApplyView(bool zoomChanged);
+    // Takes the recording off the run's source and lets it finish.
+    void EndRecording();
 
     HRESULT StartRun(enPlayMode mode);
     HRESULT StopRun();
@@ -126,6 +165,13 @@ private:
     Parameter m_params;
     std::unique_ptr<IControlFactory> m_factory;
     HWND m_hWnd = nullptr;  // the control's window, target of the control's own notices
+    // The recording that runs (null when none) and the ones finishing their
+    // files, each destroyed once it reported its last event.
+    std::unique_ptr<RecordSession> m_record;
+    std::vector<std::unique_ptr<RecordSession>> m_finishingRecords;
+    uint32_t m_lastRecordSerial = 0;
+    ViewZoom m_view;
+    bool m_zoomMode = false;
     // Last: destroyed first, joining the starts and ends still running.
     AdapterWorkers m_workers;
 };

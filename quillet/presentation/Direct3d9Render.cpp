@@ -49,29 +49,6 @@ void SafeRelease(T*& object) {
     }
 }
 
-// Truncated toward zero to an integer, then toward zero to an even one.
-LONG Even(double value) {
-    LONG whole = static_cast<LONG>(value);
-    return whole - whole % 2;
-}
-
-// The centred rectangle with the aspect ratio of `shape` that fits inside
-// `frame`, at frame's origin, with even coordinates.
-RECT FitInside(const RECT& shape, const RECT& frame) {
-    double shapeWidth = shape.right - shape.left, shapeHeight = shape.bottom - shape.top;
-    double frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
-    double fittedWidth = frameWidth;
-    double fittedHeight = frameWidth * shapeHeight / shapeWidth;
-    if (fittedHeight > frameHeight) {
-        fittedWidth = frameHeight * shapeWidth / shapeHeight;
-        fittedHeight = frameHeight;
-    }
-    double x0 = (frameWidth - fittedWidth) * 0.5, y0 = (frameHeight - fittedHeight) * 0.5;
-    return RECT{Even(x0), Even(y0), Even(x0 + fittedWidth), Even(y0 + fittedHeight)};
-}
-
-bool HasArea(const RECT& rect) { return rect.right > rect.left && rect.bottom > rect.top; }
-
 }  // namespace
 
 Direct3d9Render::~Direct3d9Render() { Uninit(); }
@@ -255,17 +232,43 @@ int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsig
     return FAILED(m_surface->UnlockRect()) ? -1 : 0;
 }
 
+int Direct3d9Render::CapturePicture(RgbPicture& picture) {
+    RenderLock lock(m_lock);
+    if (!m_device || !m_surface || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(m_device->CreateRenderTarget(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight),
+                                            D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr)) ||
+        !target)
+        return -1;
+    const RECT source = {0, 0, m_videoWidth, m_videoHeight};
+    D3DLOCKED_RECT locked;
+    int result = -1;
+    if (SUCCEEDED(m_device->StretchRect(m_surface, &source, target, nullptr, D3DTEXF_LINEAR)) &&
+        SUCCEEDED(target->LockRect(&locked, nullptr, 0))) {
+        picture.width = m_videoWidth;
+        picture.height = m_videoHeight;
+        picture.stride = m_videoWidth * 4;
+        picture.bgrx.resize(static_cast<size_t>(picture.stride) * m_videoHeight);
+        for (int row = 0; row < m_videoHeight; ++row)
+            std::memcpy(&picture.bgrx[static_cast<size_t>(row) * picture.stride],
+                        static_cast<const unsigned char*>(locked.pBits) + static_cast<size_t>(row) * locked.Pitch,
+                        static_cast<size_t>(picture.stride));
+        target->UnlockRect();
+        result = 0;
+    }
+    target->Release();
+    return result;
+}
+
 // No result is looked at: a lost device shows up at the next RenderFrame.
 void Direct3d9Render::DrawAndPresent() {
     m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBackgroundColour, 1.0f, 0);
     m_device->BeginScene();
 
-    RECT source = {0, 0, m_videoWidth, m_videoHeight};
-    RECT destination = m_clientRect;
+    const ViewPlacement placement = CurrentPlacement();
     IDirect3DSurface9* backBuffer = nullptr;
     m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    FitRect(source, destination);
-    m_device->StretchRect(m_surface, &source, backBuffer, &destination, D3DTEXF_LINEAR);
+    m_device->StretchRect(m_surface, &placement.source, backBuffer, &placement.destination, D3DTEXF_LINEAR);
 
     if (m_lineBuffer) DrawBuffer(m_lineBuffer, D3DPT_LINESTRIP);
     if (m_layerBuffer) DrawBuffer(m_layerBuffer, D3DPT_LINELIST);
@@ -284,26 +287,31 @@ void Direct3d9Render::DrawBuffer(IDirect3DVertexBuffer9* buffer, D3DPRIMITIVETYP
     m_device->DrawPrimitive(type, 0, type == D3DPT_LINESTRIP ? count - 1 : count / 2);
 }
 
-void Direct3d9Render::FitRect(RECT& source, RECT& destination) const {
-    // Rectangles without area have no aspect ratio to keep.
-    if (m_scaleMode == 0 || !HasArea(source) || !HasArea(destination)) return;
-    if (m_scaleMode == 1)
-        destination = FitInside(source, destination);  // the whole picture, bordered
-    else if (m_scaleMode == 2)
-        source = FitInside(destination, source);  // the centre of the picture, cropped
+ViewPlacement Direct3d9Render::CurrentPlacement() const {
+    RenderLock lock(m_lock);
+    return PlaceView(m_videoWidth, m_videoHeight, m_clientRect, m_aspectMode, m_zoom);
 }
 
-// Picture pixels to window pixels of the presented picture (without the
-// destination's offset), into a back buffer of the client size.
+void Direct3d9Render::SetView(int aspectMode, const RECT& zoom) {
+    RenderLock lock(m_lock);
+    m_aspectMode = aspectMode;
+    m_zoom = zoom;
+    RebuildVertexBuffers();  // the mapping from picture to window has changed
+}
+
+// Picture pixels to back-buffer pixels of the presented picture, into a back
+// buffer of the client size.
 OverlayMapping Direct3d9Render::CurrentMapping() const {
-    RECT source = {0, 0, m_videoWidth, m_videoHeight};
-    RECT destination = m_clientRect;
-    FitRect(source, destination);
+    const ViewPlacement placement = CurrentPlacement();
     OverlayMapping mapping;
-    mapping.sourceWidth = source.right - source.left;
-    mapping.sourceHeight = source.bottom - source.top;
-    mapping.destinationWidth = destination.right - destination.left;
-    mapping.destinationHeight = destination.bottom - destination.top;
+    mapping.sourceX = placement.source.left;
+    mapping.sourceY = placement.source.top;
+    mapping.sourceWidth = placement.source.right - placement.source.left;
+    mapping.sourceHeight = placement.source.bottom - placement.source.top;
+    mapping.destinationX = placement.destination.left - m_clientRect.left;
+    mapping.destinationY = placement.destination.top - m_clientRect.top;
+    mapping.destinationWidth = placement.destination.right - placement.destination.left;
+    mapping.destinationHeight = placement.destination.bottom - placement.destination.top;
     mapping.targetWidth = m_clientRect.right - m_clientRect.left;
     mapping.targetHeight = m_clientRect.bottom - m_clientRect.top;
     return mapping;
@@ -418,6 +426,12 @@ int Direct3d9Render::SetDrawingLine(const PointList& points) {
     m_linePoints = points;
     m_lineBuffer = BuildVertexBuffer(points, kDrawingLineColour);
     return 0;
+}
+
+void Direct3d9Render::DropDrawingLine() {
+    RenderLock lock(m_lock);
+    ReleaseLineBuffer();
+    m_linePoints.clear();
 }
 
 // Kept even before the first picture, drawn once it sets the size.

@@ -23,7 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include "RgbPicture.h"
 #include "ShapeLayer.h"
+#include "ViewPlacement.h"
 #include "d3d9.h"
 #include "windows.h"
 
@@ -58,6 +60,12 @@ public:
     // client size changed (the picture survives the re-creation).
     int Redraw();
 
+    // The last picture at its decoded size, without the overlay, through the
+    // same colour conversion as its presentation (the device's StretchRect
+    // into a render target of the picture's size). -1 before the first
+    // picture or when the device cannot do it. Any thread.
+    int CapturePicture(RgbPicture& picture);
+
     // Overlay, in picture pixels. SetDrawingLine shows the open line being
     // drawn (an empty list takes it off the screen and answers -1); AddShape
     // adds a finished shape, drawn as an open strip through its points, and
@@ -65,9 +73,18 @@ public:
     // limits; the shape is then dropped); AddShapes adds several at the cost
     // of one layer rebuild.
     int SetDrawingLine(const PointList& points);
+    // Takes the line off the screen and forgets its points.
+    void DropDrawingLine();
     int AddShape(const PointList& points);
     int AddShapes(const std::vector<PointList>& shapes);
     void ClearShapes();
+
+    // The part of the picture shown (zoom, picture pixels; empty: all of it)
+    // and how it keeps its aspect ratio (an enAspectMode); takes effect at the
+    // next presentation. Where the picture lands now, for mapping window
+    // points back to picture pixels.
+    void SetView(int aspectMode, const RECT& zoom);
+    ViewPlacement CurrentPlacement() const;
 
 private:
     friend struct Direct3d9RenderInspector;  // tests read the device and set the scale mode
@@ -90,7 +107,6 @@ private:
     int SurfaceWidth() const;
     int SurfaceHeight() const;
     void DrawAndPresent();
-    void FitRect(RECT& source, RECT& destination) const;
     OverlayMapping CurrentMapping() const;
     bool CanMap() const { return m_device && m_videoWidth > 0 && m_videoHeight > 0; }
     void MapPoint(const POINT& point, float* x, float* y) const;
@@ -107,11 +123,11 @@ private:
     void ReleaseLineBuffer();
     void ReleaseLayerBuffer();
 
-    std::recursive_mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     HWND m_hwnd = nullptr;
-    // 0 stretches over the client area, 1 fits with the picture's aspect
-    // ratio, 2 fills by cropping. The control uses 0 only.
-    int m_scaleMode = 0;
+    // An enAspectMode, and the part of the picture shown (empty: all).
+    int m_aspectMode = AspectStretch;
+    RECT m_zoom = {0, 0, 0, 0};
     RECT m_clientRect = {0, 0, 0, 0};
     int m_clientWidth = 0;
     int m_clientHeight = 0;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "BarResources.h"
+#include "windowsx.h"
 
 namespace {
 const UINT_PTR kBarTimerId = 1;
@@ -94,6 +95,10 @@ void QuilletWnd::SetDrawMode(int drawMode) {
 // ---- messages --------------------------------------------------------------
 
 BOOL QuilletWnd::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (OnZoomMouse(message, wParam, lParam)) {
+        result = 0;
+        return TRUE;
+    }
     switch (message) {
     case WM_CREATE:
         OnCreate();
@@ -284,6 +289,59 @@ void QuilletWnd::OnShapeDoubleClick(LPARAM lParam) {
     AddPointIfNew(PointOf(lParam));
     CloseShape();
     PostShapeNotify(1, lParam);
+}
+
+// ---- zoom gestures ----------------------------------------------------------------
+
+bool QuilletWnd::SetZoomMode(bool on) {
+    m_zoomMode = on;
+    if (on || !m_zoomDragging) return false;
+    m_zoomDragging = false;
+    ReleaseCapture();
+    return true;
+}
+
+void QuilletWnd::PostZoomNotify(int gesture, int wheel, LPARAM lParam) {
+    if (m_notifyWnd)
+        PostMessageW(m_notifyWnd, WM_ZOOM_NOTIFY, MAKEWPARAM(gesture, static_cast<WORD>(static_cast<short>(wheel))),
+                     lParam);
+}
+
+// A drawing mode has the mouse first; a double click still toggles full
+// screen (its clicks are a drag too small to zoom).
+bool QuilletWnd::OnZoomMouse(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_zoomMode || m_drawMode != DrawModeNone) return false;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        m_zoomDragging = true;
+        m_zoomAnchor = m_zoomCorner = p;
+        SetCapture(m_hWnd);
+        return true;
+    case WM_MOUSEMOVE:
+        if (!m_zoomDragging) return false;
+        m_zoomCorner = p;
+        PostZoomNotify(ZOOM_DRAGGING);
+        return true;
+    case WM_LBUTTONUP:
+        if (!m_zoomDragging) return false;
+        m_zoomDragging = false;
+        m_zoomCorner = p;
+        ReleaseCapture();
+        PostZoomNotify(ZOOM_DRAGGED);
+        return true;
+    case WM_MOUSEWHEEL: {
+        POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};  // screen coordinates
+        ScreenToClient(m_hWnd, &client);
+        PostZoomNotify(ZOOM_WHEEL, GET_WHEEL_DELTA_WPARAM(wParam), MAKELPARAM(client.x, client.y));
+        return true;
+    }
+    case WM_RBUTTONUP:
+        PostZoomNotify(ZOOM_RESET);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- bar and retry button ------------------------------------------------------

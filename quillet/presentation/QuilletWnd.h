@@ -4,7 +4,8 @@
 // each view state, owns the playback bar's pop-ups (placed from its window
 // rectangle, shown by a one-second poll of the cursor), shows the retry
 // button after a failed run, toggles full screen on a double click and, in a
-// drawing mode, collects the points of the shape the user draws.
+// drawing mode, collects the points of the shape the user draws; in zoom
+// mode, reports the zoom gestures (drag, wheel, right click).
 //
 // Ownership: the control owns this object and destroys its window before
 // deleting it; this object owns the four bar widgets (their windows live
@@ -43,6 +44,11 @@ public:
     void SetDrawMode(int drawMode) override;
     void GetShapePoints(std::vector<POINT>& points) const override { points = m_shapePoints; }
     void ClearShapePoints() override { m_shapePoints.clear(); }
+    bool SetZoomMode(bool on) override;
+    void GetZoomDrag(POINT& anchor, POINT& corner) const override {
+        anchor = m_zoomAnchor;
+        corner = m_zoomCorner;
+    }
 
     // The widgets, for the control's tests and the demo.
     const BarProgressSlider& Slider() const { return m_slider; }
@@ -66,6 +72,9 @@ private:
     void OnShapeButtonDown(LPARAM lParam);
     void OnShapeMouseMove(LPARAM lParam);
     void OnShapeDoubleClick(LPARAM lParam);
+    // Zoom gestures; false when the message is not one (not in zoom mode).
+    bool OnZoomMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    void PostZoomNotify(int gesture, int wheel = 0, LPARAM lParam = 0);
     void AddPointIfNew(POINT p);
     void CloseShape();
     void PostShapeNotify(WPARAM closed, LPARAM lParam);
@@ -89,4 +98,7 @@ private:
     BarRetryButton m_retryButton;
     int m_drawMode = DrawModeNone;
     std::vector<POINT> m_shapePoints;
+    bool m_zoomMode = false;
+    bool m_zoomDragging = false;  // the left button is down in zoom mode; the mouse is captured
+    POINT m_zoomAnchor = {0, 0}, m_zoomCorner = {0, 0};
 };

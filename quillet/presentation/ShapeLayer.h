@@ -25,22 +25,30 @@
 #include "windows.h"
 
 // Where the picture lands in the back buffer: a point (x, y) of the picture
-// maps to (destinationWidth * x / sourceWidth, destinationHeight * y /
-// sourceHeight), truncated; the target is the back buffer's size.
+// maps to (destinationX + destinationWidth * (x - sourceX) / sourceWidth,
+// destinationY + destinationHeight * (y - sourceY) / sourceHeight), rounded
+// down; the source is the part of the picture shown, the destination where
+// it is shown, the target the back buffer's size.
 struct OverlayMapping {
-    int sourceWidth = 0, sourceHeight = 0;
-    int destinationWidth = 0, destinationHeight = 0;
+    int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    int destinationX = 0, destinationY = 0, destinationWidth = 0, destinationHeight = 0;
     int targetWidth = 0, targetHeight = 0;
 
     bool Valid() const { return sourceWidth > 0 && sourceHeight > 0 && targetWidth > 0 && targetHeight > 0; }
-    int64_t MapX(LONG x) const { return static_cast<int64_t>(destinationWidth) * x / sourceWidth; }
-    int64_t MapY(LONG y) const { return static_cast<int64_t>(destinationHeight) * y / sourceHeight; }
+    int64_t MapX(LONG x) const { return destinationX + FloorDiv(int64_t{destinationWidth} * (x - sourceX), sourceWidth); }
+    int64_t MapY(LONG y) const {
+        return destinationY + FloorDiv(int64_t{destinationHeight} * (y - sourceY), sourceHeight);
+    }
     bool operator==(const OverlayMapping& o) const {
-        return sourceWidth == o.sourceWidth && sourceHeight == o.sourceHeight &&
+        return sourceX == o.sourceX && sourceY == o.sourceY && sourceWidth == o.sourceWidth &&
+               sourceHeight == o.sourceHeight && destinationX == o.destinationX && destinationY == o.destinationY &&
                destinationWidth == o.destinationWidth && destinationHeight == o.destinationHeight &&
                targetWidth == o.targetWidth && targetHeight == o.targetHeight;
     }
     bool operator!=(const OverlayMapping& o) const { return !(*this == o); }
+
+private:
+    static int64_t FloorDiv(int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0))); }
 };
 
 // Covered pixels [x0, x1) of row y.

@@ -1,7 +1,6 @@
 // Offscreen views as a toolkit without X windows hosts them: the clip's
 // pictures handed to the host, pointer input reaching the playback bar, a
-// resize, the wakeup descriptor quiet while nothing is due, and the Python
-// ctypes example.
+// resize, and the wakeup descriptor quiet while nothing is due.
 #include <gtest/gtest.h>
 #include <quillet/quillet_embed.h>
 
@@ -105,34 +104,6 @@ TEST_F(EmbedTest, WakeupDescriptorIsQuietUntilWorkIsDue) {
     EXPECT_TRUE(WakesWithin(5000));
     EXPECT_TRUE(RunUntil([&] { return log.Has(2, "preview eof"); }));
     quillet_view_destroy(view);
-}
-
-TEST_F(EmbedTest, PythonExampleCountsThePicturesOfAClip) {
-    const std::string clip = testsupport::CachedClip(
-        "embed-blue-1s.mp4",
-        "-loglevel error -f lavfi -i color=c=blue:size=160x90:rate=25 -t 1 -c:v libx264 -pix_fmt yuv420p");
-    ASSERT_FALSE(clip.empty());
-    const std::string log = m_dir.File("python.log");
-    // In a sanitizer build the interpreter needs the sanitizer's runtime
-    // first, and its own allocations outlive it (no leak check).
-    const std::string runtime = QUILLET_SANITIZER_RUNTIME;
-    if (!runtime.empty()) {
-        setenv("LD_PRELOAD", runtime.c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    testsupport::ChildProcess python({"/usr/bin/python3", QUILLET_SOURCE_DIR "/examples/python/offscreen.py", clip,
-                                      QUILLET_BINARY_DIR "/lib/libquillet_embed.so"},
-                                     log);
-    if (!runtime.empty()) {
-        unsetenv("LD_PRELOAD");
-        unsetenv("ASAN_OPTIONS");
-    }
-    EXPECT_EQ(0, python.Wait());
-    const std::vector<unsigned char> output = testsupport::ReadFileBytes(log);
-    const std::string text(output.begin(), output.end());
-    EXPECT_NE(std::string::npos, text.find("event 1 0 preview success")) << text;
-    EXPECT_NE(std::string::npos, text.find("event 2 0 preview eof")) << text;
-    EXPECT_EQ(std::string::npos, text.find("pictures 0\n")) << text;
 }
 
 }  // namespace

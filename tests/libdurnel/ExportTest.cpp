@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(SharedLibrary, ExportsOnlyTheStreamClientInterface) {
+TEST(SharedLibrary, ExportsOnlyTheStreamClientAndRecorderInterfaces) {
     std::string command = std::string("nm -DC --defined-only '") + DURNEL_SHARED_LIBRARY + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -26,12 +26,15 @@ TEST(SharedLibrary, ExportsOnlyTheStreamClientInterface) {
         if (type == 'W' || type == 'V' || type == 'u' || type == 'w' || type == 'v') continue;
         std::string name = entry.substr(19);
         if (name.rfind("_init", 0) == 0 || name.rfind("_fini", 0) == 0) continue;
-        EXPECT_NE(name.find("IStreamClient"), std::string::npos) << name;
+        EXPECT_TRUE(name.find("IStreamClient") != std::string::npos || name.find("IStreamRecord") != std::string::npos)
+            << name;
         functions += name;
     }
     ::pclose(pipe);
     EXPECT_NE(functions.find("IStreamClient::Create(enDataModule, enFrameRateCtrl)"), std::string::npos);
     EXPECT_NE(functions.find("IStreamClient::Destroy(IStreamClient**)"), std::string::npos);
+    EXPECT_NE(functions.find("IStreamRecord::Create()"), std::string::npos);
+    EXPECT_NE(functions.find("IStreamRecord::Destroy(IStreamRecord**)"), std::string::npos);
 }
 
 TEST(SharedLibrary, CreatePlaysPushedBytesAndDestroyReleases) {

@@ -24,6 +24,12 @@ void PictureRecorder::OnDecodedFrame(const unsigned char* picture, int width, in
     std::this_thread::sleep_for(delay);
 }
 
+void PictureRecorder::OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) {
+    if (picture != nullptr) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusals.push_back(std::to_string(width) + "x" + std::to_string(height));
+}
+
 void PictureRecorder::HoldFirstPicture() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_hold = true;
@@ -69,6 +75,11 @@ std::vector<uint64_t> PictureRecorder::Seqs() {
     for (const Picture& p : m_pictures)
         seqs.push_back(p.seq);
     return seqs;
+}
+
+std::vector<std::string> PictureRecorder::Refusals() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusals;
 }
 
 }  // namespace voramtest

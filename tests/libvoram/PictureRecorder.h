@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "voram/IVideoDecode.h"
@@ -25,7 +26,8 @@ class PictureRecorder : public VideoDecodeCallback {
 public:
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;
-    void OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) override {}
+    // Keeps the size of each picture refused for its size (a null picture).
+    void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) override;
 
     // The first picture's callback waits until Release() is called.
     void HoldFirstPicture();
@@ -38,6 +40,8 @@ public:
     bool WaitForSeq(uint64_t seq);
     std::vector<Picture> Pictures();
     std::vector<uint64_t> Seqs();
+    // Sizes refused, as width x height texts, in the order told.
+    std::vector<std::string> Refusals();
 
 private:
     template <typename Pred>
@@ -46,6 +50,7 @@ private:
     std::mutex m_mutex;  // guards every member below
     std::condition_variable m_changed;
     std::vector<Picture> m_pictures;
+    std::vector<std::string> m_refusals;
     bool m_hold = false;
     std::chrono::milliseconds m_delay{0};
 };

@@ -255,6 +255,59 @@ TEST_F(VideoDecodeTest, FullPoolStartsADropRunThatEndsAtAKeyFrameWithRoom) {
         EXPECT_EQ(p.pts, static_cast<int64_t>(p.seq) * 3600);
 }
 
+// The byte bound drops like the count bound: the frame that would pass it
+// and every later one up to a key frame that finds room.
+TEST_F(VideoDecodeTest, ByteBoundStartsADropRunLikeAFullPool) {
+    PictureRecorder pictures;
+    ASSERT_NO_FATAL_FAILURE(StartHeldAtFirstPicture(pictures, 0));
+    uint64_t bytes = 0;
+    for (size_t unit = 1; unit <= 10; ++unit)
+        bytes += Units()[unit].bytes.size();
+    EXPECT_EQ(m_decoder->SetPoolByteLimit(0), -1);
+    ASSERT_EQ(m_decoder->SetPoolByteLimit(bytes), 0);
+    FeedAccepted(1, 10);  // exactly at the bound
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Feed(11), -1);
+    EXPECT_EQ(Feed(50), -1);  // a key frame that does not fit is dropped too
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(err, "VideoDecodeImpl::IncomingFrame() 3 poolBytes(" + std::to_string(bytes) + ") frameBytes("),
+              2u)
+        << err;
+
+    pictures.Release();
+    ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));
+    EXPECT_EQ(Feed(12), -1);  // room again, but the run lasts until a key frame
+    FeedAccepted(100, 101);
+    ASSERT_TRUE(pictures.WaitForSeq(m_accepted.back()));
+    EXPECT_EQ(pictures.Seqs(), m_accepted);
+}
+
+// Pictures wider or taller than 8192 are refused before the codec allocates
+// them, and the caller is told once per size; 8192 itself decodes.
+TEST(VideoDecodeSize, PicturesBeyond8192AreRefusedAndToldOncePerSize) {
+    const struct {
+        const char* size;
+        bool decodes;
+    } cases[] = {{"8192x16", true}, {"8208x16", false}, {"16x8208", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::vector<AccessUnit> units = testsupport::ReadAccessUnits(testsupport::CachedClip(
+            std::string("voram-side-") + c.size + ".h264",
+            std::string("-f lavfi -i color=c=gray:size=") + c.size + ":rate=25 -frames:v 3 -c:v libx264 -bf 0"));
+        ASSERT_EQ(units.size(), 3u);
+        PictureRecorder pictures;
+        IVideoDecode* decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+        decoder->StartDecode(true, 1, &pictures);
+        for (const AccessUnit& au : units)
+            decoder->IncomingFrame(au.bytes.data(), static_cast<uint32_t>(au.bytes.size()), 0,
+                                   au.key ? FRAME_TYPE_KEY : 2, CODEC_FMT_H264);
+        ASSERT_EQ(decoder->DrainFrames(30000), 0);
+        IVideoDecode::Destroy(&decoder);
+        EXPECT_EQ(pictures.Pictures().size(), c.decodes ? 3u : 0u);
+        EXPECT_EQ(pictures.Refusals(), c.decodes ? std::vector<std::string>{} : std::vector<std::string>{c.size});
+    }
+}
+
 TEST_F(VideoDecodeTest, SecondStartIsIgnoredAndKeepsTheFirstCallback) {
     PictureRecorder first, second;
     Start(DECODE_USE_SOFTWARE, &first);

@@ -21,10 +21,6 @@ struct Direct3d9RenderInspector {
         std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_device;
     }
-    static void SetScaleMode(Direct3d9Render& render, int mode) {
-        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
-        render.m_scaleMode = mode;
-    }
     static bool HasSurface(Direct3d9Render& render) {
         std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_surface != nullptr;

@@ -53,10 +53,10 @@ void X11TestScreen::MoveTo(int x, int y) {
     XSync(m_host, False);
 }
 
-void X11TestScreen::Click(int x, int y) {
+void X11TestScreen::Click(int x, int y, unsigned button) {
     XTestFakeMotionEvent(m_host, -1, x, y, 0);
-    XTestFakeButtonEvent(m_host, 1, True, 0);
-    XTestFakeButtonEvent(m_host, 1, False, 0);
+    XTestFakeButtonEvent(m_host, button, True, 0);
+    XTestFakeButtonEvent(m_host, button, False, 0);
     XSync(m_host, False);
 }
 

@@ -38,8 +38,9 @@ public:
     // The colour the server shows at (x, y) of the screen, 0xRRGGBB.
     unsigned long Pixel(int x, int y);
     void MoveTo(int x, int y);
-    // Left-button press and release at (x, y).
-    void Click(int x, int y);
+    // A press and release of an X button (1 left, 3 right, 4 and 5 the
+    // wheel's steps) at (x, y).
+    void Click(int x, int y, unsigned button = 1);
 
 private:
     XvfbServer m_server;

@@ -31,15 +31,15 @@ struct MethodEntry {
 
 HRESULT NoArgs(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)()) { return (ctrl.*method)(); }
 
+// A whole number argument; anything else is 0 (refused by the method's range).
+LONG LongArg(const std::string& text) { return static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10)); }
+
 HRESULT LongOut(CQuilletCtrl& ctrl, HRESULT (CQuilletCtrl::*method)(LONG*), std::string* result) {
     LONG value = 0;
     const HRESULT hr = (ctrl.*method)(&value);
     *result = std::to_string(value);
     return hr;
 }
-
-// A long argument as the script writes it; text that is no number reads as 0.
-LONG LongArg(const std::string& text) { return static_cast<LONG>(std::strtol(text.c_str(), nullptr, 10)); }
 
 // The control's methods by name, in the dispatch interface's order.
 const std::map<std::string, MethodEntry>& MethodTable() {
@@ -74,6 +74,12 @@ const std::map<std::string, MethodEntry>& MethodTable() {
               SysFreeString(version);
               return hr;
           }}},
+        {"CapturePicture", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.CapturePicture(BstrArg(a[0])); }}},
+        {"StartRecord", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.StartRecord(BstrArg(a[0])); }}},
+        {"StopRecord", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StopRecord); }}},
+        {"SetZoomMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetZoomMode(LongArg(a[0])); }}},
+        {"ResetZoom", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ResetZoom); }}},
+        {"SetAspectMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetAspectMode(LongArg(a[0])); }}},
         {"SetPlaySpeed", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetPlaySpeed(LongArg(a[0])); }}},
         {"GetPlaySpeed",
          {0, [](CQuilletCtrl& c, Args, std::string* r) { return LongOut(c, &CQuilletCtrl::GetPlaySpeed, r); }}},

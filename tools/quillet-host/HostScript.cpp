@@ -113,7 +113,25 @@ bool ParseWords(const std::vector<std::string>& w, ScriptCommand* c, std::string
         c->kind = enScriptWait;
         return true;
     }
-    if (verb == "click" || verb == "dblclick" || verb == "move" || verb == "pixel") {
+    if (verb == "drag" || verb == "wheel") {
+        const size_t count = verb == "drag" ? 5 : 4;
+        long v[4] = {};
+        bool ok = w.size() == count;
+        for (size_t i = 1; ok && i < count; ++i)
+            ok = ParseNumber(w[i], -100000, 100000, &v[i - 1]);
+        if (!ok) {
+            *what = verb == "drag" ? "usage: drag X1 Y1 X2 Y2" : "usage: wheel X Y NOTCHES";
+            return false;
+        }
+        c->kind = verb == "drag" ? enScriptDrag : enScriptWheel;
+        c->x = static_cast<int>(v[0]);
+        c->y = static_cast<int>(v[1]);
+        c->x2 = static_cast<int>(v[2]);
+        c->y2 = static_cast<int>(v[3]);
+        c->notches = static_cast<int>(v[2]);
+        return true;
+    }
+    if (verb == "click" || verb == "dblclick" || verb == "move" || verb == "pixel" || verb == "rclick") {
         long x = 0, y = 0;
         if (w.size() != 3 || !ParseNumber(w[1], -100000, 100000, &x) || !ParseNumber(w[2], -100000, 100000, &y)) {
             *what = "usage: " + verb + " X Y";
@@ -122,6 +140,7 @@ bool ParseWords(const std::vector<std::string>& w, ScriptCommand* c, std::string
         c->kind = verb == "click"      ? enScriptClick
                   : verb == "dblclick" ? enScriptDoubleClick
                   : verb == "move"     ? enScriptMove
+                  : verb == "rclick"   ? enScriptRightClick
                                        : enScriptPixel;
         c->x = static_cast<int>(x);
         c->y = static_cast<int>(y);
@@ -165,7 +184,11 @@ int ParseScriptLine(const std::string& text, int line, ScriptCommand* command, s
     std::string what;
     const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos || text[first] == '#') return 0;
-    if (SplitWords(text, &words, &what) && ParseWords(words, command, &what)) return 0;
+    if (SplitWords(text, &words, &what)) {
+        // Blank in every character class (a form feed, a vertical tab):
+        // nothing to do, like an empty line.
+        if (words.empty() || ParseWords(words, command, &what)) return 0;
+    }
     *command = ScriptCommand();
     command->line = line;
     *error = "line " + std::to_string(line) + ": " + what;

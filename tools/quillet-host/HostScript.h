@@ -8,6 +8,9 @@
 //                              waited for (each wait takes one such event); a timeout
 //                              ends the script with a non-zero exit
 //   click X Y | dblclick X Y | move X Y   left click, double click, move at screen X, Y
+//   rclick X Y                 right click at screen X, Y
+//   drag X1 Y1 X2 Y2           left button down at X1, Y1, moved to and released at X2, Y2
+//   wheel X Y NOTCHES          the cursor to X, Y, the wheel turned NOTCHES (positive: away)
 //   sleep DURATION             pump messages for that long
 //   pixel X Y                  print the screen's pixel at X, Y as `pixel X Y R G B`
 //   screenshot FILE            the whole window as a PNG file
@@ -24,6 +27,9 @@ enum enScriptCommand {
     enScriptClick,
     enScriptDoubleClick,
     enScriptMove,
+    enScriptRightClick,
+    enScriptDrag,
+    enScriptWheel,
     enScriptSleep,
     enScriptPixel,
     enScriptScreenshot,
@@ -39,7 +45,9 @@ struct ScriptCommand {
     std::vector<std::string> args;  // call
     long eventType = 0;             // wait
     unsigned ms = 0;                // wait (timeout), sleep
-    int x = 0, y = 0;               // click, dblclick, move, pixel
+    int x = 0, y = 0;               // click, dblclick, move, pixel, rclick, drag (from), wheel
+    int x2 = 0, y2 = 0;             // drag (to)
+    int notches = 0;                // wheel
     std::string file;               // screenshot
 };
 

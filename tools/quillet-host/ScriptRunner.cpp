@@ -46,14 +46,44 @@ bool ScriptRunner::Check(const ScriptCommand& command, std::string* what) const 
     if (command.kind == enScriptCall)
         return m_wall->View(command.view)->Check(command.method, command.args.size(), what) == 0;
     const bool atPoint = command.kind == enScriptClick || command.kind == enScriptDoubleClick ||
-                         command.kind == enScriptMove || command.kind == enScriptPixel;
+                         command.kind == enScriptRightClick || command.kind == enScriptDrag ||
+                         command.kind == enScriptWheel || command.kind == enScriptMove || command.kind == enScriptPixel;
+    if (!atPoint) return true;
     const SIZE screen = HeadlessDesktop::GetScreenSize();
-    if (atPoint && (command.x < 0 || command.y < 0 || command.x >= screen.cx || command.y >= screen.cy)) {
-        *what = std::to_string(command.x) + " " + std::to_string(command.y) + " lies outside the " +
-                std::to_string(screen.cx) + "x" + std::to_string(screen.cy) + " screen";
-        return false;
+    auto outside = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < screen.cx && y < screen.cy) return false;
+        *what = std::to_string(x) + " " + std::to_string(y) + " lies outside the " + std::to_string(screen.cx) + "x" +
+                std::to_string(screen.cy) + " screen";
+        return true;
+    };
+    return !outside(command.x, command.y) && !(command.kind == enScriptDrag && outside(command.x2, command.y2));
+}
+
+void ScriptRunner::Inject(const ScriptCommand& command) {
+    switch (command.kind) {
+    case enScriptClick:
+        HeadlessDesktop::Click(command.x, command.y);
+        break;
+    case enScriptDoubleClick:
+        HeadlessDesktop::DoubleClick(command.x, command.y);
+        break;
+    case enScriptRightClick:
+        HeadlessDesktop::Click(command.x, command.y, HeadlessDesktop::enMouseButtonRight);
+        break;
+    case enScriptDrag:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        HeadlessDesktop::MouseDown();
+        HeadlessDesktop::MouseMove(command.x2, command.y2);
+        HeadlessDesktop::MouseUp();
+        break;
+    case enScriptWheel:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        HeadlessDesktop::MouseWheel(command.notches * WHEEL_DELTA);
+        break;
+    default:
+        HeadlessDesktop::MouseMove(command.x, command.y);
+        break;
     }
-    return true;
 }
 
 ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
@@ -81,12 +111,10 @@ ScriptRunner::enOutcome ScriptRunner::Run(const ScriptCommand& command) {
     case enScriptClick:
     case enScriptDoubleClick:
     case enScriptMove:
-        if (command.kind == enScriptClick)
-            HeadlessDesktop::Click(command.x, command.y);
-        else if (command.kind == enScriptDoubleClick)
-            HeadlessDesktop::DoubleClick(command.x, command.y);
-        else
-            HeadlessDesktop::MouseMove(command.x, command.y);
+    case enScriptRightClick:
+    case enScriptDrag:
+    case enScriptWheel:
+        Inject(command);
         m_wall->PumpFor(0);  // the input reaches its windows before the next line
         return enContinue;
     case enScriptPixel: {

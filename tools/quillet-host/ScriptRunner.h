@@ -33,6 +33,8 @@ public:
 
 private:
     enOutcome Fail(const ScriptCommand& command, const std::string& what, enOutcome outcome = enFailed);
+    // The mouse input of a click, double click, move, right click, drag or wheel.
+    static void Inject(const ScriptCommand& command);
 
     IViewWall* m_wall = nullptr;  // not owned
     // Per (view, event type): events received, and events taken by waits.

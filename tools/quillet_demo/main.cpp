@@ -25,6 +25,7 @@
 #include "DemoDahua.h"
 #include "DemoHik.h"
 #include "DemoHostRun.h"
+#include "DemoOperator.h"
 #include "Diagnostics.h"
 #include "ToolUsage.h"
 
@@ -70,6 +71,7 @@ constexpr DemoStep kSteps[] = {
     {"Dahua live view and playback", RunDahuaDemo},
     {"Hik live view and playback", RunHikDemo},
     {"two views", RunComDemo},
+    {"operator tools", RunOperatorDemo},
 };
 
 }  // namespace

@@ -109,6 +109,21 @@ QUILLET_EMBED_API void quillet_dispatch(void);
 /* Frees a text handed out by this library. */
 QUILLET_EMBED_API void quillet_free(void* text);
 
+/* Log lines of every Quillet library in the process, for a host that keeps
+ * its own log: level 0 error, 1 warning, 2 info, 3 debug; component names
+ * the library part ("control", "durnel", "voram", "hik", ...); text has no
+ * line end. Only lines that pass the levels (QUILLET_LOG, or
+ * quillet_set_log_levels) arrive. Called on whichever thread logs, one call
+ * at a time; the callback must not call into Quillet. NULL sends the lines
+ * back to standard output and standard error. Unlike the view functions,
+ * these two may be called from any thread. */
+typedef void (*quillet_log_cb)(void* user, int level, const char* component, const char* text);
+QUILLET_EMBED_API void quillet_set_log_callback(quillet_log_cb cb, void* user);
+
+/* Replaces the levels, in QUILLET_LOG's form ("error", "info,durnel:debug");
+ * 0, or QUILLET_E_INVALID (nothing changed) for an unknown item. */
+QUILLET_EMBED_API int quillet_set_log_levels(const char* levels);
+
 /* What the last call on this thread got wrong; "" when it succeeded (every
  * function but this one clears it first). */
 QUILLET_EMBED_API const char* quillet_last_error(void);

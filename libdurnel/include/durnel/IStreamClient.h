@@ -61,7 +61,17 @@ public:
     // buffered (at once for the pull source); -1 when not started or stopped
     // meanwhile. A Stop from another thread ends the wait and then returns.
     virtual int WaitUntilConsumed() = 0;
-    // Added after WaitUntilConsumed. The play speed of a paced stream: step
+    // Added after WaitUntilConsumed. How a pull client trusts TLS servers
+    // (https, rtsps, rtmps, tls), set before Start: verify 1 checks the
+    // certificate chain and host name
+    // against caFile (a PEM file) or, for a null or empty caFile, the
+    // system's CA store; verify 0 switches the checks off for this client.
+    // Checking is on until this is called. 0, or -1 on a passive client.
+    virtual int SetTlsTrust(const char* caFile, int verify) = 0;
+    // After a failed Start: the reason a TLS server was refused (its
+    // certificate is not trusted, or it names another host); "" otherwise.
+    virtual const char* GetOpenError() = 0;
+    // Added after GetOpenError. The play speed of a paced stream: step
     // -3 ... 4 for 1/8x ... 16x (2^step, 0 is 1x), from the packet read last
     // on. 0, or -1 for another step or a stream that is not paced (live).
     virtual int SetPlaySpeed(int step) = 0;

@@ -20,6 +20,9 @@ class VideoDecodeCallback {
 public:
     virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                                 int isSoftDecode) = 0;
+    // Called with a null picture when a picture of width x height was
+    // refused for its size (wider or taller than 8192), once per such size;
+    // pts is 0, frameSeq the frame's number.
     virtual void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                                int isSoftDecode) = 0;
 };
@@ -58,7 +61,13 @@ public:
     // them is delivered. Returns at once; frames given afterwards decode as
     // a new stream from a key frame. 0, or -1 when not started.
     virtual int FlushFrames() = 0;
-    // Added after FlushFrames. While on, only key frames are decoded: frames
+    // Added after FlushFrames. Bounds the bytes of the compressed frames
+    // queued in the pool (the bound of 100 frames stays): a frame that would
+    // pass it is dropped, and later ones up to the next key frame, as when
+    // the pool is full. 256 MiB until set; takes effect with the next frame.
+    // 0, or -1 for a bound of 0.
+    virtual int SetPoolByteLimit(uint64_t bytes) = 0;
+    // Added after SetPoolByteLimit. While on, only key frames are decoded: frames
     // given as other (frameType 2) are not queued (they keep their numbers)
     // and the codec discards any other non-key frame (libavcodec's
     // skip_frame), so fast playback costs about what 1x does. The decode

@@ -192,8 +192,9 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                                                   D3DPOOL Pool, IDirect3DSurface9** ppSurface,
                                                                   HANDLE* pSharedHandle) = 0;
-    // Copies a rectangle of a surface onto a rectangle of the back buffer,
-    // converting the colours (YV12: BT.601, limited range) and scaling.
+    // Copies a rectangle of an off-screen plain surface onto a rectangle of
+    // the back buffer or of a render target, converting the colours (YV12:
+    // BT.601, limited range) and scaling.
     virtual HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                                                   IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
                                                   D3DTEXTUREFILTERTYPE Filter) = 0;
@@ -211,6 +212,12 @@ struct IDirect3DDevice9 : public IUnknown {
     // sizes differ).
     virtual HRESULT STDMETHODCALLTYPE Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                                               const RGNDATA* pDirtyRegion) = 0;
+    // A render target of its own (X8R8G8B8 or A8R8G8B8, no multisampling):
+    // StretchRect converts into it, and a lockable one reads the result back.
+    virtual HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                                         D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                                         BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                                         HANDLE* pSharedHandle) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

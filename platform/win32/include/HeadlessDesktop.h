@@ -30,6 +30,10 @@ void MouseUp(enMouseButton button = enMouseButtonLeft);
 void Click(int x, int y, enMouseButton button = enMouseButtonLeft);
 // Two clicks: down, up, dblclk, up on a CS_DBLCLKS window.
 void DoubleClick(int x, int y, enMouseButton button = enMouseButtonLeft);
+// WM_MOUSEWHEEL with a rotation of delta (WHEEL_DELTA per notch, positive
+// away from the user) to the window under the cursor (or the capture
+// window), lParam the cursor in screen coordinates.
+void MouseWheel(int delta);
 // WM_KEYDOWN / WM_KEYUP to the focus window (dropped when no window has it).
 void KeyDown(UINT virtualKey);
 void KeyUp(UINT virtualKey);

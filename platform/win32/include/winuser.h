@@ -193,7 +193,8 @@ struct WINDOWPLACEMENT {
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
-#define WM_MOUSELAST 0x0209
+#define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSELAST 0x020A
 #define WM_CAPTURECHANGED 0x0215
 #define WM_MOUSELEAVE 0x02A3
 #define WM_USER 0x0400
@@ -215,6 +216,13 @@ struct WINDOWPLACEMENT {
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 #define MK_MBUTTON 0x0010
+
+// WM_MOUSEWHEEL: wParam's high word is the signed rotation, in multiples of
+// WHEEL_DELTA per notch (positive: away from the user); lParam the cursor in
+// screen coordinates.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
+#define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
 
 // Virtual keys.
 #define VK_LBUTTON 0x01

@@ -21,7 +21,11 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONUP:
         ChildMessages().push_back(ChildMessage{hwnd, message, LOWORD(lParam), HIWORD(lParam)});
+        break;
+    case WM_MOUSEWHEEL:  // the rotation and the screen point's x
+        ChildMessages().push_back(ChildMessage{hwnd, message, GET_WHEEL_DELTA_WPARAM(wParam), LOWORD(lParam)});
         break;
     default:
         break;

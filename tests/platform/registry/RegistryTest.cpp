@@ -1,12 +1,18 @@
 // The registry over hive files: keys and values, the merged classes view,
-// deletion rules, texts that need escaping, and processes changing the
-// registry at the same time.
+// deletion rules, texts that need escaping, processes changing the registry
+// at the same time, writers killed mid-write, hive files that are damaged,
+// and the machine's hive shared while the user's stays private.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +156,79 @@ TEST_F(RegistryTest, ProcessesWritingAtOnceLoseNothing) {
             std::u16string path(narrow.begin(), narrow.end());
             EXPECT_TRUE(Exists(HKEY_LOCAL_MACHINE, path.c_str())) << narrow;
         }
+}
+
+// A writer killed at any point leaves the hive it replaced, or the one it
+// finished: each write adds key K<n> and then sets Count to n + 1, so in any
+// hive that reads back every key below Count exists.
+TEST_F(RegistryTest, AWriterKilledAtAnyPointLeavesAReadableHive) {
+    std::mt19937 random(27);
+    DWORD count = 0;
+    for (int round = 0; round < 30; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (DWORD n = count;; ++n) {
+                const std::string narrow = "Software\\Kill\\K" + std::to_string(n);
+                const std::u16string path(narrow.begin(), narrow.end());
+                HKEY key = nullptr;
+                if (RegCreateKeyW(HKEY_LOCAL_MACHINE, path.c_str(), &key) != ERROR_SUCCESS) _exit(1);
+                RegCloseKey(key);
+                if (RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\Kill", &key) != ERROR_SUCCESS) _exit(1);
+                const DWORD next = n + 1;
+                const LSTATUS set = RegSetValueExW(key, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4);
+                RegCloseKey(key);
+                if (set != ERROR_SUCCESS) _exit(1);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 20000));
+        ASSERT_EQ(0, kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own, round " << round;
+
+        DWORD read = 0, size = 4;
+        const LSTATUS got =
+            RegGetValueW(HKEY_LOCAL_MACHINE, u"Software\\Kill", u"Count", 0, nullptr, &read, &size);
+        ASSERT_TRUE(got == ERROR_SUCCESS || (count == 0 && got == ERROR_FILE_NOT_FOUND)) << "round " << round;
+        ASSERT_GE(read, count);
+        count = read;
+        for (DWORD n = 0; n < count; ++n) {
+            const std::string narrow = "Software\\Kill\\K" + std::to_string(n);
+            const std::u16string path(narrow.begin(), narrow.end());
+            ASSERT_TRUE(Exists(HKEY_LOCAL_MACHINE, path.c_str())) << narrow << ", round " << round;
+        }
+    }
+    EXPECT_GT(count, 0u);
+}
+
+// A damaged hive file fails the calls that read it, with a log line naming
+// the file, and stays as it was; other hives are unaffected.
+TEST_F(RegistryTest, ACorruptOrTruncatedHiveFailsNamingTheFile) {
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Quillet"));
+    const std::string hive = m_root.Path() + "/machine.hive";
+    const std::string damaged[] = {
+        "QuilletRegistryHive 1\nK\tSoftware\nV\tSoftware\tName\t1",              // cut inside a value
+        "QuilletRegistryHive 1\nV\tSoftware\tName\tone\t41\n",                   // a type that is no number
+        "QuilletRegistryHive 1\nV\tSoftware\tName\t99999999999\t41\n",           // beyond 32 bits
+        "QuilletRegistryHive 1\nV\tSoftware\tName\t3\t4\n",                      // odd hex digits
+        "QuilletRegistryHi",                                                     // cut in the header
+        std::string("\0\0\0\0\xff\xfe", 6),
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text);
+        std::ofstream(hive, std::ios::binary | std::ios::trunc) << text;
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key));
+        EXPECT_NE(ERROR_SUCCESS, RegCreateKeyW(HKEY_LOCAL_MACHINE, u"Software\\New", &key));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("registry hive " + hive + " is corrupt or truncated"), std::string::npos) << log;
+        std::ifstream in(hive, std::ios::binary);
+        EXPECT_EQ(text, std::string(std::istreambuf_iterator<char>(in), {})) << "the file is left as it was";
+    }
+    RegCloseKey(Create(HKEY_CURRENT_USER, u"Software\\Quillet"));
+    EXPECT_TRUE(Exists(HKEY_CURRENT_USER, u"Software\\Quillet"));
 }
 
 }  // namespace

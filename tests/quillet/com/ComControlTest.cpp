@@ -370,18 +370,21 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    // The first 16 methods keep their places; later ones follow them in
-    // dispid order, in the vtable likewise.
-    ASSERT_GE(attr->cFuncs, 16);
-    const UINT count = attr->cFuncs;
+    // The operator and review methods come after the first 16, whose dispids
+    // and vtable slots stay as they were: a host built against the older
+    // library keeps working.
+    const char16_t* added[] = {u"CapturePicture", u"StartRecord",  u"StopRecord",    u"SetZoomMode",
+                               u"ResetZoom",      u"SetAspectMode", u"SetPlaySpeed", u"GetPlaySpeed",
+                               u"StepFrame",      u"StepFrameBack", u"SeekTo",       u"SeekToTime"};
+    const UINT kAdded = sizeof(added) / sizeof(added[0]);
+    ASSERT_EQ(static_cast<WORD>(16 + kAdded), attr->cFuncs);
     info->ReleaseTypeAttr(attr);
-    MEMBERID lastMemid = 16;
-    for (UINT i = 16; i < count; ++i) {
+    for (UINT i = 0; i < kAdded; ++i) {
         FUNCDESC* func = nullptr;
-        ASSERT_EQ(S_OK, info->GetFuncDesc(i, &func));
-        EXPECT_GT(func->memid, lastMemid) << i;
-        lastMemid = func->memid;
-        EXPECT_EQ(static_cast<SHORT>((7 + i) * sizeof(void*)), func->oVft) << "appended after the first 16";
+        ASSERT_EQ(S_OK, info->GetFuncDesc(16 + i, &func));
+        EXPECT_EQ(static_cast<MEMBERID>(17 + i), func->memid);
+        EXPECT_EQ(static_cast<SHORT>((7 + 16 + i) * sizeof(void*)), func->oVft);
+        EXPECT_EQ(static_cast<DISPID>(17 + i), DispidOf(ctrl, added[i]));
         info->ReleaseFuncDesc(func);
     }
     for (UINT i = 0; i < 16; ++i) {

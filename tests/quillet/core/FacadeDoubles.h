@@ -190,6 +190,10 @@ public:
         return 0;
     }
     int ReleaseSource() override { return 0; }
+    enCaptureResult CapturePicture(const std::string&) override { return CaptureNoPicture; }
+    void SetRecordTap(IStreamRecord*) override {}
+    void SetView(int, const RECT&) override {}
+    void DropDrawingLine() override {}
     int64_t DurationMs() override { return 0; }
     int SetPlaySpeed(int) override { return -1; }
     int GetPlaySpeed() override { return 0; }
@@ -296,6 +300,8 @@ public:
         m_rec->calls.push_back("ClearShapePoints");
         m_rec->shapePoints.clear();
     }
+    bool SetZoomMode(bool) override { return false; }
+    void GetZoomDrag(POINT& anchor, POINT& corner) const override { anchor = corner = POINT{0, 0}; }
 
 private:
     std::shared_ptr<WindowRecord> m_rec;

@@ -36,6 +36,12 @@ public:
             n += e.first == type && e.second == desc;
         return n;
     }
+    // The text of the latest event of that type; empty when none came.
+    std::string LastText(LONG type) const {
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+            if (e->first == type) return e->second;
+        return "";
+    }
     std::vector<std::pair<LONG, std::string>> events;
     std::vector<LONG> values;  // each event's value, in the same order
 };

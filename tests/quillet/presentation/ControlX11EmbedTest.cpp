@@ -121,7 +121,9 @@ TEST_F(ControlInX11Window, PlaysPausesFollowsTheWindowGoesFullScreenAndEndsWithI
 TEST_F(ControlInX11Window, RetryButtonAndShapeDrawingAnswerTheServersPointer) {
     QuilletWnd& wnd = *m_factory->window;
     ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, "file:///nonexistent.mp4"));
-    ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 1 && wnd.RetryButton().IsWindowVisible(); }));
+    ASSERT_TRUE(DispatchUntil([&] {
+        return m_sink.events.size() == 1 && !m_ctrl->WorkPending() && wnd.RetryButton().IsWindowVisible();
+    }));
     POINT retry = OnScreen(wnd.RetryButton().m_hWnd);
     m_screen.Click(retry.x, retry.y);
     ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 2 && !m_ctrl->WorkPending(); }));

@@ -299,8 +299,8 @@ TEST_F(RenderTest, ShapeWithOnePointDrawsNothingAndFailedBufferIsSkipped) {
     EXPECT_TRUE(Near(frame.RgbAt(160, 50), ToRgb(kGreyYuv)));
 }
 
-// Scale mode 1 borders the whole picture; mode 2 crops its centre. A 64x48
-// picture in a 320x120 window.
+// Fit borders the whole picture; fill crops its centre; a zoom shows a part
+// of the picture. A 64x48 picture in a 320x120 window; shapes follow each.
 TEST_F(RenderTest, FitAndFillModesKeepTheAspectRatio) {
     m_window.Resize(320, 120);
     // Top 12 rows blue, the rest red: the crop of mode 2 shows red only.
@@ -314,25 +314,44 @@ TEST_F(RenderTest, FitAndFillModesKeepTheAspectRatio) {
             picture.v[row * 32 + col] = kBlueYuv.v;
         }
 
-    Direct3d9RenderInspector::SetScaleMode(m_render, 1);
+    m_render.SetView(AspectFit, RECT{});
     ASSERT_EQ(picture.RenderInto(m_render), 0);
     Frame fit = Presented();
     EXPECT_EQ(fit.At(70, 60), 0x000000u) << "left border";
     EXPECT_EQ(fit.At(250, 60), 0x000000u) << "right border";
     EXPECT_TRUE(Near(fit.RgbAt(160, 10), ToRgb(kBlueYuv)));
     EXPECT_TRUE(Near(fit.RgbAt(90, 100), ToRgb(kRedYuv)));
-    // A shape at the picture's middle row is mapped without the border offset.
+    // A shape along the picture's middle row lies on the picture (x 80 to 240).
     ASSERT_EQ(m_render.AddShape({{0, 24}, {64, 24}}), 0);
     ASSERT_EQ(m_render.Redraw(), 0);
-    EXPECT_EQ(Presented().At(50, 60), kRed);
+    EXPECT_EQ(Presented().At(50, 60), 0x000000u);
+    EXPECT_EQ(Presented().At(81, 60), kRed);
+    EXPECT_EQ(Presented().At(238, 60), kRed);
 
     m_render.ClearShapes();
-    Direct3d9RenderInspector::SetScaleMode(m_render, 2);
+    m_render.SetView(AspectFill, RECT{});
     ASSERT_EQ(picture.RenderInto(m_render), 0);
     Frame fill = Presented();
     EXPECT_TRUE(Near(fill.RgbAt(5, 12), ToRgb(kRedYuv)));
     EXPECT_TRUE(Near(fill.RgbAt(160, 60), ToRgb(kRedYuv)));
     EXPECT_TRUE(Near(fill.RgbAt(315, 115), ToRgb(kRedYuv)));
+    // The crop shows picture rows 12 to 36: row 30 lands at window row 90.
+    ASSERT_EQ(m_render.AddShape({{0, 30}, {64, 30}}), 0);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_EQ(Presented().At(160, 90), kRed);
+
+    // Zoomed into the blue top-left quarter of the top rows, stretched: blue
+    // everywhere, and a shape at picture column 16 in the window's middle.
+    m_render.ClearShapes();
+    m_render.SetView(AspectStretch, RECT{0, 0, 32, 12});
+    ASSERT_EQ(picture.RenderInto(m_render), 0);
+    Frame zoomed = Presented();
+    EXPECT_TRUE(Near(zoomed.RgbAt(5, 5), ToRgb(kBlueYuv)));
+    EXPECT_TRUE(Near(zoomed.RgbAt(315, 115), ToRgb(kBlueYuv)));
+    ASSERT_EQ(m_render.AddShape({{16, 0}, {16, 48}}), 0);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_EQ(Presented().At(160, 60), kRed);
+    EXPECT_EQ(m_render.CurrentPlacement().source.right, 32);
 }
 
 // Pictures on a decoder-like thread while the control's thread changes the

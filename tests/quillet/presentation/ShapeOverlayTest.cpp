@@ -79,11 +79,7 @@ protected:
         HeadlessDesktop::DoubleClick(kX + x, kY + y);
         Pump();
     }
-    std::string LastShapeText() const {
-        for (auto e = m_sink.events.rbegin(); e != m_sink.events.rend(); ++e)
-            if (e->first == EVENT_SHAPE) return e->second;
-        return "";
-    }
+    std::string LastShapeText() const { return m_sink.LastText(EVENT_SHAPE); }
 
     std::string m_clip;
     HWND m_host = nullptr;

@@ -43,6 +43,7 @@ TEST(HostScriptTest, GoodLinesBecomeTheirCommands) {
         {"quit", enScriptQuit, 0, "", {}, 0, 0, 0, 0, ""},
         {"", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
         {"   # 1 PlayVod", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
+        {" \f\v ", enScriptNothing, 0, "", {}, 0, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -59,6 +60,35 @@ TEST(HostScriptTest, GoodLinesBecomeTheirCommands) {
         EXPECT_EQ(command.x, c.x);
         EXPECT_EQ(command.y, c.y);
         EXPECT_EQ(command.file, c.file);
+    }
+}
+
+TEST(HostScriptTest, ZoomGesturesCarryTheirPoints) {
+    struct Case {
+        std::string line;
+        enScriptCommand kind;
+        int x, y, x2, y2, notches;
+    };
+    const Case cases[] = {
+        {"rclick 10 20", enScriptRightClick, 10, 20, 0, 0, 0},
+        {"drag 1 2 300 -4", enScriptDrag, 1, 2, 300, -4, 300},
+        {"wheel 160 90 -2", enScriptWheel, 160, 90, -2, 0, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptCommand command;
+        std::string error;
+        ASSERT_EQ(ParseScriptLine(c.line, 1, &command, &error), 0) << error;
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.x, c.x);
+        EXPECT_EQ(command.y, c.y);
+        if (c.kind == enScriptDrag) {
+            EXPECT_EQ(command.x2, c.x2);
+            EXPECT_EQ(command.y2, c.y2);
+        }
+        if (c.kind == enScriptWheel) {
+            EXPECT_EQ(command.notches, c.notches);
+        }
     }
 }
 
@@ -83,6 +113,9 @@ TEST(HostScriptTest, BadLinesAreRefusedWithTheirLineNumber) {
         {"click 400", "usage: click X Y"},
         {"dblclick a b", "usage: dblclick X Y"},
         {"move 1 2 3", "usage: move X Y"},
+        {"rclick 1", "usage: rclick X Y"},
+        {"drag 1 2 3", "usage: drag X1 Y1 X2 Y2"},
+        {"wheel 1 2 up", "usage: wheel X Y NOTCHES"},
         {"sleep", "usage: sleep"},
         {"sleep soon", "usage: sleep"},
         {"screenshot", "usage: screenshot FILE"},

@@ -1,4 +1,4 @@
-// The GTK and the Qt example as a person uses them, under Xvfb: each plays a
+// The GTK and the Qt example (with Qt 5 and Qt 6) as a person uses them, under Xvfb: each plays a
 // clip in all four of its views, read back as pixels from the X server
 // inside each widget's rectangle; a click through XTest on a view's play
 // button pauses it and another resumes it; a double click goes full screen
@@ -147,9 +147,11 @@ TEST_P(ExampleRunTest, PlaysInFourViewsThatFollowThePointerAndTheWindow) {
     EXPECT_EQ(0, example.Wait()) << output.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, ExampleRunTest, ::testing::Values("quillet-gtk-example", "quillet-qt-example"),
+INSTANTIATE_TEST_SUITE_P(Toolkits, ExampleRunTest,
+                         ::testing::Values("quillet-gtk-example", "quillet-qt-example", "quillet-qt6-example"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).find("gtk") != std::string::npos ? "Gtk" : "Qt";
+                             const std::string name = info.param;
+                             return name == "quillet-gtk-example" ? "Gtk" : name == "quillet-qt-example" ? "Qt5" : "Qt6";
                          });
 
 }  // namespace
