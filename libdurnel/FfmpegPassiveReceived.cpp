@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AccessUnitScan.h"
 #include "Diagnostics.h"
 #include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
-#include "AccessUnitScan.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

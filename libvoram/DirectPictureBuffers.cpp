@@ -38,7 +38,7 @@ bool DirectPictureBuffers::Fits(const AVCodecContext* context, const AVFrame* fr
     return true;
 }
 
-int DirectPictureBuffers::GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+int DirectPictureBuffers::Allocate(AVCodecContext* context, AVFrame* frame, int flags) {
     if (!Fits(context, frame)) return avcodec_default_get_buffer2(context, frame, flags);
     return Attach(frame);
 }

@@ -6,9 +6,8 @@
 // alignment does not allow, another pixel format, an odd size -- the codec's
 // own buffers are used and the picture is copied into the packed layout.
 //
-// Threads: handed only to the picture allocator of a single-threaded codec
-// context (PictureSizeGuard), so GetBuffer runs on the decode thread like
-// everything else here. Ownership: the
+// Threads: used only by a single-threaded codec context's allocator, so
+// Allocate runs on the decode thread like everything else here. Ownership: the
 // decoder owns this object as a plain member; the pool lives on, inside
 // FFmpeg, until the last picture drawn from it is released.
 #include <cstddef>
@@ -20,8 +19,9 @@ struct AVFrame;
 
 class DirectPictureBuffers {
 public:
-    // A codec context's get_buffer2 for pictures within the size bound.
-    int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+    // A codec context's get_buffer2 for a picture: one of these buffers
+    // where the picture fits the packed layout, libavcodec's own otherwise.
+    int Allocate(AVCodecContext* context, AVFrame* frame, int flags);
     // True when the frame lies in one of these buffers, as PackedI420.
     static bool IsPacked(const AVFrame* frame);
 

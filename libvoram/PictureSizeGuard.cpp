@@ -23,8 +23,8 @@ int PictureSizeGuard::AllocatePicture(AVCodecContext* context, AVFrame* frame, i
         guard->m_refused.store(static_cast<uint64_t>(frame->width) << 32 | static_cast<uint32_t>(frame->height));
         return AVERROR(EINVAL);
     }
-    return guard->m_direct ? guard->m_direct->GetBuffer(context, frame, flags)
-                           : avcodec_default_get_buffer2(context, frame, flags);
+    if (guard->m_direct != nullptr) return guard->m_direct->Allocate(context, frame, flags);
+    return avcodec_default_get_buffer2(context, frame, flags);
 }
 
 bool PictureSizeGuard::TakeRefusal(int& width, int& height) {

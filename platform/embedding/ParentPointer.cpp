@@ -47,6 +47,10 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::en
     case NATIVE_POINTER_DOUBLE:
         RoutePress(POINT{r.left + x, r.top + y}, button, true);
         return true;
+    case NATIVE_POINTER_RIGHT_DOWN:
+        return RouteParentPointer(parent, NATIVE_POINTER_DOWN, x, y, HeadlessDesktop::enMouseButtonRight);
+    case NATIVE_POINTER_RIGHT_UP:
+        return RouteParentPointer(parent, NATIVE_POINTER_UP, x, y, HeadlessDesktop::enMouseButtonRight);
     case NATIVE_POINTER_LEAVE:
         // Just outside the parent's corner, where no window of any region lies.
         HeadlessDesktop::MouseMove(r.left - 1, r.top - 1);
@@ -58,10 +62,19 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::en
 }
 
 bool RouteParentWheel(HWND parent, unsigned xButton, int x, int y) {
+    if (xButton != 4 && xButton != 5) return false;
+    return RouteParentNotches(parent, x, y, xButton == 4 ? 1 : -1);
+}
+
+bool RouteParentNotches(HWND parent, int x, int y, int notches) {
     RECT r{};
-    if ((xButton != 4 && xButton != 5) || !GetWindowRect(parent, &r)) return false;
+    if (notches == 0 || notches > NATIVE_WHEEL_MAX_NOTCHES || notches < -NATIVE_WHEEL_MAX_NOTCHES) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!GetWindowRect(parent, &r)) return false;
     HeadlessDesktop::MouseMove(r.left + x, r.top + y);
-    HeadlessDesktop::MouseWheel(xButton == 4 ? WHEEL_DELTA : -WHEEL_DELTA);
+    HeadlessDesktop::MouseWheel(notches * WHEEL_DELTA);
     return true;
 }
 

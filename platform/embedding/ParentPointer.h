@@ -8,7 +8,8 @@
 
 namespace embedding {
 
-// kind: NATIVE_POINTER_*; button for DOWN, UP and DOUBLE.
+// kind: NATIVE_POINTER_*; button for DOWN, UP and DOUBLE (RIGHT_DOWN and
+// RIGHT_UP are the right button's).
 bool RouteParentPointer(HWND parent, int kind, int x, int y,
                         HeadlessDesktop::enMouseButton button = HeadlessDesktop::enMouseButtonLeft);
 
@@ -26,5 +27,10 @@ bool MouseButtonOf(unsigned xButton, HeadlessDesktop::enMouseButton& button);
 // An X wheel step (button 4 away from the user, 5 towards) at (x, y) as one
 // notch of WM_MOUSEWHEEL; false for any other button.
 bool RouteParentWheel(HWND parent, unsigned xButton, int x, int y);
+
+// `notches` wheel steps (positive away from the user) at (x, y) as one
+// WM_MOUSEWHEEL; false (ERROR_INVALID_PARAMETER) for 0 or more than
+// NATIVE_WHEEL_MAX_NOTCHES either way.
+bool RouteParentNotches(HWND parent, int x, int y, int notches);
 
 }  // namespace embedding

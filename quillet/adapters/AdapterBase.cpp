@@ -156,9 +156,9 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
         std::lock_guard<std::mutex> lock(m_tapLock);
         if (m_recordTap) m_recordTap->WritePacket(data, size, timestamp, codecFmt);
     }
-    // Fast playback shows at most one key frame per display interval of wall
-    // time: the others would cost their decoding and never be seen. They are
-    // handed over as frames to skip, so they keep their numbers.
+    // Fast playback shows at most one key frame per kFastPictureInterval of
+    // wall time: the others would cost their decoding and go by unseen.
+    // They are handed over as frames to skip, so they keep their numbers.
     if (frameType == FRAME_TYPE_KEY && m_speedStep.load(std::memory_order_relaxed) > kKeyFramesOnlyAbove) {
         const auto now = std::chrono::steady_clock::now();
         if (now - m_lastFastKeyFrame < kFastPictureInterval)

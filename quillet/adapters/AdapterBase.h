@@ -224,8 +224,10 @@ protected:
 
     // Above 4x only key frames are decoded.
     static constexpr int kKeyFramesOnlyAbove = 2;
-    // Above it, at most one key frame per display interval (25 a second) is decoded.
-    static constexpr std::chrono::milliseconds kFastPictureInterval{40};
+    // Above it, at most one key frame per 60 ms (about 16 a second: enough
+    // to scan a recording by) is decoded; a busy camera's key frames come far
+    // more often at 16x, each costing several ordinary frames.
+    static constexpr std::chrono::milliseconds kFastPictureInterval{60};
     static constexpr int kMinPlaySpeedStep = -3;  // 1/8x
     static constexpr int kMaxPlaySpeedStep = 4;   // 16x
 

@@ -53,15 +53,27 @@ void Play(quillet_view* view, const std::string& url) {
     ASSERT_EQ(QUILLET_OK, quillet_view_call(view, "PlayVod", 0, nullptr, nullptr)) << quillet_last_error();
 }
 
+// A 320 x 180 offscreen view playing `clip`, its pictures and events kept.
+struct PlayingView {
+    void Start(const std::string& clip) {
+        ASSERT_FALSE(clip.empty());
+        view = quillet_view_create_offscreen(320, 180, Picture::Take, &picture);
+        ASSERT_NE(nullptr, view) << quillet_last_error();
+        quillet_view_set_event_callback(view, EventLog::Record, &log);
+        Play(view, clip);
+    }
+    Picture picture;
+    EventLog log;
+    quillet_view* view = nullptr;
+};
+
 TEST_F(EmbedTest, OffscreenViewHandsOverTheClipAndTakesThePointer) {
     const std::string clip = RedClip();
-    ASSERT_FALSE(clip.empty());
-    Picture picture;
-    quillet_view* view = quillet_view_create_offscreen(320, 180, Picture::Take, &picture);
-    ASSERT_NE(nullptr, view) << quillet_last_error();
-    EventLog log;
-    quillet_view_set_event_callback(view, EventLog::Record, &log);
-    Play(view, clip);
+    PlayingView host;
+    ASSERT_NO_FATAL_FAILURE(host.Start(clip));
+    Picture& picture = host.picture;
+    EventLog& log = host.log;
+    quillet_view* view = host.view;
     ASSERT_TRUE(RunUntil([&] { return log.Has(1, "preview success") && picture.Near(160, 90, 255, 0, 0); }));
     EXPECT_EQ(320, picture.width);
     EXPECT_EQ(180, picture.height);
@@ -85,6 +97,51 @@ TEST_F(EmbedTest, OffscreenViewHandsOverTheClipAndTakesThePointer) {
     EXPECT_TRUE(RunUntil([&] { return picture.width == 400 && picture.height == 240 && picture.Near(390, 20, 255, 0, 0); }));
     EXPECT_TRUE(RunUntil([&] { return log.Has(2, "preview eof"); }));
     quillet_view_destroy(view);
+}
+
+// A red clip with a blue block in its top-left corner (0, 0)-(80, 40).
+std::string CorneredClip() {
+    return testsupport::CachedClip("embed-cornered-8s.mp4",
+                                   "-loglevel error -f lavfi -i color=c=red:size=320x180:rate=25 "
+                                   "-vf drawbox=x=0:y=0:w=80:h=40:color=blue:t=fill "
+                                   "-t 8 -c:v libx264 -pix_fmt yuv420p -g 25");
+}
+
+// The values of the view's zoom events (EventAction 25), in order.
+std::vector<long> ZoomValues(const EventLog& log) {
+    std::vector<long> values;
+    for (const embedtest::Event& e : log.events)
+        if (std::get<0>(e) == 25) values.push_back(std::get<1>(e));
+    return values;
+}
+
+TEST_F(EmbedTest, OffscreenViewZoomsByTheWheelAndARightClickShowsTheWholePicture) {
+    PlayingView host;
+    ASSERT_NO_FATAL_FAILURE(host.Start(CorneredClip()));
+    ASSERT_TRUE(RunUntil([&] { return host.picture.Near(20, 10, 0, 0, 255) && host.picture.Near(200, 60, 255, 0, 0); }))
+        << "the clip never showed";
+    const char* on[] = {"1"};
+    ASSERT_EQ(QUILLET_OK, quillet_view_call(host.view, "SetZoomMode", 1, on, nullptr)) << quillet_last_error();
+
+    // Five notches in around (200, 60), in the upper half where the bar stays
+    // hidden: the corner block moves out past (40, 20), which shows red.
+    ASSERT_EQ(QUILLET_OK, quillet_view_wheel(host.view, 200, 60, 5)) << quillet_last_error();
+    ASSERT_TRUE(RunUntil([&] { return !ZoomValues(host.log).empty(); })) << "no zoom event";
+    EXPECT_EQ(std::vector<long>{1}, ZoomValues(host.log));
+    EXPECT_TRUE(RunUntil([&] { return host.picture.Near(40, 20, 255, 0, 0); })) << "the picture did not zoom";
+
+    // A right click (pressed and released) shows the whole picture again.
+    quillet_view_pointer(host.view, QUILLET_POINTER_RIGHT_DOWN, 200, 60);
+    quillet_view_pointer(host.view, QUILLET_POINTER_RIGHT_UP, 200, 60);
+    EXPECT_STREQ("", quillet_last_error());
+    ASSERT_TRUE(RunUntil([&] { return ZoomValues(host.log).size() == 2; })) << "no reset event";
+    EXPECT_EQ((std::vector<long>{1, 0}), ZoomValues(host.log));
+    EXPECT_TRUE(RunUntil([&] { return host.picture.Near(40, 20, 0, 0, 255); })) << "still zoomed";
+
+    // A notch out of the whole picture zooms nothing.
+    ASSERT_EQ(QUILLET_OK, quillet_view_wheel(host.view, 200, 60, -1));
+    EXPECT_FALSE(RunUntil([&] { return ZoomValues(host.log).size() > 2; }, 300));
+    quillet_view_destroy(host.view);
 }
 
 TEST_F(EmbedTest, WakeupDescriptorIsQuietUntilWorkIsDue) {
