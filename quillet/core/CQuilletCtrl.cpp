@@ -701,7 +701,7 @@ bool CQuilletCtrl::ReviewableRun() const { return VideoShown() && m_adapter && m
 
 HRESULT CQuilletCtrl::SetPlaySpeed(LONG step) {
     AutoLock lock(m_lock);
-    // A device seek in flight holds the source: the speed waits for nothing.
+    // A device seek on its worker holds the source: refused, never waited for.
     if (!ReviewableRun() || m_run->stage != AdapterRun::STAGE_OWNED) return S_FALSE;
     const int before = m_adapter->GetPlaySpeed();
     if (m_adapter->SetPlaySpeed(static_cast<int>(step)) != 0) return S_FALSE;
