@@ -27,22 +27,26 @@ public:
     template <typename Sink>
     int Pass(const unsigned char* data, int size, Sink&& sink) {
         if (m_disabled) return sink(data, size);
+        // Bytes go on in runs as long as possible: one run up to each mark.
+        const unsigned char* run = data;
         while (size > 0) {
             const int take = std::min(size, kPacketSize - m_held);
             std::copy(data, data + take, m_packet + m_held);
             m_held += take;
-            if (int result = sink(data, take)) return result;
             data += take;
             size -= take;
             if (m_held < kPacketSize) break;
             m_held = 0;
             const bool ends = EndsUnboundedPes();
-            if (m_disabled) return size > 0 ? sink(data, size) : 0;
+            if (m_disabled) break;  // the rest goes on with the run
             if (ends) {
+                if (int result = sink(run, static_cast<int>(data - run))) return result;
                 if (int result = sink(m_mark, kPacketSize)) return result;
+                run = data;
             }
         }
-        return 0;
+        const int rest = static_cast<int>(data - run) + size;
+        return rest > 0 ? sink(run, rest) : 0;
     }
 
 private:
