@@ -103,6 +103,14 @@ public:
     // bars, 2 fills the window cropping its edges; shapes and the mouse
     // follow. S_OK, or S_FALSE for another value.
     HRESULT SetAspectMode(LONG mode);
+    // Review playback of a finite run (file, finite URL, device playback);
+    // S_FALSE for a live run.
+    HRESULT SetPlaySpeed(LONG step);
+    HRESULT GetPlaySpeed(LONG* step);
+    HRESULT StepFrame();
+    HRESULT StepFrameBack();
+    HRESULT SeekTo(LONG positionMs);
+    HRESULT SeekToTime(BSTR wallClock);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -142,6 +150,9 @@ private:
     bool VideoShown() const;
     HRESULT VideoSize(LONG* out, bool width);
     HRESULT SetDrawModeGated(int drawMode);
+    // Video shown and the run finite (it has a length): the review methods' gate.
+    bool ReviewableRun() const;
+    HRESULT StepGated(bool back);
 
     int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY

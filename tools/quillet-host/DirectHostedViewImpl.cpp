@@ -80,6 +80,14 @@ const std::map<std::string, MethodEntry>& MethodTable() {
         {"SetZoomMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetZoomMode(LongArg(a[0])); }}},
         {"ResetZoom", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ResetZoom); }}},
         {"SetAspectMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetAspectMode(LongArg(a[0])); }}},
+        {"SetPlaySpeed", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetPlaySpeed(LongArg(a[0])); }}},
+        {"GetPlaySpeed",
+         {0, [](CQuilletCtrl& c, Args, std::string* r) { return LongOut(c, &CQuilletCtrl::GetPlaySpeed, r); }}},
+        {"StepFrame", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StepFrame); }}},
+        {"StepFrameBack",
+         {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StepFrameBack); }}},
+        {"SeekTo", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekTo(LongArg(a[0])); }}},
+        {"SeekToTime", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekToTime(BstrArg(a[0])); }}},
     };
     return table;
 }

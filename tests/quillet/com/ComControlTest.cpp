@@ -370,11 +370,12 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    // The operator methods come after the first 16, whose dispids and vtable
-    // slots stay as they were: a host built against the older library keeps
-    // working.
-    const char16_t* added[] = {u"CapturePicture", u"StartRecord", u"StopRecord",
-                               u"SetZoomMode",    u"ResetZoom",   u"SetAspectMode"};
+    // The operator and review methods come after the first 16, whose dispids
+    // and vtable slots stay as they were: a host built against the older
+    // library keeps working.
+    const char16_t* added[] = {u"CapturePicture", u"StartRecord",  u"StopRecord",    u"SetZoomMode",
+                               u"ResetZoom",      u"SetAspectMode", u"SetPlaySpeed", u"GetPlaySpeed",
+                               u"StepFrame",      u"StepFrameBack", u"SeekTo",       u"SeekToTime"};
     const UINT kAdded = sizeof(added) / sizeof(added[0]);
     ASSERT_EQ(static_cast<WORD>(16 + kAdded), attr->cFuncs);
     info->ReleaseTypeAttr(attr);

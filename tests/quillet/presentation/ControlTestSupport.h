@@ -18,9 +18,10 @@ namespace controltest {
 
 class CountingSink : public QuilletCtrlEventsCallback {
 public:
-    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
+    HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override {
         char* desc = _com_util::ConvertBSTRToString(eventDesc);
         events.emplace_back(eventType, desc ? desc : "");
+        values.push_back(eventValue);
         delete[] desc;
         return S_OK;
     }
@@ -43,6 +44,7 @@ public:
         return "";
     }
     std::vector<std::pair<LONG, std::string>> events;
+    std::vector<LONG> values;  // each event's value, in the same order
 };
 
 using testsupport::WatchingFactory;
