@@ -38,7 +38,7 @@ bool Report(const ChaosResult& r, bool smoke) {
     const bool ok = frozenOk && recoveredOk && (smoke || (callsOk && flatOk));
     std::printf("\nchaos %-10s | %6d | %6d | %10d | %6d | %13d | %5.1f s (%4.1f) | %6.1f / %6.1f ms%s | %6lld -> %6lld KB | "
                 "%3d -> %3d | %3d -> %3d%s | %s\n",
-                r.mode, r.faults, r.losses, r.recoveries, r.missedRecoveries, r.failedStarts, r.worstFrozenPlayingMs / 1000.0,
+                r.mode, r.faults, r.losses, r.recoveries, r.missedRecoveries, r.hostRetries, r.worstFrozenPlayingMs / 1000.0,
                 r.frozenBoundMs / 1000.0, r.worstCallMs, r.worstMessageMs, callsOk ? "" : "*",
                 static_cast<long long>(r.firstWindow.rssKb), static_cast<long long>(r.lastWindow.rssKb),
                 r.firstWindow.fds, r.lastWindow.fds, r.firstWindow.threads, r.lastWindow.threads,
@@ -50,7 +50,7 @@ bool Report(const ChaosResult& r, bool smoke) {
 }  // namespace
 
 const char* ChaosTableHeading() {
-    return "chaos mode       | faults | losses | recoveries | missed | failed starts | frozen-playing (bound) | worst call / "
+    return "chaos mode       | faults | losses | recoveries | missed | host retries  | frozen-playing (bound) | worst call / "
            "message   | rss first -> last min | fds       | threads   | result";
 }
 

@@ -153,10 +153,12 @@ void ChaosRun::Sample(int64_t nowMs, ChaosResult& result) {
         m_lostSinceExpected = true;
     }
     if (view == VIEW_PLAYING && moved) m_playedSinceStart = true;
-    if (m_started && !m_playedSinceStart && view == VIEW_FAILED && !m_faults.Active()) {
-        ++result.failedStarts;
-        std::printf("chaos-event %s start failed; the host presses retry\n", result.mode);
+    const bool waitsForRetry = !m_playedSinceStart || !m_source.ReconnectsItself();
+    if (m_started && !m_paused && waitsForRetry && view == VIEW_FAILED && !m_faults.Active()) {
+        ++result.hostRetries;
+        std::printf("chaos-event %s signal lost with its source healthy; the host presses retry\n", result.mode);
         Call([&] { SendMessageW(m_ctrl.GetHwnd(), WM_PLAY_NOTIFY, NOTIFY_RETRY, 0); });
+        m_playedSinceStart = false;
         m_expectFromMs = nowMs;
     } else if (m_expectFromMs >= 0 && view == VIEW_PLAYING && moved && nowMs >= m_expectFromMs) {
         result.recoveries += m_lostSinceExpected;

@@ -6,8 +6,10 @@
 // show "playing" with a still picture for longer than the silence bound, and
 // must play again within its retry schedule once its source is healthy and
 // the host wants it to play. A start that fails (a refused login, garbage
-// for an answer) shows signal lost and is not retried by the control: the
-// host presses the retry button, as an operator would. Every control call and every message the host's
+// for an answer), and a lost view of a source that does not reconnect by
+// itself (Dahua), shows signal lost until the retry button is pressed: with
+// the source healthy, the host presses it, as an operator would. Every
+// control call and every message the host's
 // thread handles is timed. Runs on the host's thread.
 #include <cstdint>
 #include <random>
@@ -26,7 +28,7 @@ struct ChaosResult {
     int losses = 0;            // a playing view that turned to connecting or signal lost
     int recoveries = 0;        // losses after which it played again in time
     int missedRecoveries = 0;  // times it did not play within the schedule
-    int failedStarts = 0;      // starts that failed, which the host retried
+    int hostRetries = 0;       // failed starts and lost views the host pressed retry for
     int64_t worstFrozenPlayingMs = 0;
     int64_t frozenBoundMs = 0;
     double worstCallMs = 0;

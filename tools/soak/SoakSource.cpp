@@ -106,6 +106,7 @@ public:
     bool DeviceLive() const override { return !m_playback; }
     int SeekableMs() const override { return m_playback ? 60000 : 0; }
     int ServerPort() const override { return m_simulator.port; }
+    bool ReconnectsItself() const override { return m_devType != std::string("dahua"); }
 
 private:
     std::string m_folder;

@@ -26,6 +26,10 @@ public:
     // The loopback TCP port a live source is reached on (the chaos soak puts
     // its fault proxy in front of it); 0 for a file.
     virtual int ServerPort() const { return 0; }
+    // A live source whose run reconnects by itself after a loss (the URL
+    // sources' retries, the Hik SDK's reconnection); a lost Dahua view
+    // waits for the retry button.
+    virtual bool ReconnectsItself() const { return true; }
 
     // The names of the modes that have landed.
     static const std::vector<std::string>& LandedModes();
