@@ -25,6 +25,13 @@ public:
     // packet is ready. Returns the time it is due (never before now when the
     // clock was just anchored).
     Clock::time_point Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now);
+    // Where timestampUs lies on the clock anchored by the packets so far;
+    // false before the first packet anchored it. Does not move the clock.
+    bool WallOf(int64_t timestampUs, Clock::time_point& wall) const {
+        if (!m_anchored) return false;
+        wall = m_anchorWall + std::chrono::microseconds(timestampUs - m_anchorUs);
+        return true;
+    }
     void Reset() {
         m_anchored = false;
         m_hasFirstDue = false;

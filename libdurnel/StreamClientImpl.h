@@ -41,6 +41,7 @@ public:
     int WaitUntilConsumed() override;
     int SetTlsTrust(const char* caFile, int verify) override;
     const char* GetOpenError() override;
+    int SetAudioCallback(StreamAudioCallback* callback) override;
 
     bool HasSource() const { return m_source != nullptr; }
 

@@ -99,6 +99,10 @@ public:
     HRESULT STDMETHODCALLTYPE SetZoomMode(LONG mode) override;
     HRESULT STDMETHODCALLTYPE ResetZoom() override;
     HRESULT STDMETHODCALLTYPE SetAspectMode(LONG mode) override;
+    HRESULT STDMETHODCALLTYPE OpenSound() override;
+    HRESULT STDMETHODCALLTYPE CloseSound() override;
+    HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;
+    HRESULT STDMETHODCALLTYPE GetVolume(LONG* volume) override;
 
     // ISupportErrorInfo: S_OK for IQuilletCtrl, S_FALSE for any other.
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;

@@ -87,4 +87,10 @@ public:
     // After a failed start: why a TLS server was refused (its certificate),
     // for the host; "" when the failure had no such reason.
     virtual std::string TlsRefusal() const { return std::string(); }
+    // The run's sound on (its audio from the next packet on, mixed into the
+    // process's audio output, which the control has opened) or off (no
+    // audio is decoded). Control's thread, at any time of the run.
+    virtual void SetSound(bool /*on*/) {}
+    // The sound's volume, 0 to 100 (kept while the sound is off). Control's thread.
+    virtual void SetSoundVolume(int /*volume*/) {}
 };

@@ -65,6 +65,7 @@ enum enEventType {
     EVENT_RECORD_FAILED = 23,      // text: why; what was written stays playable
     EVENT_RECORD_NEXT_FILE = 24,   // value: the file's number (2, 3, ...); text: the new file
     EVENT_ZOOM = 25,               // value 1: zoomed, 0: the whole picture; text: "left,top,right,bottom" shown
+    EVENT_SOUND = 40,              // value 0: the view's sound is on (text "sound opened"); -1: no audio device
     EVENT_TLS_REFUSED = 50,
     EVENT_PICTURE_REFUSED = 51
 };

@@ -103,6 +103,17 @@ public:
     // bars, 2 fills the window cropping its edges; shapes and the mouse
     // follow. S_OK, or S_FALSE for another value.
     HRESULT SetAspectMode(LONG mode);
+    // The view's sound on, for this run and the ones after it: S_OK with
+    // EventAction(40, 0, "sound opened"); S_FALSE with EventAction(40, -1,
+    // "no audio device") when the process has no audio output (the view
+    // plays silently, and a later call tries again).
+    HRESULT OpenSound();
+    // The view's sound off. S_OK.
+    HRESULT CloseSound();
+    // 0 to 100 (the default), linear; kept across runs and while the sound
+    // is off. S_OK, or S_FALSE for another value.
+    HRESULT SetVolume(LONG volume);
+    HRESULT GetVolume(LONG* volume);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -161,6 +172,9 @@ private:
     uint32_t m_lastRecordSerial = 0;
     ViewZoom m_view;
     bool m_zoomMode = false;
+    // The view's sound, handed to every run's adapter at its start.
+    bool m_soundOn = false;
+    int m_volume = 100;
     // Last: destroyed first, joining the starts and ends still running.
     AdapterWorkers m_workers;
 };

@@ -80,6 +80,11 @@ const std::map<std::string, MethodEntry>& MethodTable() {
         {"SetZoomMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetZoomMode(LongArg(a[0])); }}},
         {"ResetZoom", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::ResetZoom); }}},
         {"SetAspectMode", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetAspectMode(LongArg(a[0])); }}},
+        {"OpenSound", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::OpenSound); }}},
+        {"CloseSound", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::CloseSound); }}},
+        {"SetVolume", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetVolume(LongArg(a[0])); }}},
+        {"GetVolume",
+         {0, [](CQuilletCtrl& c, Args, std::string* r) { return LongOut(c, &CQuilletCtrl::GetVolume, r); }}},
     };
     return table;
 }

@@ -55,6 +55,7 @@ public:
         window = wnd.get();
         return wnd;
     }
+    bool OpenSoundOutput() override { return m_default->OpenSoundOutput(); }
     QuilletWnd* window = nullptr;  // owned by the control
 
 private:
