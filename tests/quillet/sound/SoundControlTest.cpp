@@ -93,6 +93,45 @@ TEST_P(SoundVolume, ToneComesOutAtItsFrequencyAndTheVolumesLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, SoundVolume, ::testing::Values(100, 40, 0));
 
+// The codecs a camera or a file brings, each carrying a 1000 Hz tone.
+struct Codec {
+    const char* name;
+    const char* file;
+    const char* audioArgs;
+};
+
+void PrintTo(const Codec& codec, std::ostream* out) { *out << codec.name; }
+
+class SoundCodec : public SoundControl, public ::testing::WithParamInterface<Codec> {};
+
+TEST_P(SoundCodec, ToneComesOutAtItsFrequency) {
+    const Codec& codec = GetParam();
+    const std::string clip = testsupport::CachedClip(
+        codec.file, std::string("-f lavfi -i color=c=blue:s=160x120:r=25:d=3 -f lavfi -i sine=frequency=1000:duration=3 "
+                                "-c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p ") +
+                        codec.audioArgs);
+    ASSERT_FALSE(clip.empty());
+    const std::string out = m_dir.File("out.raw");
+    UseDiskAudio(out);
+    ASSERT_EQ(S_OK, m_ctrl->OpenSound());
+    PlayToEnd(clip);
+    const std::vector<int16_t> left = DiskAudio(out).Left();
+    const long start = FirstLoud(left);
+    ASSERT_GE(start, 0) << codec.name << ": no sound";
+    EXPECT_NEAR(PeakFrequency(left, static_cast<size_t>(start) + kRate / 4), 1000.0, 10.0) << codec.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, SoundCodec,
+                         ::testing::Values(Codec{"G.711 A-law", "sound-alaw-3s.mkv", "-c:a pcm_alaw -ar 8000 -ac 1"},
+                                           Codec{"G.711 mu-law", "sound-mulaw-3s.mkv", "-c:a pcm_mulaw -ar 8000 -ac 1"},
+                                           Codec{"MP3", "sound-mp3-3s.mkv", "-c:a libmp3lame -ar 44100 -ac 2"},
+                                           Codec{"Opus", "sound-opus-3s.mkv", "-c:a libopus -ar 48000 -ac 2"}),
+                         [](const ::testing::TestParamInfo<Codec>& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(6, name.find('-', 6) - 6);
+                             return name;
+                         });
+
 TEST_F(SoundControl, ClipWithoutAudioPlaysItsPictureSilently) {
     const std::string clip = SilentClip();
     const std::string out = m_dir.File("out.raw");
