@@ -268,6 +268,7 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
             cursor.SeekToKeyFrame(beginMs);
             RecordingCursor count = cursor;
             for (; count.Current().timeMs < endMs; count.Advance()) {
+                if (count.Current().frame->audio) continue;
                 reply.totalBytes += count.Current().frame->data.size();
                 ++reply.frameCount;
             }
@@ -304,7 +305,8 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
         const int64_t offsetMs = static_cast<int64_t>(static_cast<double>(frame.dts - firstDts) / 90 * pace);
         if (!Pace(origin, offsetMs, socket.Fd())) return;
         WireWriter f;
-        f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
+        const uint8_t flags = frame.frame->audio ? source->media.AudioFlags() : frame.frame->key ? kWireFrameKey : 0;
+        f.U8(flags).I64(frame.pts).I64(frame.dts);
         f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());
         if (socket.Send(WIRE_FRAME, f) != 0) return;
         if (!playback) LogSend(channel, frame.pts);
