@@ -131,6 +131,7 @@ void DataParser::ApplyPendingSeek() {
     // seek, so it can tell them from those it already has.
     avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
     m_held.clear();  // from before the seek
+    m_audioPlayed = false;
     m_reanchorPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
 }
@@ -170,6 +171,7 @@ void DataParser::ChooseAudioStream() {
 
 void DataParser::DeliverAudioPacket(const AVStream& stream, bool paced) {
     StreamAudioCallback* callback = m_audioCallback.load();
+    m_audioPlayed = false;
     if (callback == nullptr) return;
     const AVCodecParameters* codec = stream.codecpar;
     const int64_t pts = m_packet->pts == AV_NOPTS_VALUE ? 0 : m_packet->pts;
@@ -187,7 +189,7 @@ void DataParser::DeliverAudioPacket(const AVStream& stream, bool paced) {
     // until the next picture anchors it.
     if (paced && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall))
         packet.dueUs = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
-    callback->OnAudioPacket(packet);
+    m_audioPlayed = callback->OnAudioPacket(packet) == 0;
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
@@ -199,7 +201,7 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
 }
 
 bool DataParser::LeadsAudio(bool paced) const {
-    return paced && m_audioIndex >= 0 && m_audioCallback.load() != nullptr;
+    return paced && m_audioIndex >= 0 && m_audioPlayed;
 }
 
 bool DataParser::HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp) {
@@ -298,6 +300,11 @@ int DataParser::ReadStep(const char* abortMessage) {
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     if (m_measureFrameRate) MeasureFrameRate(timestamp);
     if (LeadsAudio(pace)) return HoldAndDeliverDue(*stream, interval, frameType, timestamp) ? 0 : -1;
+    // The sound went off while pictures were held: they go first, in order.
+    if (!DeliverHeld()) {
+        av_packet_unref(m_packet.get());
+        return -1;
+    }
     if (pace && !WaitUntilDue(*stream, interval)) {
         av_packet_unref(m_packet.get());
         return -1;

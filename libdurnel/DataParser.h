@@ -179,6 +179,7 @@ private:
     std::deque<HeldVideoPacket> m_held;  // read loop only
     std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
     bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
+    bool m_audioPlayed = false;        // read loop: the callback played the last audio packet
     // Frame-rate measuring (read loop only after Start).
     void MeasureFrameRate(int64_t timestamp);
     bool m_measureFrameRate = false;

@@ -137,12 +137,14 @@ void AdapterBase::FlushSound() {
     if (m_sound) m_sound->Flush();
 }
 
-void AdapterBase::OnAudioPacket(const StreamAudioPacket& packet) {
-    if (!m_soundOn.load()) return;
+int AdapterBase::OnAudioPacket(const StreamAudioPacket& packet) {
+    if (!m_soundOn.load()) return -1;
     const enRunState state = m_runState.State();
-    if (state != RUN_STARTING && state != RUN_PLAYING && state != RUN_SEEKING) return;
+    if (state != RUN_STARTING && state != RUN_PLAYING && state != RUN_SEEKING) return -1;
     std::lock_guard<std::mutex> lock(m_soundLock);
-    if (m_sound) m_sound->Push(packet);
+    if (!m_sound) return -1;
+    m_sound->Push(packet);
+    return 0;
 }
 
 void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,

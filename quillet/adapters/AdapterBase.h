@@ -82,8 +82,8 @@ public:
     void SetSound(bool on) override;
     void SetSoundVolume(int volume) override;
     // The source's thread: while the sound is on and the run plays (not
-    // paused, lost or ended), the packet's sound is queued.
-    void OnAudioPacket(const StreamAudioPacket& packet) override;
+    // paused, lost or ended), the packet's sound is queued (0); -1 otherwise.
+    int OnAudioPacket(const StreamAudioPacket& packet) override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost

@@ -42,7 +42,7 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
     }
     if (m_streamClient) {
         ApplyTlsTrust();
-        m_streamClient->SetAudioCallback(this);  // dropped here unless the sound is on
+        m_streamClient->SetAudioCallback(this);  // refused here while the sound is off
     }
     int result = m_streamClient ? m_streamClient->Start(url.c_str(), true, this) : -1;
     {

@@ -57,7 +57,11 @@ struct StreamAudioPacket {
 // stream order with the video packets. The library never deletes it.
 class StreamAudioCallback {
 public:
-    virtual void OnAudioPacket(const StreamAudioPacket& packet) = 0;
+    // 0 when the packet's sound is played; -1 when the caller has no use for
+    // audio now. While packets are played, a paced stream reads ahead of its
+    // pictures so that the sound arrives before it is due; otherwise the
+    // stream is read and paced as without audio.
+    virtual int OnAudioPacket(const StreamAudioPacket& packet) = 0;
 };
 
 class DURNEL_EXPORT IStreamClient {
