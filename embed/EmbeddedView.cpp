@@ -118,10 +118,13 @@ int EmbeddedView::Resize(int width, int height) {
 }
 
 int EmbeddedView::Pointer(int kind, int x, int y) {
-    static const int kNativeKinds[] = {NATIVE_POINTER_MOVE, NATIVE_POINTER_DOWN, NATIVE_POINTER_UP,
-                                       NATIVE_POINTER_DOUBLE, NATIVE_POINTER_LEAVE};
+    static const int kNativeKinds[] = {NATIVE_POINTER_MOVE,   NATIVE_POINTER_DOWN,       NATIVE_POINTER_UP,
+                                       NATIVE_POINTER_DOUBLE, NATIVE_POINTER_LEAVE,      NATIVE_POINTER_RIGHT_DOWN,
+                                       NATIVE_POINTER_RIGHT_UP};
     return InjectParentPointer(m_parent, kNativeKinds[kind], x, y) ? 0 : -1;
 }
+
+int EmbeddedView::Wheel(int x, int y, int notches) { return InjectParentWheel(m_parent, x, y, notches) ? 0 : -1; }
 
 void EmbeddedView::FollowParent() {
     RECT client{};

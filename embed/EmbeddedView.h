@@ -40,6 +40,8 @@ public:
     int Resize(int width, int height);
     // Offscreen views: pointer input in the view's pixels (0 or -1).
     int Pointer(int kind, int x, int y);
+    // Offscreen views: wheel notches at (x, y) (0 or -1).
+    int Wheel(int x, int y, int notches);
     // X11 views: places the control over the parent's whole client area when
     // the toolkit has resized it.
     void FollowParent();

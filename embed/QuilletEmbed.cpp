@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "EmbedErrors.h"
+#include "EmbedLog.h"
 #include <NativeEmbedding.h>
 #include "EmbeddedView.h"
 #include "HostThread.h"
@@ -78,11 +79,23 @@ void quillet_view_pointer(quillet_view* handle, int kind, int x, int y) {
     if (Enter(handle, &view) != QUILLET_OK) return;
     if (!view->Offscreen()) {
         Fail(QUILLET_E_INVALID, "pointer input goes to offscreen views only (an X11 view has the real pointer)");
-    } else if (kind < QUILLET_POINTER_MOVE || kind > QUILLET_POINTER_LEAVE) {
+    } else if (kind < QUILLET_POINTER_MOVE || kind > QUILLET_POINTER_RIGHT_UP) {
         Fail(QUILLET_E_INVALID, "unknown pointer kind " + std::to_string(kind));
     } else if (view->Pointer(kind, x, y) != 0) {
         Fail(QUILLET_E_FAILED, "the pointer input was refused");
     }
+}
+
+int quillet_view_wheel(quillet_view* handle, int x, int y, int notches) {
+    EmbeddedView* view;
+    if (const int entered = Enter(handle, &view); entered != QUILLET_OK) return entered;
+    if (!view->Offscreen())
+        return Fail(QUILLET_E_INVALID, "wheel input goes to offscreen views only (an X11 view has the real pointer)");
+    if (notches == 0 || notches > NATIVE_WHEEL_MAX_NOTCHES || notches < -NATIVE_WHEEL_MAX_NOTCHES)
+        return Fail(QUILLET_E_INVALID, "a wheel input turns 1 to " + std::to_string(NATIVE_WHEEL_MAX_NOTCHES) +
+                                           " notches either way, not " + std::to_string(notches));
+    if (view->Wheel(x, y, notches) != 0) return Fail(QUILLET_E_FAILED, "the wheel input was refused");
+    return QUILLET_OK;
 }
 
 int quillet_view_resize(quillet_view* handle, int width, int height) {
@@ -139,5 +152,17 @@ void quillet_dispatch(void) {
 void quillet_free(void* text) { std::free(text); }
 
 const char* quillet_last_error(void) { return embed::LastError(); }
+
+void quillet_set_log_callback(quillet_log_cb cb, void* user) {
+    embed::ClearLastError();
+    embed::EmbedLog::Instance().SetCallback(cb, user);
+}
+
+int quillet_set_log_levels(const char* levels) {
+    embed::ClearLastError();
+    if (levels == nullptr) return Fail(QUILLET_E_INVALID, "levels is NULL");
+    if (quillet::SetLogLevels(levels) != 0) return Fail(QUILLET_E_INVALID, std::string("unknown log levels ") + levels);
+    return QUILLET_OK;
+}
 
 }  // extern "C"

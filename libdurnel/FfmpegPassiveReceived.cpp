@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AccessUnitScan.h"
 #include "Diagnostics.h"
 #include "FfmpegErrorText.h"
 #include "durnel/IStreamClient.h"
 #include "MediaFormat.h"
-#include "psformat/PsMuxer.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -42,6 +42,10 @@ void FfmpegPassiveReceived::Stop() {
 }
 
 int FfmpegPassiveReceived::PushData(const unsigned char* data, int size) {
+    return m_frameEnds.Pass(data, size, [this](const unsigned char* bytes, int count) { return CopyIn(bytes, count); });
+}
+
+int FfmpegPassiveReceived::CopyIn(const unsigned char* data, int size) {
     // A push larger than the free room goes in piece by piece as the reader
     // frees room, so pushes of any size arrive whole and in order. The pusher
     // is held back while the buffer is full; a stop releases it with -1.
@@ -199,10 +203,8 @@ int FfmpegPassiveReceived::Open() {
 
 void FfmpegPassiveReceived::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
     if (m_wholeAccessUnits) {
-        const uint8_t streamType = m_codecFmt == CODEC_FMT_H265 ? psmux::kStreamTypeH265 : psmux::kStreamTypeH264;
-        frameType = psmux::ContainsKeyFrame(packet->data, static_cast<size_t>(packet->size), streamType)
-                        ? FRAME_TYPE_KEY
-                        : FRAME_TYPE_OTHER;
+        const int codecId = m_codecFmt == CODEC_FMT_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+        frameType = ScanAccessUnit(packet->data, packet->size, codecId).key ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     }
     DataParser::DeliverVideoPacket(packet, timestamp, frameType);
 }

@@ -19,6 +19,7 @@
 
 #include "CritSec.h"
 #include "DataParser.h"
+#include "TsFrameEndMarker.h"
 
 struct AVIOContext;
 
@@ -47,6 +48,9 @@ protected:
     void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) override;
 
 private:
+    // The pushing thread: copies bytes into the buffer as room allows; 0, or
+    // -1 when the client stops while the buffer is full.
+    int CopyIn(const unsigned char* data, int size);
     int TakeBytes(unsigned char* destination, int destinationSize);
     int Open();
     // Waits until the buffered count differs from `seen` or a stop.
@@ -62,4 +66,5 @@ private:
     std::chrono::steady_clock::time_point m_openArrival;
     bool m_openArrivalPending = false;
     bool m_wholeAccessUnits = false;  // read-loop thread: set by each Open
+    TsFrameEndMarker m_frameEnds;     // pushing thread only
 };

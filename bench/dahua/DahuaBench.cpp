@@ -15,14 +15,14 @@
 // pool and decode), decoded picture -> presented (the renderer).
 //
 // Where the time goes (measured with this program): the passive client hands
-// each frame on as soon as its transport-stream PES packet is complete (the
-// PES announces its length), without a parser holding it back for the next
-// frame; a frame too large for the PES length field (a key frame above
-// 64 KiB) carries none and ends only when the next frame begins, one
-// interval later, which is what the p99 shows. The pacing schedule starts
-// when the stream's first bytes arrive, so the frames the probe and the
-// stream analysis read ahead are not held back as a lasting backlog, and a
-// frame that arrives late is caught up on.
+// each frame on as soon as its transport-stream PES packet is complete --
+// the PES announces its length, or (a key frame too large for the length
+// field) its last TS packet is filled up with stuffing, after which the
+// client marks the frame's end for the demuxer -- without a parser holding
+// it back for the next frame. What remains is the wire, the decode and the
+// present. The pacing schedule starts when the stream's first bytes arrive,
+// so the frames the probe and the stream analysis read ahead are not held
+// back as a lasting backlog, and a frame that arrives late is caught up on.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -3,8 +3,9 @@
 //
 // - cpu: four views of a 10 s 1080p25 clip in the GTK example (960x600
 //   window, the views in native X windows of GTK, the main loop GLib's)
-//   against the same four views in quillet-host --display (960x600, a 2x2
-//   grid, our own loop and SDL window); alternating rounds, each process's
+//   against the same four views in quillet-host --display (a 2x2 grid of
+//   views of the size GTK gave the example's, read from the X server; our
+//   own loop and SDL window); alternating rounds, each process's
 //   whole CPU time from its start to its exit after the four runs ended (the
 //   X server's is shown apart). Goal: ratio <= 1.05.
 // - pictures: four offscreen views of the same clip in this process, driven
@@ -29,11 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <quillet/quillet_embed.h>
 
 #include "BenchCommon.h"
@@ -90,14 +93,79 @@ Run Measure(const std::vector<std::string>& argv, pid_t xServer) {
     return r;
 }
 
-void RunCpuComparison(int rounds, const std::string& clip, const std::string& scratch, pid_t xServer) {
+// The text the GTK example printed so far.
+std::string ExampleLog(const std::string& log) {
+    std::ifstream in(log);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Starts the GTK example (--events, no run) and waits until it printed its
+// views' X windows; false when it did not within 30 s.
+bool StartGtkExample(std::unique_ptr<testsupport::ChildProcess>& example, const std::string& log) {
+    std::remove(log.c_str());
+    example = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{QUILLET_BINARY_DIR "/bin/quillet-gtk-example", "--events"}, log);
+    const Clock::time_point start = Clock::now();
+    auto ready = [&] { return ExampleLog(log).find("view 4 0x") != std::string::npos; };
+    while (!ready() && example->Running() && SecondsSince(start) < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return ready();
+}
+
+void StopGtkExample(testsupport::ChildProcess& example) {
+    example.Signal(SIGTERM);
+    example.Wait();
+}
+
+// The size GTK gives the example's first view, once it has held for 300 ms
+// (GTK allocates after the window shows); false when it cannot be read.
+bool GtkViewSize(const std::string& scratch, const std::string& display, int& width, int& height) {
+    const std::string log = scratch + "/size.log";
+    std::unique_ptr<testsupport::ChildProcess> example;
+    if (!StartGtkExample(example, log)) return false;
+    const std::string text = ExampleLog(log);
+    const Window view = std::strtoul(text.c_str() + text.find("view 1 0x") + 7, nullptr, 16);
+    Display* x = XOpenDisplay(display.c_str());
+    bool read = false;
+    if (x) {
+        unsigned int last[2] = {0, 0};
+        for (int same = 0, tries = 0; same < 3 && tries < 100; ++tries) {
+            Window root;
+            int px, py;
+            unsigned int w, h, border, depth;
+            if (!XGetGeometry(x, view, &root, &px, &py, &w, &h, &border, &depth)) break;
+            same = w == last[0] && h == last[1] ? same + 1 : 0;
+            last[0] = w;
+            last[1] = h;
+            read = same == 3;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        XCloseDisplay(x);
+        width = static_cast<int>(last[0]);
+        height = static_cast<int>(last[1]);
+    }
+    StopGtkExample(*example);
+    return read;
+}
+
+void RunCpuComparison(int rounds, const std::string& clip, const std::string& scratch,
+                      const testsupport::XvfbServer& xvfb) {
+    // quillet-host's views get the size of the GTK example's: the cost of
+    // scaling depends on it (widths off a multiple of 16 scale slower).
+    int viewWidth = 0, viewHeight = 0;
+    if (!GtkViewSize(scratch, xvfb.Display(), viewWidth, viewHeight)) {
+        std::printf("cpu: the size of the GTK example's views cannot be read\n");
+        return;
+    }
+    const std::string wallSize = std::to_string(2 * viewWidth) + "x" + std::to_string(2 * viewHeight);
     const std::string script = scratch + "/four-views.qhs";
     std::ofstream(script) << HostScript(clip);
+    const pid_t xServer = xvfb.Pid();
     std::vector<double> gtk, host, gtkX, hostX, ratios;
     for (int round = 0; round < rounds; ++round) {
         const Run a = Measure({QUILLET_BINARY_DIR "/bin/quillet-gtk-example", "--url", clip, "--play", "--quit-at-end"},
                               xServer);
-        const Run b = Measure({QUILLET_BINARY_DIR "/bin/quillet-host", "--grid", "2x2", "--size", "960x600",
+        const Run b = Measure({QUILLET_BINARY_DIR "/bin/quillet-host", "--grid", "2x2", "--size", wallSize,
                                "--display", script},
                               xServer);
         if (!a.ran || !b.ran) {
@@ -114,9 +182,9 @@ void RunCpuComparison(int rounds, const std::string& clip, const std::string& sc
                     a.cpuSeconds, a.seconds, b.cpuSeconds, b.seconds);
     }
     if (ratios.empty()) return;
-    std::printf("four views of %d s 1080p25, CPU seconds per process (median of %zu rounds): GTK example %.2f "
-                "(X server %.2f), quillet-host --display %.2f (X server %.2f)\n",
-                kClipSeconds, ratios.size(), bench::MedianOf(gtk), bench::MedianOf(gtkX), bench::MedianOf(host),
+    std::printf("four %dx%d views of %d s 1080p25, CPU seconds per process (median of %zu rounds): GTK example "
+                "%.2f (X server %.2f), quillet-host --display %.2f (X server %.2f)\n",
+                viewWidth, viewHeight, kClipSeconds, ratios.size(), bench::MedianOf(gtk), bench::MedianOf(gtkX), bench::MedianOf(host),
                 bench::MedianOf(hostX));
     std::printf("embed cpu: GTK example over quillet-host --display ratio %.3f (goal <= 1.05)\n",
                 bench::MedianOf(ratios));
@@ -259,34 +327,24 @@ void WriteQuietGtkSettings(const std::string& configHome) {
 }
 
 void RunIdle(const std::string& scratch) {
-    const std::string log = scratch + "/idle.log";
-    std::remove(log.c_str());
     WriteQuietGtkSettings(scratch + "/idle-config");
     setenv("XDG_CONFIG_HOME", (scratch + "/idle-config").c_str(), 1);
-    testsupport::ChildProcess example({QUILLET_BINARY_DIR "/bin/quillet-gtk-example", "--events"}, log);
-    const Clock::time_point start = Clock::now();
-    auto ready = [&] {
-        std::ifstream in(log);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("view 4 0x") != std::string::npos;
-    };
-    while (!ready() && example.Running() && SecondsSince(start) < 30)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!ready()) {
+    std::unique_ptr<testsupport::ChildProcess> example;
+    if (!StartGtkExample(example, scratch + "/idle.log")) {
         std::printf("idle: the GTK example did not start\n");
+        unsetenv("XDG_CONFIG_HOME");
         return;
     }
     // Let the start's own work settle, then measure.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double before = bench::ProcessCpuSecondsOf(example.Pid());
+    const double before = bench::ProcessCpuSecondsOf(example->Pid());
     const Clock::time_point from = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-    const double share = 100.0 * (bench::ProcessCpuSecondsOf(example.Pid()) - before) / SecondsSince(from);
+    const double share = 100.0 * (bench::ProcessCpuSecondsOf(example->Pid()) - before) / SecondsSince(from);
     std::printf("embed idle: the GTK example with four idle views, %.3f %% of a core over %.0f s, ratio %.2f "
                 "against the goal of 0.1 %%\n",
                 share, kIdleSeconds, share / 0.1);
-    example.Signal(SIGTERM);
-    example.Wait();
+    StopGtkExample(*example);
     unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -313,7 +371,7 @@ int main(int argc, char** argv) {
     }
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     const std::string& only = options.only;
-    if (only.empty() || only == "cpu") RunCpuComparison(options.rounds, clip, media, xvfb.Pid());
+    if (only.empty() || only == "cpu") RunCpuComparison(options.rounds, clip, media, xvfb);
     if (only.empty() || only == "idle") RunIdle(media);
     // The in-process parts last: they make this process the library's host.
     if (only.empty() || only == "latency") RunLatency();

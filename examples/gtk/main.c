@@ -1,8 +1,8 @@
 /*
  * Four Quillet views in a GTK 3 window: a 2x2 grid of plain widgets, each
  * realized as a native X window that a view fills; a text field for a URL or
- * a device's parameters (key=value pairs separated by blanks) and Play/Stop
- * buttons for all four views. The views' main-loop work comes in through the
+ * a device's parameters (key=value pairs separated by blanks), a hidden
+ * field for the device's password and Play/Stop buttons for all four views. The views' main-loop work comes in through the
  * library's wakeup descriptor, added to GLib's loop.
  *
  *   quillet-gtk-example [--url TEXT] [--play] [--events] [--quit-at-end]
@@ -33,6 +33,7 @@ typedef struct {
 
 static ViewSlot g_slots[VIEWS];
 static GtkWidget* g_entry;
+static GtkWidget* g_password; /* shown as dots, never in the text field */
 static gboolean g_printEvents;
 static gboolean g_quitAtEnd;
 static GtkWidget* g_window;
@@ -66,9 +67,10 @@ static void on_event(void* user, long type, long value, const char* desc) {
     }
 }
 
-/* A URL plays as it is; "key=value key=value" pushes each pair and starts a
+/* A URL plays as it is; "key=value key=value" pushes each pair, and the
+ * password field's text as "password" when it has one, and starts a
  * device's live view. */
-static void play(quillet_view* view, const char* text) {
+static void play(quillet_view* view, const char* text, const char* password) {
     if (!strchr(text, '=') || strstr(text, "://")) {
         const char* args[] = {"url", text};
         quillet_view_call(view, "PushParameter", 2, args, NULL);
@@ -84,6 +86,10 @@ static void play(quillet_view* view, const char* text) {
         quillet_view_call(view, "PushParameter", 2, args, NULL);
     }
     g_strfreev(pairs);
+    if (*password) {
+        const char* args[] = {"password", password};
+        quillet_view_call(view, "PushParameter", 2, args, NULL);
+    }
     call0(view, "RealPlay");
 }
 
@@ -91,7 +97,8 @@ static void on_play(GtkButton* button, gpointer user) {
     (void)button;
     (void)user;
     for (int i = 0; i < VIEWS; ++i)
-        if (g_slots[i].view) play(g_slots[i].view, gtk_entry_get_text(GTK_ENTRY(g_entry)));
+        if (g_slots[i].view)
+            play(g_slots[i].view, gtk_entry_get_text(GTK_ENTRY(g_entry)), gtk_entry_get_text(GTK_ENTRY(g_password)));
 }
 
 static void on_stop(GtkButton* button, gpointer user) {
@@ -171,11 +178,16 @@ int main(int argc, char** argv) {
     g_entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(g_entry), url);
     gtk_widget_set_hexpand(g_entry, TRUE);
+    g_password = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(g_password), FALSE);
+    gtk_entry_set_input_purpose(GTK_ENTRY(g_password), GTK_INPUT_PURPOSE_PASSWORD);
+    gtk_entry_set_placeholder_text(GTK_ENTRY(g_password), "password");
     GtkWidget* playButton = gtk_button_new_with_label("Play");
     GtkWidget* stopButton = gtk_button_new_with_label("Stop");
     g_signal_connect(playButton, "clicked", G_CALLBACK(on_play), NULL);
     g_signal_connect(stopButton, "clicked", G_CALLBACK(on_stop), NULL);
     gtk_box_pack_start(GTK_BOX(bar), g_entry, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), g_password, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), playButton, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), stopButton, FALSE, FALSE, 0);
     GtkWidget* grid = gtk_grid_new();

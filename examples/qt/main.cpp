@@ -1,11 +1,11 @@
-// Four Quillet views in a Qt 5 Widgets window: a 2x2 grid of native child
-// widgets (Qt::WA_NativeWindow), each filled by a view through its X window
-// id (QWidget::winId()); a text field for a URL or a device's parameters
-// (key=value pairs separated by blanks) and Play/Stop buttons for all four
-// views. The views' main-loop work comes in through the library's wakeup
+// Four Quillet views in a Qt Widgets window (Qt 5 or Qt 6, one source): a
+// 2x2 grid of native child widgets (Qt::WA_NativeWindow), each filled by a
+// view through its X window id (QWidget::winId()); a text field for a URL or a device's parameters
+// (key=value pairs separated by blanks), a hidden field for the device's
+// password and Play/Stop buttons for all four views. The views' main-loop work comes in through the library's wakeup
 // descriptor, watched by a QSocketNotifier.
 //
-//   quillet-qt-example [--url TEXT] [--play] [--events]
+//   quillet-qt-example (quillet-qt6-example) [--url TEXT] [--play] [--events]
 //     --url TEXT   put TEXT in the text field
 //     --play       press Play once the views are made
 //     --events     print the window's and the views' X window ids and every
@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -57,16 +58,19 @@ public:
         return true;
     }
 
-    void Play(const QString& text) {
+    // A URL plays as it is; "key=value key=value" pushes each pair, and
+    // `password` as "password" when there is one, and starts a live view.
+    void Play(const QString& text, const QString& password) {
         if (!text.contains('=') || text.contains("://")) {
             Push("url", text);
             Call("PlayVod");
             return;
         }
-        for (const QString& pair : text.split(QRegExp("\\s+"), Qt::SkipEmptyParts)) {
+        for (const QString& pair : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
             const int equals = pair.indexOf('=');
             if (equals > 0) Push(pair.left(equals), pair.mid(equals + 1));
         }
+        if (!password.isEmpty()) Push("password", password);
         Call("RealPlay");
     }
     void Stop() { Call("StopPlayVod"); }
@@ -120,9 +124,14 @@ int main(int argc, char** argv) {
     auto* box = new QVBoxLayout(&window);
     auto* bar = new QHBoxLayout();
     auto* entry = new QLineEdit(url);
+    // The device's password, shown as dots, never in the text field.
+    auto* password = new QLineEdit();
+    password->setEchoMode(QLineEdit::Password);
+    password->setPlaceholderText("password");
     auto* playButton = new QPushButton("Play");
     auto* stopButton = new QPushButton("Stop");
     bar->addWidget(entry);
+    bar->addWidget(password);
     bar->addWidget(playButton);
     bar->addWidget(stopButton);
     auto* grid = new QGridLayout();
@@ -141,7 +150,7 @@ int main(int argc, char** argv) {
     QObject::connect(&wakeup, &QSocketNotifier::activated, [] { quillet_dispatch(); });
     QObject::connect(playButton, &QPushButton::clicked, [&] {
         for (ViewWidget* view : views)
-            view->Play(entry->text());
+            view->Play(entry->text(), password->text());
     });
     QObject::connect(stopButton, &QPushButton::clicked, [&] {
         for (ViewWidget* view : views)

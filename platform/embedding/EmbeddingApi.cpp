@@ -68,6 +68,11 @@ BOOL InjectParentPointer(HWND parent, int kind, int x, int y) {
     return embedding::RouteParentPointer(parent, kind, x, y) ? TRUE : FALSE;
 }
 
+BOOL InjectParentWheel(HWND parent, int x, int y, int notches) {
+    if (!FindOffscreen(parent)) return FALSE;
+    return embedding::RouteParentNotches(parent, x, y, notches) ? TRUE : FALSE;
+}
+
 int GetMessageWakeupFd() { return EmbeddingThread::Current().WakeupFd(); }
 
 int DispatchPendingMessages() { return EmbeddingThread::Current().Dispatch(); }

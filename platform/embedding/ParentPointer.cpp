@@ -5,17 +5,29 @@
 
 namespace embedding {
 
-namespace {
-// The next press is taken as the second of a double click whatever the time
-// since the first (the host's toolkit has decided that already); place,
-// window and class still count.
-void AllowDoubleClick() {
-    win32::Desktop& desktop = win32::Desktop::Instance();
-    auto lock = desktop.Lock();
-    win32::InputState& input = desktop.InputLocked();
-    if (input.lastClickWindow) input.lastClickTick = GetTickCount64();
+void RoutePress(POINT onScreen, HeadlessDesktop::enMouseButton button, bool secondOfDouble) {
+    HeadlessDesktop::MouseMove(onScreen.x, onScreen.y);
+    {
+        // The next press is a double click's second whatever the time since
+        // the first (who sent it has decided already), or a first one.
+        win32::Desktop& desktop = win32::Desktop::Instance();
+        auto lock = desktop.Lock();
+        win32::InputState& input = desktop.InputLocked();
+        if (!secondOfDouble) {
+            input.lastClickWindow = nullptr;
+        } else if (input.lastClickWindow) {
+            input.lastClickTick = GetTickCount64();
+        }
+    }
+    HeadlessDesktop::MouseDown(button);
 }
-}  // namespace
+
+bool RouteParentPress(HWND parent, int x, int y, HeadlessDesktop::enMouseButton button, bool secondOfDouble) {
+    RECT r{};
+    if (!GetWindowRect(parent, &r)) return false;
+    RoutePress(POINT{r.left + x, r.top + y}, button, secondOfDouble);
+    return true;
+}
 
 bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::enMouseButton button) {
     RECT r{};
@@ -33,10 +45,12 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::en
         HeadlessDesktop::MouseUp(button);
         return true;
     case NATIVE_POINTER_DOUBLE:
-        HeadlessDesktop::MouseMove(r.left + x, r.top + y);
-        AllowDoubleClick();
-        HeadlessDesktop::MouseDown(button);
+        RoutePress(POINT{r.left + x, r.top + y}, button, true);
         return true;
+    case NATIVE_POINTER_RIGHT_DOWN:
+        return RouteParentPointer(parent, NATIVE_POINTER_DOWN, x, y, HeadlessDesktop::enMouseButtonRight);
+    case NATIVE_POINTER_RIGHT_UP:
+        return RouteParentPointer(parent, NATIVE_POINTER_UP, x, y, HeadlessDesktop::enMouseButtonRight);
     case NATIVE_POINTER_LEAVE:
         // Just outside the parent's corner, where no window of any region lies.
         HeadlessDesktop::MouseMove(r.left - 1, r.top - 1);
@@ -48,10 +62,19 @@ bool RouteParentPointer(HWND parent, int kind, int x, int y, HeadlessDesktop::en
 }
 
 bool RouteParentWheel(HWND parent, unsigned xButton, int x, int y) {
+    if (xButton != 4 && xButton != 5) return false;
+    return RouteParentNotches(parent, x, y, xButton == 4 ? 1 : -1);
+}
+
+bool RouteParentNotches(HWND parent, int x, int y, int notches) {
     RECT r{};
-    if ((xButton != 4 && xButton != 5) || !GetWindowRect(parent, &r)) return false;
+    if (notches == 0 || notches > NATIVE_WHEEL_MAX_NOTCHES || notches < -NATIVE_WHEEL_MAX_NOTCHES) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!GetWindowRect(parent, &r)) return false;
     HeadlessDesktop::MouseMove(r.left + x, r.top + y);
-    HeadlessDesktop::MouseWheel(xButton == 4 ? WHEEL_DELTA : -WHEEL_DELTA);
+    HeadlessDesktop::MouseWheel(notches * WHEEL_DELTA);
     return true;
 }
 

@@ -78,8 +78,8 @@ void ScreenWindow::OnX11Event(const XEvent& event) {
         break;
     case ButtonPress:
         if (!MouseButtonOf(event.xbutton.button, button)) break;
-        HeadlessDesktop::MouseMove(event.xbutton.x, event.xbutton.y);
-        HeadlessDesktop::MouseDown(button);
+        RoutePress(POINT{event.xbutton.x, event.xbutton.y}, button,
+                   m_presses.IsSecondPress(event.xbutton.button, event.xbutton.time));
         break;
     case ButtonRelease:
         if (!MouseButtonOf(event.xbutton.button, button)) break;

@@ -11,6 +11,7 @@
 
 #include "X11Connection.h"
 #include "X11Image.h"
+#include "XPressTiming.h"
 
 namespace embedding {
 
@@ -30,6 +31,7 @@ private:
     X11Connection& m_x11;
     Window m_window = 0;
     std::unique_ptr<X11Image> m_image;
+    XPressTiming m_presses;
     bool m_mapped = false;
     bool m_whole = true;
 };

@@ -125,7 +125,8 @@ void X11Parent::OnX11Event(const XEvent& event) {
         break;
     case ButtonPress:
         if (MouseButtonOf(event.xbutton.button, button))
-            RouteParentPointer(m_hwnd, NATIVE_POINTER_DOWN, event.xbutton.x, event.xbutton.y, button);
+            RouteParentPress(m_hwnd, event.xbutton.x, event.xbutton.y, button,
+                             m_presses.IsSecondPress(event.xbutton.button, event.xbutton.time));
         else
             RouteParentWheel(m_hwnd, event.xbutton.button, event.xbutton.x, event.xbutton.y);
         break;

@@ -12,6 +12,7 @@
 #include "EmbeddedParent.h"
 #include "ParentCompositor.h"
 #include "X11Image.h"
+#include "XPressTiming.h"
 
 namespace embedding {
 
@@ -38,6 +39,7 @@ private:
     HWND m_hwnd;
     ParentCompositor m_compositor;
     X11Image m_image;
+    XPressTiming m_presses;
     bool m_whole = true;  // the window needs all of the picture again (exposed)
     bool m_hostGone = false;
 };

@@ -8,7 +8,8 @@
 // handing the result over. That thread owns nothing of the caller: the call
 // and the undo must capture by value only what outlives the caller (the SDK,
 // copies of the parameters, shared results). It holds a module lock while it
-// runs, so the library is not unloaded under it.
+// runs, so the library is not unloaded under it, and the process's exit
+// waits for it (10 s at most) before the device SDKs are torn down.
 //
 // One call per object; Abandon before Run makes Run return at once.
 #include <condition_variable>

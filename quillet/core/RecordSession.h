@@ -27,7 +27,7 @@ struct RecordNotice {
     std::string path;
 };
 
-class RecordSession : private StreamRecordCallback {
+class RecordSession final : private StreamRecordCallback {
 public:
     RecordSession(uint32_t serial, HWND notifyWnd);
     ~RecordSession();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Diagnostics.h"
 #include "EmbedFixture.h"
 
 namespace {
@@ -59,6 +61,8 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
          "method PushParameter takes 2 arguments, got 1"},
         {"one argument", [&] { return Call(view, "PushMultiShape"); }, QUILLET_E_ARGUMENT_COUNT,
          "method PushMultiShape takes 1 argument, got 0"},
+        {"argument of another type", [&] { return Call(view, "SetAspectMode", {"wide"}); }, QUILLET_E_ARGUMENT_TYPE,
+         "argument 1 of SetAspectMode must be an integer, got \"wide\""},
         {"negative count", [&] { return quillet_view_call(view, "PlayVod", -1, one, nullptr); }, QUILLET_E_INVALID,
          "the arguments are missing"},
         {"count without arguments", [&] { return quillet_view_call(view, "PushMultiShape", 1, nullptr, nullptr); },
@@ -71,6 +75,16 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
          "view was destroyed"},
         {"unknown pointer kind", [&] { quillet_view_pointer(view, 99, 1, 1); return QUILLET_E_INVALID; },
          QUILLET_E_INVALID, "unknown pointer kind 99"},
+        {"pointer kind past the right button", [&] { quillet_view_pointer(view, QUILLET_POINTER_RIGHT_UP + 1, 1, 1); return QUILLET_E_INVALID; },
+         QUILLET_E_INVALID, "unknown pointer kind 7"},
+        {"negative pointer kind", [&] { quillet_view_pointer(view, -1, 1, 1); return QUILLET_E_INVALID; },
+         QUILLET_E_INVALID, "unknown pointer kind -1"},
+        {"wheel without notches", [&] { return quillet_view_wheel(view, 1, 1, 0); }, QUILLET_E_INVALID,
+         "a wheel input turns 1 to 100 notches either way, not 0"},
+        {"wheel past its range", [&] { return quillet_view_wheel(view, 1, 1, -101); }, QUILLET_E_INVALID,
+         "a wheel input turns 1 to 100 notches either way, not -101"},
+        {"wheel on a destroyed view", [&] { return quillet_view_wheel(gone, 1, 1, 1); }, QUILLET_E_NO_VIEW,
+         "view was destroyed"},
         {"pointer on a destroyed view", [&] { quillet_view_pointer(gone, QUILLET_POINTER_MOVE, 1, 1); return QUILLET_E_NO_VIEW; },
          QUILLET_E_NO_VIEW, "view was destroyed"},
         {"events of a destroyed view", [&] { quillet_view_set_event_callback(gone, EventLog::Record, nullptr); return QUILLET_E_NO_VIEW; },
@@ -91,6 +105,8 @@ TEST_F(EmbedTest, RefusedCallsSayWhatWasWrongAndChangeNothing) {
         EXPECT_EQ(c.text, quillet_last_error()) << c.what;
     }
     // The view still answers, and a success clears the last error.
+    // A text that is a number reaches a long parameter.
+    EXPECT_EQ(QUILLET_OK, Call(view, "SetAspectMode", {"1"})) << quillet_last_error();
     std::string version;
     EXPECT_EQ(QUILLET_OK, Call(view, "GetVersion", {}, &version));
     EXPECT_EQ("1.0.10.20200908", version);
@@ -176,6 +192,35 @@ TEST_F(EmbedTest, AControlThatIsNotRegisteredNamesTheCommandThatRegistersIt) {
     EXPECT_EQ(nullptr, OffscreenView());
     EXPECT_EQ("module not registered: run regsvr " QUILLET_BINARY_DIR "/lib/libquillet.so",
               std::string(quillet_last_error()));
+}
+
+}  // namespace
+
+namespace {
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    static void Take(void* user, int level, const char* component, const char* text) {
+        static_cast<LogCapture*>(user)->lines.push_back(std::to_string(level) + " " + component + " " + text);
+    }
+};
+
+// A host's own log receives the lines that pass the levels, with their level
+// and component; NULL gives the lines back to the standard streams.
+TEST(EmbedLogTest, TheHostsCallbackReceivesTheLinesThatPassTheLevels) {
+    LogCapture capture;
+    quillet_set_log_callback(&LogCapture::Take, &capture);
+    ASSERT_EQ(QUILLET_OK, quillet_set_log_levels("error"));
+    LogInfo("filtered out");
+    LogError("passes the levels");
+    EXPECT_EQ(QUILLET_E_INVALID, quillet_set_log_levels("loud"));
+    EXPECT_STREQ("unknown log levels loud", quillet_last_error());
+    ASSERT_EQ(QUILLET_OK, quillet_set_log_levels("info"));
+    quillet_set_log_callback(nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    LogInfo("back on standard output");
+    EXPECT_EQ("back on standard output\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{"0 quillet passes the levels"}, capture.lines);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Offscreen views as a toolkit without X windows hosts them: the clip's
 // pictures handed to the host, pointer input reaching the playback bar, a
-// resize, the wakeup descriptor quiet while nothing is due, and the Python
-// ctypes example.
+// resize, and the wakeup descriptor quiet while nothing is due.
 #include <gtest/gtest.h>
 #include <quillet/quillet_embed.h>
 
@@ -54,15 +53,27 @@ void Play(quillet_view* view, const std::string& url) {
     ASSERT_EQ(QUILLET_OK, quillet_view_call(view, "PlayVod", 0, nullptr, nullptr)) << quillet_last_error();
 }
 
+// A 320 x 180 offscreen view playing `clip`, its pictures and events kept.
+struct PlayingView {
+    void Start(const std::string& clip) {
+        ASSERT_FALSE(clip.empty());
+        view = quillet_view_create_offscreen(320, 180, Picture::Take, &picture);
+        ASSERT_NE(nullptr, view) << quillet_last_error();
+        quillet_view_set_event_callback(view, EventLog::Record, &log);
+        Play(view, clip);
+    }
+    Picture picture;
+    EventLog log;
+    quillet_view* view = nullptr;
+};
+
 TEST_F(EmbedTest, OffscreenViewHandsOverTheClipAndTakesThePointer) {
     const std::string clip = RedClip();
-    ASSERT_FALSE(clip.empty());
-    Picture picture;
-    quillet_view* view = quillet_view_create_offscreen(320, 180, Picture::Take, &picture);
-    ASSERT_NE(nullptr, view) << quillet_last_error();
-    EventLog log;
-    quillet_view_set_event_callback(view, EventLog::Record, &log);
-    Play(view, clip);
+    PlayingView host;
+    ASSERT_NO_FATAL_FAILURE(host.Start(clip));
+    Picture& picture = host.picture;
+    EventLog& log = host.log;
+    quillet_view* view = host.view;
     ASSERT_TRUE(RunUntil([&] { return log.Has(1, "preview success") && picture.Near(160, 90, 255, 0, 0); }));
     EXPECT_EQ(320, picture.width);
     EXPECT_EQ(180, picture.height);
@@ -88,6 +99,51 @@ TEST_F(EmbedTest, OffscreenViewHandsOverTheClipAndTakesThePointer) {
     quillet_view_destroy(view);
 }
 
+// A red clip with a blue block in its top-left corner (0, 0)-(80, 40).
+std::string CorneredClip() {
+    return testsupport::CachedClip("embed-cornered-8s.mp4",
+                                   "-loglevel error -f lavfi -i color=c=red:size=320x180:rate=25 "
+                                   "-vf drawbox=x=0:y=0:w=80:h=40:color=blue:t=fill "
+                                   "-t 8 -c:v libx264 -pix_fmt yuv420p -g 25");
+}
+
+// The values of the view's zoom events (EventAction 25), in order.
+std::vector<long> ZoomValues(const EventLog& log) {
+    std::vector<long> values;
+    for (const embedtest::Event& e : log.events)
+        if (std::get<0>(e) == 25) values.push_back(std::get<1>(e));
+    return values;
+}
+
+TEST_F(EmbedTest, OffscreenViewZoomsByTheWheelAndARightClickShowsTheWholePicture) {
+    PlayingView host;
+    ASSERT_NO_FATAL_FAILURE(host.Start(CorneredClip()));
+    ASSERT_TRUE(RunUntil([&] { return host.picture.Near(20, 10, 0, 0, 255) && host.picture.Near(200, 60, 255, 0, 0); }))
+        << "the clip never showed";
+    const char* on[] = {"1"};
+    ASSERT_EQ(QUILLET_OK, quillet_view_call(host.view, "SetZoomMode", 1, on, nullptr)) << quillet_last_error();
+
+    // Five notches in around (200, 60), in the upper half where the bar stays
+    // hidden: the corner block moves out past (40, 20), which shows red.
+    ASSERT_EQ(QUILLET_OK, quillet_view_wheel(host.view, 200, 60, 5)) << quillet_last_error();
+    ASSERT_TRUE(RunUntil([&] { return !ZoomValues(host.log).empty(); })) << "no zoom event";
+    EXPECT_EQ(std::vector<long>{1}, ZoomValues(host.log));
+    EXPECT_TRUE(RunUntil([&] { return host.picture.Near(40, 20, 255, 0, 0); })) << "the picture did not zoom";
+
+    // A right click (pressed and released) shows the whole picture again.
+    quillet_view_pointer(host.view, QUILLET_POINTER_RIGHT_DOWN, 200, 60);
+    quillet_view_pointer(host.view, QUILLET_POINTER_RIGHT_UP, 200, 60);
+    EXPECT_STREQ("", quillet_last_error());
+    ASSERT_TRUE(RunUntil([&] { return ZoomValues(host.log).size() == 2; })) << "no reset event";
+    EXPECT_EQ((std::vector<long>{1, 0}), ZoomValues(host.log));
+    EXPECT_TRUE(RunUntil([&] { return host.picture.Near(40, 20, 0, 0, 255); })) << "still zoomed";
+
+    // A notch out of the whole picture zooms nothing.
+    ASSERT_EQ(QUILLET_OK, quillet_view_wheel(host.view, 200, 60, -1));
+    EXPECT_FALSE(RunUntil([&] { return ZoomValues(host.log).size() > 2; }, 300));
+    quillet_view_destroy(host.view);
+}
+
 TEST_F(EmbedTest, WakeupDescriptorIsQuietUntilWorkIsDue) {
     Picture picture;
     quillet_view* view = quillet_view_create_offscreen(160, 90, Picture::Take, &picture);
@@ -105,34 +161,6 @@ TEST_F(EmbedTest, WakeupDescriptorIsQuietUntilWorkIsDue) {
     EXPECT_TRUE(WakesWithin(5000));
     EXPECT_TRUE(RunUntil([&] { return log.Has(2, "preview eof"); }));
     quillet_view_destroy(view);
-}
-
-TEST_F(EmbedTest, PythonExampleCountsThePicturesOfAClip) {
-    const std::string clip = testsupport::CachedClip(
-        "embed-blue-1s.mp4",
-        "-loglevel error -f lavfi -i color=c=blue:size=160x90:rate=25 -t 1 -c:v libx264 -pix_fmt yuv420p");
-    ASSERT_FALSE(clip.empty());
-    const std::string log = m_dir.File("python.log");
-    // In a sanitizer build the interpreter needs the sanitizer's runtime
-    // first, and its own allocations outlive it (no leak check).
-    const std::string runtime = QUILLET_SANITIZER_RUNTIME;
-    if (!runtime.empty()) {
-        setenv("LD_PRELOAD", runtime.c_str(), 1);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    }
-    testsupport::ChildProcess python({"/usr/bin/python3", QUILLET_SOURCE_DIR "/examples/python/offscreen.py", clip,
-                                      QUILLET_BINARY_DIR "/lib/libquillet_embed.so"},
-                                     log);
-    if (!runtime.empty()) {
-        unsetenv("LD_PRELOAD");
-        unsetenv("ASAN_OPTIONS");
-    }
-    EXPECT_EQ(0, python.Wait());
-    const std::vector<unsigned char> output = testsupport::ReadFileBytes(log);
-    const std::string text(output.begin(), output.end());
-    EXPECT_NE(std::string::npos, text.find("event 1 0 preview success")) << text;
-    EXPECT_NE(std::string::npos, text.find("event 2 0 preview eof")) << text;
-    EXPECT_EQ(std::string::npos, text.find("pictures 0\n")) << text;
 }
 
 }  // namespace

@@ -121,36 +121,47 @@ INSTANTIATE_TEST_SUITE_P(Containers, Passive, testing::ValuesIn(kPassiveCases),
                              return name;
                          });
 
-// A transport stream cut where each video PES begins: chunk k holds frame k
-// (and the tables before the next key frame).
-std::vector<std::vector<unsigned char>> FramesOfTransportStream(const std::vector<unsigned char>& ts) {
-    constexpr size_t kPacket = 188;
-    constexpr int kVideoPid = 0x100;  // FFmpeg's first elementary stream
-    std::vector<std::vector<unsigned char>> frames(1);
+// A transport stream cut where each video PES begins: frame k holds the
+// packets of frame k (and the tables before the next key frame).
+struct TsFrame {
+    std::vector<unsigned char> bytes;
+    bool stuffedEnd = false;  // its last video packet is filled up with adaptation-field stuffing
+};
+
+constexpr size_t kTsPacket = 188;
+constexpr int kVideoPid = 0x100;  // FFmpeg's first elementary stream
+
+std::vector<TsFrame> FramesOfTransportStream(const std::vector<unsigned char>& ts) {
+    std::vector<TsFrame> frames(1);
     bool videoInFrame = false;
-    for (size_t at = 0; at + kPacket <= ts.size(); at += kPacket) {
+    for (size_t at = 0; at + kTsPacket <= ts.size(); at += kTsPacket) {
         const unsigned char* p = ts.data() + at;
         const int pid = ((p[1] & 0x1F) << 8) | p[2];
         const bool unitStart = (p[1] & 0x40) != 0;
         if (pid == kVideoPid && unitStart && videoInFrame) frames.emplace_back();
-        if (pid == kVideoPid) videoInFrame = true;
-        frames.back().insert(frames.back().end(), p, p + kPacket);
+        if (pid == kVideoPid) {
+            videoInFrame = true;
+            const bool adaptation = (p[3] & 0x20) != 0;
+            // Its adaptation field is longer than the PCR it may carry.
+            frames.back().stuffedEnd = adaptation && (p[4] == 0 || p[4] > 1 + ((p[5] & 0x10) ? 6 : 0));
+        }
+        frames.back().bytes.insert(frames.back().bytes.end(), p, p + kTsPacket);
     }
     return frames;
 }
 
 // Pushed one frame at a time, as a recorder sends them: a frame whose PES
-// gives its length is handed on before the next frame is pushed; one without
-// a length is ended by the next frame's start. Either way every frame comes
-// whole, once and in order.
+// gives its length, or whose last packet is filled up with stuffing, is
+// handed on before the next frame is pushed; any other frame is ended by the
+// next frame's start. Either way every frame comes whole, once and in order.
 TEST(PassiveFrameEnd, AFrameGoesOnAsSoonAsItsDataIsComplete) {
     struct Case {
         TestClip clip;
-        size_t lag;  // frames pushed after a frame before it can arrive
+        bool lengths;  // the PES packets give their lengths
     };
     const Case cases[] = {
-        {{"passive-pes-lengths.ts", 1, 25, 2, "-f mpegts -omit_video_pes_length 0"}, 0},
-        {{"passive-h264-25.ts", 1, 25, 2, "-f mpegts"}, 1},
+        {{"passive-pes-lengths.ts", 1, 25, 2, "-f mpegts -omit_video_pes_length 0"}, true},
+        {{"passive-h264-25.ts", 1, 25, 2, "-f mpegts"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip.name);
@@ -159,14 +170,19 @@ TEST(PassiveFrameEnd, AFrameGoesOnAsSoonAsItsDataIsComplete) {
         PacketRecorder recorder;
         ClientHolder client(PassiveReceived, FrameRateCtrlOff);
         ASSERT_EQ(client->Start("", false, &recorder), 0);
+        size_t atOnce = 0;
         for (size_t k = 0; k < frames.size(); ++k) {
-            ASSERT_EQ(client->PushData(frames[k].data(), static_cast<int>(frames[k].size())), 0);
-            if (k + 1 > c.lag) {
-                ASSERT_TRUE(recorder.WaitForPackets(k + 1 - c.lag, 5000)) << "frame " << k;
+            ASSERT_EQ(client->PushData(frames[k].bytes.data(), static_cast<int>(frames[k].bytes.size())), 0);
+            const size_t expected = c.lengths || frames[k].stuffedEnd ? k + 1 : k;
+            atOnce += expected == k + 1;
+            if (expected > 0) {
+                ASSERT_TRUE(recorder.WaitForPackets(expected, 5000)) << "frame " << k;
             }
         }
+        EXPECT_GT(atOnce, frames.size() * 9 / 10) << "most frames end with a stuffed packet";
         const auto packets = recorder.Packets();
-        ASSERT_EQ(packets.size(), frames.size() - c.lag);
+        ASSERT_GE(packets.size(), frames.size() - (frames.back().stuffedEnd || c.lengths ? 0 : 1));
+        EXPECT_LE(packets.size(), frames.size());
         for (size_t i = 0; i < packets.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(packets[i].frameType, i % static_cast<size_t>(c.clip.fps) == 0 ? 1 : 2);

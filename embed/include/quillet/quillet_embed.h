@@ -51,13 +51,16 @@ enum {
     QUILLET_E_FAILED = -7             /* the control or the platform failed */
 };
 
-/* Pointer input of an offscreen view (the left button). */
+/* Pointer input of an offscreen view: DOWN, UP and DOUBLE are the left
+ * button, RIGHT_DOWN and RIGHT_UP the right one. */
 enum {
     QUILLET_POINTER_MOVE = 0,
     QUILLET_POINTER_DOWN = 1,
     QUILLET_POINTER_UP = 2,
     QUILLET_POINTER_DOUBLE = 3,
-    QUILLET_POINTER_LEAVE = 4
+    QUILLET_POINTER_LEAVE = 4,
+    QUILLET_POINTER_RIGHT_DOWN = 5,
+    QUILLET_POINTER_RIGHT_UP = 6
 };
 
 /* The composed picture of an offscreen view, after each change: width x
@@ -82,6 +85,12 @@ QUILLET_EMBED_API quillet_view* quillet_view_create_offscreen(int width, int hei
 /* Pointer input for an offscreen view, in its pixels; `kind` is one of
  * QUILLET_POINTER_*. */
 QUILLET_EMBED_API void quillet_view_pointer(quillet_view* view, int kind, int x, int y);
+
+/* Mouse wheel input for an offscreen view: the pointer at (x, y) of its
+ * pixels and `notches` steps of the wheel, positive away from the user
+ * (zooming in where digital zoom is on), negative towards; 0, or
+ * QUILLET_E_INVALID for 0 notches or more than 100 either way. */
+QUILLET_EMBED_API int quillet_view_wheel(quillet_view* view, int x, int y, int notches);
 
 /* A new size for an offscreen view (an X11 view follows its window). */
 QUILLET_EMBED_API int quillet_view_resize(quillet_view* view, int width, int height);
@@ -108,6 +117,21 @@ QUILLET_EMBED_API void quillet_dispatch(void);
 
 /* Frees a text handed out by this library. */
 QUILLET_EMBED_API void quillet_free(void* text);
+
+/* Log lines of every Quillet library in the process, for a host that keeps
+ * its own log: level 0 error, 1 warning, 2 info, 3 debug; component names
+ * the library part ("control", "durnel", "voram", "hik", ...); text has no
+ * line end. Only lines that pass the levels (QUILLET_LOG, or
+ * quillet_set_log_levels) arrive. Called on whichever thread logs, one call
+ * at a time; the callback must not call into Quillet. NULL sends the lines
+ * back to standard output and standard error. Unlike the view functions,
+ * these two may be called from any thread. */
+typedef void (*quillet_log_cb)(void* user, int level, const char* component, const char* text);
+QUILLET_EMBED_API void quillet_set_log_callback(quillet_log_cb cb, void* user);
+
+/* Replaces the levels, in QUILLET_LOG's form ("error", "info,durnel:debug");
+ * 0, or QUILLET_E_INVALID (nothing changed) for an unknown item. */
+QUILLET_EMBED_API int quillet_set_log_levels(const char* levels);
 
 /* What the last call on this thread got wrong; "" when it succeeded (every
  * function but this one clears it first). */

@@ -94,8 +94,9 @@ public:
     // buffered (at once for the pull source); -1 when not started or stopped
     // meanwhile. A Stop from another thread ends the wait and then returns.
     virtual int WaitUntilConsumed() = 0;
-    // Added after WaitUntilConsumed. How a pull client trusts TLS servers (https, rtsps, rtmps, tls), set
-    // before Start: verify 1 checks the certificate chain and host name
+    // Added after WaitUntilConsumed. How a pull client trusts TLS servers
+    // (https, rtsps, rtmps, tls), set before Start: verify 1 checks the
+    // certificate chain and host name
     // against caFile (a PEM file) or, for a null or empty caFile, the
     // system's CA store; verify 0 switches the checks off for this client.
     // Checking is on until this is called. 0, or -1 on a passive client.

@@ -55,13 +55,27 @@ enum {
     NATIVE_POINTER_UP,
     NATIVE_POINTER_DOUBLE,
     NATIVE_POINTER_LEAVE,
+    NATIVE_POINTER_RIGHT_DOWN,
+    NATIVE_POINTER_RIGHT_UP,
 };
 
-// Left-button pointer input for an offscreen parent at (x, y) of its client
-// area, routed to the child under the point (or the capture window). A
+// Pointer input for an offscreen parent at (x, y) of its client area, routed
+// to the child under the point (or the capture window). DOWN, UP and DOUBLE
+// are the left button, RIGHT_DOWN and RIGHT_UP the right one. A
 // NATIVE_POINTER_DOUBLE is a second press that is a double click whatever
-// the timing (WM_LBUTTONDBLCLK on a CS_DBLCLKS window, else a press).
+// the timing (WM_LBUTTONDBLCLK on a CS_DBLCLKS window, else a press). FALSE
+// (ERROR_INVALID_PARAMETER) for an unknown kind.
 BOOL WINAPI InjectParentPointer(HWND parent, int kind, int x, int y);
+
+// Mouse wheel input for an offscreen parent: the pointer moves to (x, y) of
+// its client area and `notches` steps turn the wheel, positive away from the
+// user, as one WM_MOUSEWHEEL of notches * WHEEL_DELTA to the window under the
+// point (or the capture window). FALSE
+// (ERROR_INVALID_PARAMETER) for 0 notches or more than
+// NATIVE_WHEEL_MAX_NOTCHES either way (a rotation that still fits
+// WM_MOUSEWHEEL's signed 16 bits).
+enum { NATIVE_WHEEL_MAX_NOTCHES = 100 };
+BOOL WINAPI InjectParentWheel(HWND parent, int x, int y, int notches);
 
 // A descriptor that polls readable whenever the calling thread has work
 // waiting (see above). It stays valid for the thread's lifetime; do not read

@@ -21,6 +21,7 @@ LRESULT CALLBACK ChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
         ChildMessages().push_back(ChildMessage{hwnd, message, LOWORD(lParam), HIWORD(lParam)});
         break;

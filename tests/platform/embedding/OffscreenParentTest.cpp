@@ -108,6 +108,32 @@ TEST_F(OffscreenParentTest, PointerInputReachesTheChildUnderThePoint) {
     SetDoubleClickTime(0);
 }
 
+TEST_F(OffscreenParentTest, RightButtonAndWheelReachTheChildUnderThePoint) {
+    EXPECT_TRUE(InjectParentPointer(m_parent, NATIVE_POINTER_RIGHT_DOWN, 60, 30));
+    EXPECT_TRUE(InjectParentPointer(m_parent, NATIVE_POINTER_RIGHT_UP, 61, 31));
+    EXPECT_TRUE(InjectParentWheel(m_parent, 70, 40, 3));
+    EXPECT_TRUE(InjectParentWheel(m_parent, 70, 40, -NATIVE_WHEEL_MAX_NOTCHES));
+    DispatchPendingMessages();
+    std::vector<ChildMessage> buttons = MessagesOf(m_child, {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONDOWN});
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].message, static_cast<UINT>(WM_RBUTTONDOWN));
+    EXPECT_EQ(buttons[0].x, 10);
+    EXPECT_EQ(buttons[1].message, static_cast<UINT>(WM_RBUTTONUP));
+    EXPECT_EQ(buttons[1].x, 11);
+    // The wheel's rotation, in notches of WHEEL_DELTA, with the pointer moved
+    // to the point first.
+    std::vector<ChildMessage> wheels = MessagesOf(m_child, {WM_MOUSEWHEEL});
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_EQ(wheels[0].x, 3 * WHEEL_DELTA);
+    EXPECT_EQ(wheels[1].x, -NATIVE_WHEEL_MAX_NOTCHES * WHEEL_DELTA);
+    POINT cursor{};
+    RECT parentRect{};
+    GetCursorPos(&cursor);
+    GetWindowRect(m_parent, &parentRect);
+    EXPECT_EQ(cursor.x, parentRect.left + 70);
+    EXPECT_EQ(cursor.y, parentRect.top + 40);
+}
+
 TEST_F(OffscreenParentTest, AChildThatFillsItFollowsItsSize) {
     HWND filling = CreatePaintedChild(m_parent, RECT{0, 0, 200, 100}, RGB(0x10, 0x20, 0xF0));
     ASSERT_TRUE(ResizeOffscreenParentWindow(m_parent, 300, 150));
@@ -156,6 +182,13 @@ TEST(OffscreenParentErrors, BadArgumentsAreRefusedClearly) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_FALSE(InjectParentPointer(parent, 99, 1, 1));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(InjectParentWheel(plain, 1, 1, 1));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    for (int notches : {0, NATIVE_WHEEL_MAX_NOTCHES + 1, -NATIVE_WHEEL_MAX_NOTCHES - 1}) {
+        SetLastError(0);
+        EXPECT_FALSE(InjectParentWheel(parent, 1, 1, notches)) << notches;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << notches;
+    }
     EXPECT_FALSE(ResizeOffscreenParentWindow(parent, 0, 20));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     // Another thread does not own it.

@@ -4,8 +4,10 @@
 // children, and full screen covers the screen in a window of its own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "EmbeddingTestSupport.h"
 // After GoogleTest: Xlib's macros (None, Bool) would break its templates.
@@ -112,6 +114,19 @@ TEST_F(X11ParentTest, PointerInputThroughTheServerArrivesAsButtonMessages) {
     EXPECT_EQ(70, MessagesOf(child, {WM_RBUTTONUP})[0].x);
     EXPECT_EQ(WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[0].x);
     EXPECT_EQ(-WHEEL_DELTA, MessagesOf(child, {WM_MOUSEWHEEL})[1].x);
+
+    // Two clicks the person made apart stay apart though the host's loop,
+    // busy meanwhile, hands both on at once: the server's times count.
+    SetDoubleClickTime(300);
+    ChildMessages().clear();
+    Press(40 + 20 + 50, 30 + 10 + 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the busy host
+    Press(40 + 20 + 50, 30 + 10 + 60);
+    ASSERT_TRUE(DispatchUntil([&] { return MessagesOf(child, {WM_LBUTTONUP}).size() == 2; }));
+    kinds.clear();
+    for (const ChildMessage& m : MessagesOf(child, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}))
+        kinds.push_back(m.message);
+    EXPECT_EQ(kinds, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 
     // Leaving the host's window takes the cursor off the child.
     s_screen->MoveTo(600, 450);

@@ -26,7 +26,11 @@ protected:
         for (const auto& p : params)
             m_ctrl->PushParameter(Bstr(p.first), Bstr(p.second));
         ASSERT_EQ(S_OK, m_ctrl->RealPlay());
-        PumpFor(300);  // the login waits for the recorder now
+        // The login waits for the recorder, the view shows it connecting.
+        PumpUntil(
+            [&] { return m_silent->WaitForConnection(0) && m_factory->window->GetViewState() == VIEW_CONNECTING; },
+            10000);
+        ASSERT_TRUE(m_silent->WaitForConnection(0)) << "the login has connected";
         ASSERT_EQ(VIEW_CONNECTING, m_factory->window->GetViewState());
     }
     void TearDown() override {
@@ -55,7 +59,8 @@ TEST_P(ControlLoginStop, StopEndsTheRunAndItsWorkerAtOnce) {
     EXPECT_EQ(S_OK, m_ctrl->StopRealPlay());
     ASSERT_TRUE(PumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000));
     EXPECT_LT(MsSince(started), 1000.0) << "the worker waits 3 s for the recorder";
-    EXPECT_EQ(VIEW_ENDED, m_factory->window->GetViewState());
+    // The stop's end notice may still wait in the queue behind other messages.
+    EXPECT_TRUE(PumpUntil([&] { return m_factory->window->GetViewState() == VIEW_ENDED; }, 5000));
     EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_SUCCESS));
 }
 

@@ -3,8 +3,6 @@
 // server and pointer input arrives through XTest, as a person's would.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "ControlTestSupport.h"
 #include "HostLoop.h"
 #include "NativeEmbedding.h"
@@ -19,12 +17,7 @@ namespace {
 constexpr int kHostX = 40, kHostY = 30;
 constexpr unsigned long kVideo = 0x3050C0;
 
-bool NearX(unsigned long a, unsigned long b, int tolerance = 16) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
+bool NearX(unsigned long a, unsigned long b) { return testsupport::X11TestScreen::Near(a, b, 16); }
 
 // Long enough to outlast the test: it is stopped, never ended.
 std::string FlatClip() {
@@ -121,7 +114,9 @@ TEST_F(ControlInX11Window, PlaysPausesFollowsTheWindowGoesFullScreenAndEndsWithI
 TEST_F(ControlInX11Window, RetryButtonAndShapeDrawingAnswerTheServersPointer) {
     QuilletWnd& wnd = *m_factory->window;
     ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, "file:///nonexistent.mp4"));
-    ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 1 && wnd.RetryButton().IsWindowVisible(); }));
+    ASSERT_TRUE(DispatchUntil([&] {
+        return m_sink.events.size() == 1 && !m_ctrl->WorkPending() && wnd.RetryButton().IsWindowVisible();
+    }));
     POINT retry = OnScreen(wnd.RetryButton().m_hWnd);
     m_screen.Click(retry.x, retry.y);
     ASSERT_TRUE(DispatchUntil([&] { return m_sink.events.size() == 2 && !m_ctrl->WorkPending(); }));

@@ -1,4 +1,4 @@
-// The GTK and the Qt example as a person uses them, under Xvfb: each plays a
+// The GTK and the Qt example (with Qt 5 and Qt 6) as a person uses them, under Xvfb: each plays a
 // clip in all four of its views, read back as pixels from the X server
 // inside each widget's rectangle; a click through XTest on a view's play
 // button pauses it and another resumes it; a double click goes full screen
@@ -15,16 +15,14 @@
 #include <thread>
 
 #include "EmbedFixture.h"
-#include "XScreenProbe.h"
-#include "XvfbServer.h"
+#include "X11TestScreen.h"
 
 namespace {
 
-using embedtest::Rgb;
-using embedtest::ScreenRect;
-using embedtest::XScreenProbe;
+using testsupport::ScreenRect;
+using testsupport::X11TestScreen;
 
-const Rgb kRed{255, 0, 0};
+constexpr unsigned long kRed = 0xFF0000;
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -74,32 +72,27 @@ class ExampleRunTest : public embedtest::EmbedTest, public ::testing::WithParamI
 ScreenRect PlayButton(const ScreenRect& view) { return ScreenRect{view.x + 10, view.y + view.height - 32, 24, 24}; }
 
 // The button's look: its pixels in a row through its middle and a column.
-std::string Look(XScreenProbe& screen, const ScreenRect& button) {
+std::string Look(X11TestScreen& screen, const ScreenRect& button) {
     std::ostringstream look;
-    for (int i = 2; i < 22; ++i) {
-        const Rgb a = screen.Pixel(button.x + i, button.y + 12), b = screen.Pixel(button.x + 12, button.y + i);
-        look << a.r << ',' << a.g << ',' << a.b << ';' << b.r << ',' << b.g << ',' << b.b << ';';
-    }
+    for (int i = 2; i < 22; ++i)
+        look << screen.Pixel(button.x + i, button.y + 12) << ';' << screen.Pixel(button.x + 12, button.y + i) << ';';
     return look.str();
 }
 
 TEST_P(ExampleRunTest, PlaysInFourViewsThatFollowThePointerAndTheWindow) {
-    testsupport::XvfbServer xvfb;
+    // The screen's DISPLAY is the example's.
+    X11TestScreen screen;
     std::string why;
-    ASSERT_TRUE(xvfb.Start(why, "1280x800x24")) << why;
+    ASSERT_TRUE(screen.Start(why, "1280x800x24")) << why;
     const std::string clip = testsupport::CachedClip(
         "embed-red-20s.mp4", "-loglevel error -f lavfi -i color=c=red:size=320x180:rate=25 -t 20 -c:v libx264 "
                             "-pix_fmt yuv420p -g 25");
     ASSERT_FALSE(clip.empty());
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
     const std::string log = m_dir.File("example.log");
     testsupport::ChildProcess example({QUILLET_BINARY_DIR "/bin/" + std::string(GetParam()), "--url", clip, "--play",
                                        "--events"},
                                       log);
-    unsetenv("DISPLAY");
     ExampleOutput output(log);
-    XScreenProbe screen(xvfb.Display());
-    ASSERT_TRUE(screen.Connected());
     ASSERT_TRUE(WaitFor([&] { return output.Id("view 4") != 0; })) << output.Text();
     unsigned long views[4];
     for (int i = 0; i < 4; ++i)
@@ -124,17 +117,18 @@ TEST_P(ExampleRunTest, PlaysInFourViewsThatFollowThePointerAndTheWindow) {
 
     // A double click on view 2 covers the screen, another brings it back.
     const ScreenRect second = screen.Place(views[1]);
-    const int cornerX = screen.ScreenWidth() - 4, cornerY = screen.ScreenHeight() - 4;
-    ASSERT_FALSE(screen.Pixel(cornerX, cornerY).Near(kRed));
+    const int cornerX = screen.Width() - 4, cornerY = screen.Height() - 4;
+    ASSERT_FALSE(X11TestScreen::Near(screen.Pixel(cornerX, cornerY), kRed));
     screen.DoubleClick(second.x + second.width / 2, second.y + second.height / 4);
-    EXPECT_TRUE(WaitFor([&] { return screen.Pixel(cornerX, cornerY).Near(kRed); })) << "no full screen";
-    screen.DoubleClick(screen.ScreenWidth() / 2, screen.ScreenHeight() / 4);
-    EXPECT_TRUE(WaitFor([&] { return !screen.Pixel(cornerX, cornerY).Near(kRed); })) << "full screen stayed";
+    EXPECT_TRUE(WaitFor([&] { return X11TestScreen::Near(screen.Pixel(cornerX, cornerY), kRed); })) << "no full screen";
+    screen.DoubleClick(screen.Width() / 2, screen.Height() / 4);
+    EXPECT_TRUE(WaitFor([&] { return !X11TestScreen::Near(screen.Pixel(cornerX, cornerY), kRed); }))
+        << "full screen stayed";
     EXPECT_TRUE(WaitFor([&] { return screen.Filled(screen.Place(views[1]), kRed); })) << "view 2 did not come back";
 
     // A smaller window: smaller views, each filled again.
     const ScreenRect before = screen.Place(views[3]);
-    screen.Resize(window, 720, 460);
+    screen.ResizeWindow(window, 720, 460);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(WaitFor([&] {
             const ScreenRect now = screen.Place(views[i]);
@@ -147,9 +141,11 @@ TEST_P(ExampleRunTest, PlaysInFourViewsThatFollowThePointerAndTheWindow) {
     EXPECT_EQ(0, example.Wait()) << output.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, ExampleRunTest, ::testing::Values("quillet-gtk-example", "quillet-qt-example"),
+INSTANTIATE_TEST_SUITE_P(Toolkits, ExampleRunTest,
+                         ::testing::Values("quillet-gtk-example", "quillet-qt-example", "quillet-qt6-example"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).find("gtk") != std::string::npos ? "Gtk" : "Qt";
+                             const std::string name = info.param;
+                             return name == "quillet-gtk-example" ? "Gtk" : name == "quillet-qt-example" ? "Qt5" : "Qt6";
                          });
 
 }  // namespace
