@@ -8,6 +8,7 @@
 #include "DiskAudio.h"
 #include "SoundOutput.h"
 #include "TestSupport.h"
+#include "SoundingRun.h"
 #include "VodAdapter.h"
 
 using namespace soundtest;
@@ -88,6 +89,21 @@ TEST_F(SoundAdapter, StopLeavesSilence) {
     const size_t stopped = SettledMark();
     PumpFor(400);
     EXPECT_EQ(0, Peak(m_audio.Left(stopped)));
+}
+
+}  // namespace
+
+namespace {
+
+// A camera's live G.711 over RTSP plays as it arrives, behind the jitter
+// buffer, at its tone's frequency.
+TEST(SoundLive, RtspCameraToneComesOut) {
+    SoundingRun<VodAdapter> run;
+    testsupport::RtspTestServer server("h264", run.dir.File("rtsp.log"), {"--tone", "1000"});
+    ASSERT_TRUE(server.WaitReady());
+    run.params.Set("url", server.Url());
+    ASSERT_TRUE(run.Start());
+    EXPECT_NEAR(run.HeardFrequency(), 1000.0, 10.0);
 }
 
 }  // namespace

@@ -3,24 +3,15 @@
 // stream brings it to the output as it arrives, at the tone's frequency.
 #include <memory>
 
-#include "AdapterTestSupport.h"
 #include "DevsimProcess.h"
-#include "DiskAudio.h"
 #include "HikAdapter.h"
-#include "SoundOutput.h"
-#include "TestSupport.h"
+#include "SoundingRun.h"
 
 using namespace soundtest;
 
 namespace {
 
-class SoundDevice : public ::testing::TestWithParam<const char*> {
-protected:
-    testsupport::TempDir m_dir;
-    adaptertest::NotifyRecorder m_recorder;
-    rendertest::PlainWindow m_video{160, 120};
-    Parameter m_params;
-};
+class SoundDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SoundDevice, HikLiveViewPlaysTheRecordersTone) {
     const std::string codec = GetParam();
@@ -35,33 +26,15 @@ TEST_P(SoundDevice, HikLiveViewPlaysTheRecordersTone) {
     testsupport::DevsimProcess device(options);
     ASSERT_TRUE(device.Running());
 
-    const std::string out = m_dir.File("out.raw");
-    UseDiskAudio(out);
-    ASSERT_TRUE(SoundOutput::Shared().Open());
-    m_params.Set("devtype", "hik");
-    m_params.Set("devaddress", "127.0.0.1");
-    m_params.Set("devport", std::to_string(device.Port()));
-    m_params.Set("username", options.user);
-    m_params.Set("password", options.password);
-    m_params.Set("channel", "1");
-    HikAdapter adapter(&m_params, m_recorder.Handle());
-    adapter.SetSound(true);
-    ASSERT_EQ(0, adapter.CheckParameters(false));
-    ASSERT_EQ(0, adapter.StartRealPlay(m_video.Handle()));
-    ASSERT_TRUE(m_recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000));
-    DiskAudio audio(out);
-    long start = -1;
-    // A second and a half of tone after it began.
-    ASSERT_TRUE(HeadlessDesktop::PumpUntil(
-        [&] {
-            const std::vector<int16_t> left = audio.Left();
-            start = FirstLoud(left);
-            return start >= 0 && left.size() > static_cast<size_t>(start) + kRate * 3 / 2;
-        },
-        10000))
-        << "no sound from the recorder";
-    adapter.EndRealPlay();
-    EXPECT_NEAR(PeakFrequency(audio.Left(), static_cast<size_t>(start) + kRate / 4), 1000.0, 10.0);
+    SoundingRun<HikAdapter> run;
+    run.params.Set("devtype", "hik");
+    run.params.Set("devaddress", "127.0.0.1");
+    run.params.Set("devport", std::to_string(device.Port()));
+    run.params.Set("username", options.user);
+    run.params.Set("password", options.password);
+    run.params.Set("channel", "1");
+    ASSERT_TRUE(run.Start());
+    EXPECT_NEAR(run.HeardFrequency(), 1000.0, 10.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(G711, SoundDevice, ::testing::Values("pcm_alaw", "pcm_mulaw"));

@@ -11,11 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "AdapterTestSupport.h"
-#include "DiskAudio.h"
-#include "MediaFormat.h"
-#include "SoundOutput.h"
-#include "TestSupport.h"
+#include "SoundingRun.h"
 #include "VodAdapter.h"
 
 using namespace soundtest;
@@ -55,21 +51,14 @@ TEST(SoundSync, BeepsReachTheOutputWhenTheirFlashesAreShown) {
         "volume=volume=0:enable=gte(mod(t\\,1)\\,0.05)' -ac 2 -c:v libx264 -g 25 -bf 0 -pix_fmt yuv420p "
         "-c:a aac -b:a 128k");
     ASSERT_FALSE(clip.empty());
-    testsupport::TempDir dir;
-    const std::string out = dir.File("out.raw");
-    UseDiskAudio(out);
-    ASSERT_TRUE(SoundOutput::Shared().Open());
-    adaptertest::NotifyRecorder recorder;
-    rendertest::PlainWindow video{160, 120};
-    Parameter params;
-    params.Set("url", clip);
-    FlashTimingAdapter adapter(&params, recorder.Handle());
-    adapter.SetSound(true);
-    ASSERT_EQ(0, adapter.CheckParameters(false));
-    ASSERT_EQ(0, adapter.StartRealPlay(video.Handle()));
+    SoundingRun<FlashTimingAdapter> run;
+    run.params.Set("url", clip);
+    ASSERT_TRUE(run.Start());
+    FlashTimingAdapter& adapter = *run.adapter;
+    adaptertest::NotifyRecorder& recorder = run.recorder;
 
     // When the output's file grew past each size: the time each frame was written.
-    DiskAudio audio(out);
+    DiskAudio& audio = run.audio;
     std::vector<std::pair<Clock::time_point, size_t>> written;
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (recorder.Of(NOTIFY_END).empty() && Clock::now() < until) {
