@@ -42,6 +42,28 @@ int DataParser::GetBufferedSize() { return 0; }
 
 int DataParser::WaitUntilConsumed() { return StopRequested() ? -1 : 0; }
 
+int DataParser::SetPlaySpeed(int step) {
+    if (m_interval.load() < 1 || step < PacketPacer::kMinSpeedStep || step > PacketPacer::kMaxSpeedStep) return -1;
+    m_pendingSpeedStep = step;
+    m_speedChanged = true;
+    return 0;
+}
+
+int DataParser::SeekToTimestamp(int64_t timestamp90k) {
+    if (!StreamOpen()) return -1;
+    m_pendingSeek = -1;
+    m_pendingTimestampSeek = timestamp90k < 0 ? 0 : timestamp90k;
+    WakeWaiters();
+    return 0;
+}
+
+void DataParser::SetStepping(bool on) {
+    // After a step the stream time stood still: pacing starts anew.
+    if (!on) m_reanchorPacing = true;
+    m_stepping = on;
+    WakeWaiters();
+}
+
 bool DataParser::StopRequested() const { return m_stopFlag != nullptr && m_stopFlag->load(); }
 
 void DataParser::WakeWaiters() {
@@ -51,7 +73,7 @@ void DataParser::WakeWaiters() {
 }
 
 void DataParser::WaitWhilePaused() {
-    WaitUntil([this] { return !m_paused.load(); });
+    WaitUntil([this] { return !m_paused.load() || m_stepping.load(); });
 }
 
 bool DataParser::SleepUnlessStopped(int ms) {
@@ -109,10 +131,15 @@ void DataParser::ClearStreamInfo() {
     m_frameRate = 0;
     m_durationMs = 0;
     m_pendingSeek = -1;
+    m_pendingTimestampSeek = -1;
     m_streamOpen = false;
 }
 
-void DataParser::RequestSeek(int64_t seconds) { m_pendingSeek = seconds; }
+void DataParser::RequestSeek(int64_t seconds) {
+    // The latest request wins.
+    m_pendingTimestampSeek = -1;
+    m_pendingSeek = seconds;
+}
 
 int DataParser::ReopenStream() { return AVERROR(ENOSYS); }
 
@@ -121,15 +148,22 @@ const char* DataParser::EventUrl() const { return m_demuxer != nullptr ? m_demux
 void DataParser::ApplyPendingSeek() {
     // A plain load first: the read loop checks once per packet, and a seek
     // is rare.
-    if (m_pendingSeek.load(std::memory_order_relaxed) < 0) return;
-    int64_t seconds = m_pendingSeek.exchange(-1);
-    if (seconds < 0) return;
+    if (m_pendingSeek.load(std::memory_order_relaxed) < 0 && m_pendingTimestampSeek.load(std::memory_order_relaxed) < 0)
+        return;
+    const int64_t seconds = m_pendingSeek.exchange(-1);
+    const int64_t timestamp90k = m_pendingTimestampSeek.exchange(-1);
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
-    int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
     // The result is ignored: a failed seek leaves the stream where it was.
     // Either way the callback learns that packets from here on follow the
     // seek, so it can tell them from those it already has.
-    avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    if (timestamp90k >= 0) {
+        // The latest key frame at or before the time.
+        const int64_t target = av_rescale_q(timestamp90k, AVRational{1, 90000}, stream->time_base);
+        avformat_seek_file(m_demuxer.get(), m_videoIndex, INT64_MIN, target, target, 0);
+    } else if (seconds >= 0) {
+        int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
+        avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
+    }
     m_held.clear();  // from before the seek
     m_audioPlayed = false;
     m_reanchorPacing = true;
@@ -235,6 +269,7 @@ bool DataParser::DeliverHeld() {
 
 std::chrono::steady_clock::time_point DataParser::DueOfPacket(const AVStream& stream, int intervalMs) {
     if (m_reanchorPacing.exchange(false)) m_pacer.Reset();
+    if (m_speedChanged.exchange(false)) m_pacer.SetSpeedStep(m_pendingSpeedStep.load());
     // Decoding order is delivery order, so the decoding timestamp is the
     // clock; the presentation timestamp stands in where it is missing.
     int64_t stamp = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : m_packet->pts;
@@ -248,7 +283,8 @@ std::chrono::steady_clock::time_point DataParser::DueOfPacket(const AVStream& st
 
 int DataParser::ReadStep(const char* abortMessage) {
     int interval = m_interval.load();
-    bool pace = interval > 0 && !m_skipPacingSleep;
+    // A step while paused reads as fast as the decoder takes the frames.
+    bool pace = interval > 0 && !m_skipPacingSleep && !m_stepping.load();
     ApplyPendingSeek();
 
     int waitMs = 0;

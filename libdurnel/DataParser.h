@@ -52,6 +52,17 @@ public:
     // Caller's thread: waits until no pushed byte is buffered or a stop; 0
     // or -1 (stopped). The base holds no bytes.
     virtual int WaitUntilConsumed();
+    // Caller's thread: the pacing's speed step (PacketPacer), taken over by
+    // the read loop at its next packet. 0, or -1 for a bad step or a stream
+    // that is not paced.
+    int SetPlaySpeed(int step);
+    // Caller's thread: a seek to the key frame at or before timestamp (90
+    // kHz); -1 when no stream is open.
+    int SeekToTimestamp(int64_t timestamp90k);
+    // Caller's or decoder's thread: while on, the read loop reads (unpaced)
+    // although paused.
+    void SetStepping(bool on);
+    bool Stepping() const { return m_stepping.load(); }
 
     // Wakes every wait of this source (WaitUntil, SleepUnlessStopped) so it
     // looks at its condition again; the client calls it after setting the
@@ -172,6 +183,10 @@ private:
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
     std::condition_variable m_wake;
     std::atomic<int64_t> m_pendingSeek{-1};  // whole seconds, -1 for none
+    std::atomic<int64_t> m_pendingTimestampSeek{-1};  // 90 kHz, -1 for none
+    std::atomic<int> m_pendingSpeedStep{0};
+    std::atomic<bool> m_speedChanged{false};
+    std::atomic<bool> m_stepping{false};
     std::atomic<bool> m_streamOpen{false};
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};

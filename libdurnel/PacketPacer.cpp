@@ -19,6 +19,19 @@ void PacketPacer::Anchor(int64_t timestampUs, Clock::time_point wall) {
     m_lastDue = wall;
 }
 
+PacketPacer::Clock::duration PacketPacer::Scaled(int64_t streamUs) const {
+    // Exact in microseconds: a shift for the fast steps, a product for the slow.
+    return std::chrono::microseconds(m_speedStep >= 0 ? streamUs >> m_speedStep : streamUs << -m_speedStep);
+}
+
+bool PacketPacer::SetSpeedStep(int step) {
+    if (step < kMinSpeedStep || step > kMaxSpeedStep) return false;
+    // The last packet stays where it was due; later ones count from it.
+    if (m_anchored) Anchor(m_lastUs, m_lastDue);
+    m_speedStep = step;
+    return true;
+}
+
 PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now) {
     Clock::time_point due;
     if (!m_anchored) {
@@ -32,7 +45,7 @@ PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t int
     if (!stamped || step <= 0 || step > kMaxStepUs) {
         // No usable timestamp: one frame interval after the last packet. A
         // real timestamp also starts a new timeline here.
-        due = m_lastDue + std::chrono::microseconds(intervalUs);
+        due = m_lastDue + Scaled(intervalUs);
         if (stamped) {
             Anchor(timestampUs, due);
         } else {
@@ -41,7 +54,7 @@ PacketPacer::Clock::time_point PacketPacer::Due(int64_t timestampUs, int64_t int
             // Keep later timestamps on the old timeline.
         }
     } else {
-        due = m_anchorWall + std::chrono::microseconds(timestampUs - m_anchorUs);
+        due = m_anchorWall + Scaled(timestampUs - m_anchorUs);
         m_lastUs = timestampUs;
         m_lastDue = due;
     }

@@ -7,6 +7,8 @@
 // is anchored again there. Reset (after a pause or a seek) anchors the clock
 // at the next packet. A reader more than a second behind its clock (a
 // stalled source) anchors it again rather than bursting through the backlog.
+// A play speed divides the stream time between packets (2^step: step -3 is
+// 1/8x, 4 is 16x); a change takes effect from the last packet on.
 //
 // Used by one thread (the read loop); no lock.
 #include <chrono>
@@ -25,11 +27,18 @@ public:
     // packet is ready. Returns the time it is due (never before now when the
     // clock was just anchored).
     Clock::time_point Due(int64_t timestampUs, int64_t intervalUs, Clock::time_point now);
+    // Step -3 ... 4 (0 is 1x); the clock goes on from the last packet at the
+    // new rate. False (nothing changes) for another step.
+    bool SetSpeedStep(int step);
+    int SpeedStep() const { return m_speedStep; }
+    static constexpr int kMinSpeedStep = -3;
+    static constexpr int kMaxSpeedStep = 4;
+
     // Where timestampUs lies on the clock anchored by the packets so far;
     // false before the first packet anchored it. Does not move the clock.
     bool WallOf(int64_t timestampUs, Clock::time_point& wall) const {
         if (!m_anchored) return false;
-        wall = m_anchorWall + std::chrono::microseconds(timestampUs - m_anchorUs);
+        wall = m_anchorWall + Scaled(timestampUs - m_anchorUs);
         return true;
     }
     void Reset() {
@@ -47,6 +56,8 @@ public:
 
 private:
     void Anchor(int64_t timestampUs, Clock::time_point wall);
+    // Stream time in microseconds as wall time at the play speed.
+    Clock::duration Scaled(int64_t streamUs) const;
 
     bool m_anchored = false;
     Clock::time_point m_anchorWall;
@@ -55,4 +66,5 @@ private:
     Clock::time_point m_lastDue;
     bool m_hasFirstDue = false;
     Clock::time_point m_firstDue;
+    int m_speedStep = 0;
 };

@@ -56,7 +56,7 @@ int StreamClientImpl::Start(const char* url, bool useTcp, StreamClientCallback* 
 
 void StreamClientImpl::ReadLoopThreadProcess(const std::atomic<bool>* stopFlag) {
     while (stopFlag == nullptr || !stopFlag->load()) {
-        if (m_source->CheckPaused() != 0) {
+        if (m_source->CheckPaused() != 0 || m_source->Stepping()) {
             if (m_source->ReadPacket() != 0) break;
         } else {
             m_source->WaitWhilePaused();
@@ -120,6 +120,18 @@ int StreamClientImpl::GetBufferedSize() { return m_started ? m_source->GetBuffer
 int StreamClientImpl::WaitUntilConsumed() {
     AutoLock lock(m_pushLock);
     return m_started ? m_source->WaitUntilConsumed() : -1;
+}
+
+int StreamClientImpl::SetPlaySpeed(int step) { return m_started ? m_source->SetPlaySpeed(step) : -1; }
+
+int StreamClientImpl::SeekToTimestamp(int64_t timestamp90k) {
+    return m_started ? m_source->SeekToTimestamp(timestamp90k) : -1;
+}
+
+int StreamClientImpl::SetStepping(bool on) {
+    if (!m_started) return -1;
+    m_source->SetStepping(on);
+    return 0;
 }
 
 const char* StreamClientImpl::GetLibVersion() { return kUndefined; }

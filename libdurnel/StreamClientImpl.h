@@ -41,6 +41,9 @@ public:
     int WaitUntilConsumed() override;
     int SetTlsTrust(const char* caFile, int verify) override;
     const char* GetOpenError() override;
+    int SetPlaySpeed(int step) override;
+    int SeekToTimestamp(int64_t timestamp90k) override;
+    int SetStepping(bool on) override;
     int SetAudioCallback(StreamAudioCallback* callback) override;
 
     bool HasSource() const { return m_source != nullptr; }

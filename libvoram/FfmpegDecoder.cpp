@@ -87,6 +87,7 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // buffers from threads of their own and keep libavcodec's (one copy each
     // picture).
     m_sizeGuard.Install(m_AVCodecCtx.get(), threads == 1 ? &m_directBuffers : nullptr);
+    m_AVCodecCtx->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
         return -1;
@@ -102,6 +103,14 @@ int FfmpegDecoder::Close() {
     m_pictureBuffer.reset();
     m_pictureSize = 0;
     return 0;
+}
+
+void FfmpegDecoder::SetKeyFramesOnly(bool on) {
+    if (on == m_keyFramesOnly) return;
+    m_keyFramesOnly = on;
+    // libavcodec reads the field per packet: the change applies from the next one.
+    if (m_AVCodecCtx) m_AVCodecCtx->skip_frame = on ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+    LogInfo("FfmpegDecoder::SetKeyFramesOnly() ", on ? "key frames only" : "every frame");
 }
 
 void FfmpegDecoder::FramesPilingUp() {
@@ -179,7 +188,7 @@ int FfmpegDecoder::Decode(const unsigned char* data, uint32_t size, int64_t pts,
     // A refused picture fails its packet, or only leaves no picture to take.
     ReportRefusedPicture(seq);
     if (result == AVERROR(EAGAIN)) {
-        LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
+        if (!m_keyFramesOnly) LogInfo("FfmpegDecoder::Decode() error. gotPicture <= 0");
         return -1;
     }
     if (result < 0) {

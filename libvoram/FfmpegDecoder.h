@@ -41,6 +41,7 @@ public:
     int Flush() override;
     int Discard() override;
     void FramesPilingUp() override;
+    void SetKeyFramesOnly(bool on) override;
 
 private:
     // Tries the Quick Sync decoder for use type 2; on success the context is
@@ -91,6 +92,7 @@ private:
     // over the last few dozen packets), and when the last Decode began.
     double m_decodeShare = 0;
     std::chrono::steady_clock::time_point m_lastDecodeStart;
+    bool m_keyFramesOnly = false;  // decode thread only; applied to every context opened
     bool m_deliveredSinceOpen = false;  // a picture has come out of the current context
     Yuv420Converter m_converter;        // decode thread only
     PictureSizeGuard m_sizeGuard;       // bounds every codec context opened

@@ -59,6 +59,17 @@ int VideoDecodeImpl::IncomingFrame(const unsigned char* data, uint32_t size, int
         m_dropping = true;
         return -1;
     }
+    // Key frames only: what is known not to be one is never queued (it keeps
+    // its number); the codec discards any other non-key frame itself. Back
+    // to every frame, the frames skipped are missing as references: decoding
+    // goes on from the next key frame.
+    const bool keyFramesOnly = m_keyFramesOnly.load(std::memory_order_relaxed);
+    if (m_producerKeyFramesOnly && !keyFramesOnly) m_dropping = true;
+    m_producerKeyFramesOnly = keyFramesOnly;
+    if (keyFramesOnly && frameType != FRAME_TYPE_KEY) {
+        ++m_frameSeq;
+        return 0;
+    }
     const uint64_t bytes = m_poolBytes.load();
     if (bytes + size > m_poolByteLimit.load()) {
         LogError("VideoDecodeImpl::IncomingFrame() 3 poolBytes(", bytes, ") frameBytes(", size, ") drop a frame");
@@ -128,6 +139,12 @@ int VideoDecodeImpl::FlushFrames() {
     return 0;
 }
 
+int VideoDecodeImpl::SetKeyFramesOnly(bool on) {
+    if (m_started.load() <= 0) return -1;
+    m_keyFramesOnly = on;
+    return 0;
+}
+
 void VideoDecodeImpl::WakeDrain() {
     { std::lock_guard<std::mutex> lock(m_drainLock); }
     m_drainWake.notify_all();
@@ -173,7 +190,10 @@ void VideoDecodeImpl::DecodeOneFrame() {
         WakeDrain();
         return;
     }
-    if (m_videoDecoder &&
-        m_videoDecoder->Decode(frame->Data(), frame->Size(), frame->Pts(), frame->Seq()) != 0)
+    if (!m_videoDecoder) return;
+    const bool keyFramesOnly = m_keyFramesOnly.load();
+    m_videoDecoder->SetKeyFramesOnly(keyFramesOnly);
+    // A discarded frame gives no picture, as it should.
+    if (m_videoDecoder->Decode(frame->Data(), frame->Size(), frame->Pts(), frame->Seq()) != 0 && !keyFramesOnly)
         LogError("m_videoDecoder->Decode() error. retVal != 0");
 }

@@ -6,7 +6,7 @@
 // destructor; one producer thread calls IncomingFrame (which also opens the
 // decoder); the decode thread pops, decodes and calls back, and waits in the
 // pool while it is empty until a push or StopDecode wakes it; a producer's
-// drain waits on m_drainWake, which the decode thread signals. m_decoderOpened, m_dropping and m_frameSeq belong to the
+// drain waits on m_drainWake, which the decode thread signals. m_decoderOpened, m_dropping, m_producerKeyFramesOnly and m_frameSeq belong to the
 // producer; the decoder and the callback are set before the decode thread
 // starts and released after it has been joined.
 #include <atomic>
@@ -36,6 +36,7 @@ public:
     int DrainFrames(int timeoutMs) override;
     int FlushFrames() override;
     int SetPoolByteLimit(uint64_t bytes) override;
+    int SetKeyFramesOnly(bool on) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;
@@ -50,6 +51,7 @@ private:
     std::atomic<int> m_started{0};
     bool m_decoderOpened = false;
     bool m_dropping = false;
+    bool m_producerKeyFramesOnly = false;  // the mode the producer saw last
     uint64_t m_frameSeq = 0;
     const enDecodeUseType m_useType;
     int m_outPixfmt = 0;
@@ -67,6 +69,7 @@ private:
     // the waiter's look at the pool and the counters.
     std::mutex m_drainLock;
     std::condition_variable m_drainWake;
+    std::atomic<bool> m_keyFramesOnly{false};  // set by any thread, applied by the decode thread
     size_t m_lastBacklog = 0;  // decode thread only: pool size after the last pop
     // Bytes of the frames in the pool: added by the producer as it pushes,
     // taken off by the decode thread as it pops.

@@ -31,6 +31,9 @@ public:
     // takes them; when decoding itself is what holds the stream back, the
     // decoder may spend more processors on it.
     virtual void FramesPilingUp() = 0;
+    // Decode thread, before each Decode: whether non-key frames are
+    // discarded by the codec.
+    virtual void SetKeyFramesOnly(bool on) = 0;
     virtual int GetWidth() { return m_width; }
     virtual int GetHeight() { return m_height; }
     virtual int IsSoftDecode() { return m_isSoftDecode; }

@@ -29,6 +29,7 @@
 #include "SimulatorProcess.h"
 #include "CQuilletCtrl.h"
 #include "HeadlessDesktop.h"
+#include "HostParameters.h"
 #include "HikAdapter.h"
 #include "QuilletWnd.h"
 #include "d3d9_testhooks.h"
@@ -93,16 +94,6 @@ private:
     std::unique_ptr<IControlFactory> m_default = IControlFactory::CreateDefault();
 };
 
-// The host's parameters, pushed as BSTRs the way a container does.
-void PushAll(CQuilletCtrl& ctrl, const std::vector<std::pair<std::string, std::string>>& parameters) {
-    for (const auto& [key, value] : parameters) {
-        BSTR k = AnsiToBstr(key), v = AnsiToBstr(value);
-        ctrl.PushParameter(k, v);
-        SysFreeString(k);
-        SysFreeString(v);
-    }
-}
-
 // Send times (ms) of live frames by timestamp, from the lines sent at or
 // after sinceMs; the log holds microseconds since the epoch.
 std::map<int64_t, int64_t> ReadSendLog(const std::string& path, int64_t sinceMs) {
@@ -127,7 +118,7 @@ Measurement RunControl(int port, const std::string& mp4, const std::string& send
         if (!ctrl.CreateControlWindow(host, RECT{0, 0, kWidth, kHeight})) return m;
         HeadlessDesktop::PumpMessages();
         if (port > 0) {
-            PushAll(ctrl, {{"devtype", "hik"},
+            bench::PushParameters(ctrl, {{"devtype", "hik"},
                            {"devaddress", "127.0.0.1"},
                            {"devport", std::to_string(port)},
                            {"username", kUser},
@@ -135,7 +126,7 @@ Measurement RunControl(int port, const std::string& mp4, const std::string& send
                            {"channel", "1"}});
             if (ctrl.RealPlay() != S_OK) return m;
         } else {
-            PushAll(ctrl, {{"url", mp4}});
+            bench::PushParameters(ctrl, {{"url", mp4}});
             if (ctrl.PlayVod() != S_OK) return m;
         }
         const long before = D3d9Test_PresentCount();

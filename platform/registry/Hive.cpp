@@ -118,6 +118,18 @@ bool ParseType(const std::string& text, uint32_t& type) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
+// A key nests at most this many levels deep, as the registry allows. A file
+// path deeper than that is corrupt: creating its every parent would cost
+// memory growing with the square of the line's length.
+constexpr size_t kMaxKeyDepth = 512;
+
+bool TooDeep(const std::string& path) {
+    size_t levels = 1;
+    for (char c : path)
+        if (c == '\\' && ++levels > kMaxKeyDepth) return true;
+    return false;
+}
+
 std::string Parent(const std::string& path) {
     size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -145,6 +157,7 @@ bool Hive::Parse(const std::string& text) {
         for (size_t i = 0; i < fields.size(); ++i)
             if (!Unescape(fields[i], plain[i])) return false;
         bool created = false;
+        if (plain.size() >= 2 && TooDeep(plain[1])) return false;
         if (plain[0] == "K" && plain.size() == 2) {
             current = &Create(plain[1], created);
         } else if (plain[0] == "V" && plain.size() == 5) {

@@ -101,7 +101,11 @@ int AdapterBase::Teardown() {
         m_firstPictureSeen = false;
         m_firstTime = 0;
         m_lastReportedTime = 0;
+        m_stepPhase = STEP_NONE;
+        m_lastShownPts = 0;
     });
+    m_stepShown = false;
+    m_speedStep = 0;
     return 0;
 }
 
@@ -138,7 +142,7 @@ void AdapterBase::FlushSound() {
 }
 
 int AdapterBase::OnAudioPacket(const StreamAudioPacket& packet) {
-    if (!m_soundOn.load()) return -1;
+    if (!m_soundOn.load() || m_speedStep.load() != 0) return -1;
     const enRunState state = m_runState.State();
     if (state != RUN_STARTING && state != RUN_PLAYING && state != RUN_SEEKING) return -1;
     std::lock_guard<std::mutex> lock(m_soundLock);
@@ -172,6 +176,10 @@ void AdapterBase::StartNewGeneration() {
     if (m_videoDecoder) m_videoDecoder->FlushFrames();
     FlushSound();
     m_runState.StartGeneration();
+    // The seek a step asked for was carried out: its pictures come from here on.
+    m_runState.Locked([this] {
+        if (m_stepPhase == STEP_AWAIT_SEEK) m_stepPhase = STEP_SEEKING;
+    });
 }
 
 int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
@@ -184,16 +192,133 @@ int AdapterBase::DecodeFrame(const unsigned char* data, int size, int64_t timest
         std::lock_guard<std::mutex> lock(m_tapLock);
         if (m_recordTap) m_recordTap->WritePacket(data, size, timestamp, codecFmt);
     }
+    // Fast playback shows at most one key frame per kFastPictureInterval of
+    // wall time: the others would cost their decoding and go by unseen.
+    // They are handed over as frames to skip, so they keep their numbers.
+    if (frameType == FRAME_TYPE_KEY && m_speedStep.load(std::memory_order_relaxed) > kKeyFramesOnlyAbove) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastFastKeyFrame < kFastPictureInterval)
+            frameType = FRAME_TYPE_OTHER;
+        else
+            m_lastFastKeyFrame = now;
+    }
     return m_videoDecoder->IncomingFrame(data, static_cast<uint32_t>(size), timestamp, frameType, codecFmt);
 }
 
 bool AdapterBase::TimePicture(int64_t pts, uint64_t frameSeq) {
     return m_runState.Locked([&] {
+        bool stepDone = false;
+        if (!m_runState.CurrentGenerationLocked(frameSeq) || !StepAllowsLocked(pts, stepDone)) return false;
         bool firstOfGeneration, announce;
         if (!m_runState.TakePictureLocked(frameSeq, firstOfGeneration, announce)) return false;
-        TimePictureLocked(static_cast<uint64_t>(pts) / 90, firstOfGeneration, announce);
+        const uint64_t t = static_cast<uint64_t>(pts) / 90;
+        TimePictureLocked(t, firstOfGeneration, announce);
+        m_lastShownPts = pts;
+        if (stepDone) {
+            // A step's picture moves the bar at once, also backwards.
+            if (m_duration.load() != 0 && t >= m_firstTime)
+                Post(NOTIFY_PROGRESS, static_cast<int32_t>(static_cast<uint32_t>(t - m_firstTime)));
+            m_lastReportedTime = t;
+            m_stepShown = true;
+        }
         return true;
     });
+}
+
+bool AdapterBase::StepAllowsLocked(int64_t pts, bool& stepDone) {
+    switch (m_stepPhase) {
+    case STEP_NONE:
+        return true;
+    case STEP_AWAIT_SEEK:
+    case STEP_HOLD:
+        return false;
+    case STEP_SEEKING:
+        if (pts < m_stepThresholdPts) return false;
+        // Paused: the pictures the source reads past this one stay hidden.
+        m_stepPhase = m_runState.StateLocked() == RUN_PAUSED ? STEP_HOLD : STEP_NONE;
+        stepDone = true;
+        return true;
+    }
+    return true;
+}
+
+int AdapterBase::RequestStep(int64_t thresholdPts, int64_t seekPts) {
+    m_runState.Locked([&] {
+        m_stepPhase = STEP_AWAIT_SEEK;
+        m_stepThresholdPts = thresholdPts;
+        m_stepPacketsPast = 0;
+    });
+    m_stepShown = false;
+    if (m_streamClient->SeekToTimestamp(seekPts) != 0) {
+        CancelStep();
+        return -1;
+    }
+    return 0;
+}
+
+bool AdapterBase::ReadEnoughForStep(int64_t timestamp) {
+    return m_runState.Locked([&] {
+        if (m_stepPhase != STEP_SEEKING || timestamp < m_stepThresholdPts) return false;
+        return ++m_stepPacketsPast > kStepReadAhead;
+    });
+}
+
+void AdapterBase::CancelStep() {
+    m_runState.Locked([this] { m_stepPhase = STEP_NONE; });
+}
+
+int AdapterBase::StepThroughStreamClient(bool back) {
+    if (!Running() || !m_streamClient || m_streamClient->CheckPaused() != 0 || m_duration.load() == 0) return -1;
+    int64_t lastPts = 0;
+    const bool ready = m_runState.Locked([&] {
+        lastPts = m_lastShownPts;
+        return m_firstPictureSeen && m_stepPhase != STEP_AWAIT_SEEK && m_stepPhase != STEP_SEEKING;
+    });
+    if (!ready) return -1;
+    const int rate = m_streamClient->GetFrameRate();
+    const int64_t interval = 90000 / (rate > 0 ? rate : 25);
+    // Back: the picture one interval before, found between half an interval
+    // and one and a half before; forward: the first after the one shown.
+    const int64_t threshold = back ? lastPts - interval - interval / 2 : lastPts + 1;
+    if (back && threshold < 0) return -1;  // the first picture has none before it
+    if (RequestStep(threshold, back ? threshold : lastPts) != 0) return -1;
+    return m_streamClient->SetStepping(true);
+}
+
+int AdapterBase::StepFrame(bool) { return -1; }
+
+int AdapterBase::ApplySourceSpeed(int step) { return m_streamClient ? m_streamClient->SetPlaySpeed(step) : -1; }
+
+int AdapterBase::CommandDeviceSpeed(int step) {
+    if (!DeviceSpeedCommand(DEVICE_SPEED_NORMAL)) return -1;
+    for (int i = 0; i < (step < 0 ? -step : step); ++i)
+        if (!DeviceSpeedCommand(step > 0 ? DEVICE_SPEED_FAST : DEVICE_SPEED_SLOW)) return -1;
+    return 0;
+}
+
+int AdapterBase::SetPlaySpeed(int step) {
+    if (step < kMinPlaySpeedStep || step > kMaxPlaySpeedStep || !Running() || m_duration.load() == 0) return -1;
+    {
+        // A device seek (on a worker) is never under way here: the control
+        // refuses the speed until it has returned.
+        std::lock_guard<std::mutex> lock(m_sourceLock);
+        if (ApplySourceSpeed(step) != 0) return -1;
+    }
+    if (m_videoDecoder) m_videoDecoder->SetKeyFramesOnly(step > kKeyFramesOnlyAbove);
+    m_speedStep = step;
+    if (step != 0) FlushSound();  // the sound plays at 1x only
+    return 0;
+}
+
+int AdapterBase::TimeToPosition(const char* wallClock, int* positionMs) {
+    ParamTime time;
+    if (!wallClock || !positionMs || m_beginTime.year == 0 || m_duration.load() == 0 ||
+        !ParseWallClockTime(wallClock, time))
+        return -1;
+    const int64_t ms = (ParamLocalSeconds(time) - ParamLocalSeconds(m_beginTime)) * 1000;
+    if (ms < 0 || ms >= static_cast<int64_t>(m_duration.load())) return -1;
+    *positionMs = static_cast<int>(ms);
+    return 0;
 }
 
 void AdapterBase::TimePictureLocked(uint64_t t, bool firstOfGeneration, bool announce) {
@@ -286,6 +411,9 @@ int AdapterBase::RestartSourceAt(int positionMs) {
         if (Running()) PostNotify(NOTIFY_START_FAILED, 0);
         return -1;
     }
+    // The restarted playback keeps the speed.
+    if (m_speedStep.load() != 0 && ApplySourceSpeed(m_speedStep.load()) != 0)
+        LogWarning("AdapterBase::RestartSourceAt() the play speed did not reach the restarted playback");
     HoldTarget(positionMs);
     return 0;
 }
@@ -297,6 +425,14 @@ int AdapterBase::EndPlayBack() { return 0; }
 
 int AdapterBase::TogglePause() {
     if (!Running() || !m_streamClient) return -1;
+    const bool stepped = m_runState.Locked([this] { return m_stepPhase != STEP_NONE; });
+    if (stepped && m_streamClient->CheckPaused() == 0) {
+        // The source has read past the picture a step showed: play on from
+        // the picture after it.
+        m_streamClient->SetStepping(false);
+        const int64_t lastPts = m_runState.Locked([this] { return m_lastShownPts; });
+        RequestStep(lastPts + 1, lastPts);
+    }
     const int result = m_streamClient->Pause();
     const bool paused = m_streamClient->CheckPaused() == 0;
     m_runState.Apply(paused ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME);
@@ -350,6 +486,11 @@ enCaptureResult AdapterBase::CapturePicture(const std::string& path) {
 }
 
 void AdapterBase::OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int frameType, int codecFmt) {
+    // The read thread: once a step's picture was shown, or the packets that
+    // bring it have all been read, the source waits again.
+    if (m_stepShown.exchange(false) || ReadEnoughForStep(timestamp)) {
+        if (m_streamClient) m_streamClient->SetStepping(false);
+    }
     DecodeFrame(data, size, timestamp, frameType, codecFmt);
 }
 

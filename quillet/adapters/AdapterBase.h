@@ -17,6 +17,7 @@
 // is on, its sound stream (m_sound). The parameter store
 // belongs to the control.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,12 +78,24 @@ public:
     void SetRecordTap(IStreamRecord* record) override;
     void SetView(int aspectMode, const RECT& zoom) override;
     void DropDrawingLine() override;
+    // Review playback (control's thread). The length of the run; 0 while
+    // unknown or live.
+    int64_t DurationMs() override { return static_cast<int64_t>(m_duration.load()); }
+    // A finite run's speed: the source paces at it (ApplySourceSpeed) and
+    // the decoder takes key frames only above kKeyFramesOnlyAbove.
+    int SetPlaySpeed(int step) override;
+    int GetPlaySpeed() override { return m_speedStep.load(); }
+    // The base steps nothing; VodAdapter steps through its stream client.
+    int StepFrame(bool back) override;
+    // Within [begin time, end time) of a run with a range.
+    int TimeToPosition(const char* wallClock, int* positionMs) override;
     // Sound on makes the sound stream (off destroys it); the source's audio
     // is decoded only while it is on.
     void SetSound(bool on) override;
     void SetSoundVolume(int volume) override;
-    // The source's thread: while the sound is on and the run plays (not
-    // paused, lost or ended), the packet's sound is queued (0); -1 otherwise.
+    // The source's thread: while the sound is on and the run plays at 1x
+    // (not paused, lost, ended or at another speed), the packet's sound is
+    // queued (0); -1 otherwise.
     int OnAudioPacket(const StreamAudioPacket& packet) override;
 
     // Packets from the stream client's read thread go straight to the decoder
@@ -166,6 +179,24 @@ protected:
     // Moves within the run (positionMs lies before the last second): the
     // base has no source that seeks; it only holds the target. 0 or -1.
     virtual int SeekWithinRun(int positionMs);
+    // The speed reaches the source: the stream client's pacing here, the
+    // device's playback control in the device adapters. Called with
+    // m_sourceLock held (also by a device seek, for the restarted
+    // playback). 0 or -1.
+    virtual int ApplySourceSpeed(int step);
+    // A device playback's speed as its SDK's commands: back to normal, then
+    // one fast or slow command per step (m_sourceLock held). 0 or -1.
+    enum enDeviceSpeed { DEVICE_SPEED_NORMAL, DEVICE_SPEED_FAST, DEVICE_SPEED_SLOW };
+    int CommandDeviceSpeed(int step);
+    // The hook: one speed command of the device's SDK; false when refused (logged).
+    virtual bool DeviceSpeedCommand(enDeviceSpeed /*command*/) { return false; }
+    // Steps one picture through the stream client while paused: seeks to
+    // the key frame before the wanted picture, reads on unpaced and shows
+    // only that picture (see the step phases). 0 or -1.
+    int StepThroughStreamClient(bool back);
+    // A seek of the host or the bar: a step on its way is given up.
+    void CancelStep();
+
     // Any thread: true once frameTimeMs (the source's own clock) lies within
     // marginMs of the run's end, counted from the first picture's time.
     bool PlayedOut(int64_t frameTimeMs, int64_t marginMs) const;
@@ -204,7 +235,34 @@ protected:
     // Serialises a device run's start, seek and stop.
     std::mutex m_sourceLock;
 
+    // Above 4x only key frames are decoded.
+    static constexpr int kKeyFramesOnlyAbove = 2;
+    // Above it, at most one key frame per 60 ms (about 16 a second: enough
+    // to scan a recording by) is decoded; a busy camera's key frames come far
+    // more often at 16x, each costing several ordinary frames.
+    static constexpr std::chrono::milliseconds kFastPictureInterval{60};
+    static constexpr int kMinPlaySpeedStep = -3;  // 1/8x
+    static constexpr int kMaxPlaySpeedStep = 4;   // 16x
+
 private:
+    // A single-picture step: the seek it asked for is awaited (every picture
+    // dropped), then pictures before the threshold are dropped and the first
+    // at or after it is shown; while paused after it, no picture is shown
+    // (the source read on past it).
+    enum enStepPhase { STEP_NONE = 0, STEP_AWAIT_SEEK, STEP_SEEKING, STEP_HOLD };
+    // Under m_runState's lock: whether the step phase lets a picture at pts
+    // (90 kHz) through; sets stepDone for the picture that completes a step.
+    bool StepAllowsLocked(int64_t pts, bool& stepDone);
+    // Read thread: whether the packet at timestamp is more than
+    // kStepReadAhead past the step's threshold (enough for the decoder to
+    // hand out the picture it holds back).
+    bool ReadEnoughForStep(int64_t timestamp);
+    // Frames a decoder may hold back: reordering plus its frame threads.
+    static constexpr int kStepReadAhead = 8;
+    // Asks for a step to the first picture at or after thresholdPts from the
+    // key frame before seekPts. 0 or -1.
+    int RequestStep(int64_t thresholdPts, int64_t seekPts);
+
     // Under m_runState's lock: the notices a shown picture at t ms brings.
     void TimePictureLocked(uint64_t t, bool firstOfGeneration, bool announce);
     void Post(int code, LPARAM value) const;
@@ -217,6 +275,17 @@ private:
     // held while a frame is handed over and while the tap changes.
     std::mutex m_tapLock;
     IStreamRecord* m_recordTap = nullptr;
+    enStepPhase m_stepPhase = STEP_NONE;
+    int64_t m_stepThresholdPts = 0;
+    int m_stepPacketsPast = 0;  // packets read at or after the threshold
+    int64_t m_lastShownPts = 0;  // 90 kHz, valid once m_firstPictureSeen
+    // Set on the decoder's thread when a step's picture was shown; the read
+    // thread then ends the stream client's stepping.
+    std::atomic<bool> m_stepShown{false};
+    // Control's thread writes, queries read.
+    std::atomic<int> m_speedStep{0};
+    // The thread that feeds the decoder: when fast playback last let a key frame through.
+    std::chrono::steady_clock::time_point m_lastFastKeyFrame;
     // The sound: m_soundLock guards m_sound and is held while a packet is
     // queued and while the sound is made or destroyed; m_soundOn lets a
     // source without sound skip the lock.

@@ -262,3 +262,21 @@ int CALLBACK DahuaAdapter::OnPlayBackData(LONG playHandle, DWORD, BYTE* buffer, 
     static_cast<DahuaAdapter*>(user)->PushDeviceBytes(playHandle, buffer, size);
     return 1;
 }
+
+int DahuaAdapter::ApplySourceSpeed(int step) {
+    if (CommandDeviceSpeed(step) != 0) return -1;
+    // The passive client paces what the device sends at its frame rate:
+    // it goes at the device's rate too.
+    if (m_streamClient) m_streamClient->SetPlaySpeed(step);
+    return 0;
+}
+
+bool DahuaAdapter::DeviceSpeedCommand(enDeviceSpeed command) {
+    if (!m_sdk || m_playbackHandle == 0) return false;
+    const DhPlayBackSpeedFn call = command == DEVICE_SPEED_FAST   ? m_sdk->FastPlayBack
+                                   : command == DEVICE_SPEED_SLOW ? m_sdk->SlowPlayBack
+                                                                  : m_sdk->NormalPlayBack;
+    if (call(m_playbackHandle)) return true;
+    LogError("DahuaAdapter::DeviceSpeedCommand() error, ", m_sdk->GetLastError());
+    return false;
+}

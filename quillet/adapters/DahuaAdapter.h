@@ -66,6 +66,10 @@ private:
     int OpenDeviceStream(bool playback) override;
     void StopSourceForSeek() override;
     int RestartSource(int positionMs) override;
+    // The playback's speed: the SDK's normal, fast and slow playback, and
+    // the passive client's pacing at the same rate.
+    int ApplySourceSpeed(int step) override;
+    bool DeviceSpeedCommand(enDeviceSpeed command) override;
     int StartStreamClient();
     int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
     int SdkChannel() const;

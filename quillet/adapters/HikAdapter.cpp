@@ -278,7 +278,10 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         return;
     }
     if (m_lastDelivery != 0) {
-        const uint32_t interval = static_cast<uint32_t>(ScheduleMs(1000 / packet.dwFrameRate));
+        // At the play speed the device sends faster or slower: so does the pacing.
+        const int step = GetPlaySpeed();
+        const uint32_t frameMs = static_cast<uint32_t>(ScheduleMs(1000 / packet.dwFrameRate));
+        const uint32_t interval = step >= 0 ? frameMs >> step : frameMs << -step;
         const uint32_t elapsed = static_cast<uint32_t>(GetTickCount64() - m_lastDelivery);
         if (elapsed < interval)
             m_runState.WaitFor(std::chrono::milliseconds(interval - elapsed), [this] { return PlayBackStoppingLocked(); });
@@ -322,4 +325,14 @@ int HikAdapter::EndPlayBack() {
 int HikAdapter::ReleaseSource() {
     StopDevicePlayBack();
     return 0;
+}
+
+bool HikAdapter::DeviceSpeedCommand(enDeviceSpeed command) {
+    if (m_playbackHandle < 0) return false;
+    const DWORD code = command == DEVICE_SPEED_FAST   ? NET_DVR_PLAYFAST
+                       : command == DEVICE_SPEED_SLOW ? NET_DVR_PLAYSLOW
+                                                      : NET_DVR_PLAYNORMAL;
+    if (NET_DVR_PlayBackControl_V40(m_playbackHandle, code, nullptr, 0, nullptr, nullptr)) return true;
+    LogError("NET_DVR_PlayBackControl_V40 error, ", NET_DVR_GetLastError());
+    return false;
 }

@@ -81,6 +81,9 @@ private:
     int OpenDeviceStream(bool playback) override;
     void StopSourceForSeek() override;
     int RestartSource(int positionMs) override;
+    // The playback's speed through NET_DVR_PlayBackControl_V40 (normal, fast, slow).
+    int ApplySourceSpeed(int step) override { return CommandDeviceSpeed(step); }
+    bool DeviceSpeedCommand(enDeviceSpeed command) override;
     // Device playback from begin to end (end's second asked one higher).
     int HikPlayBack(const ParamTime& begin, const ParamTime& end);
     // The first steps of every stop: running to 0, the silence watch ended,

@@ -3,6 +3,8 @@
 // and back, for the device adapters that move a playback's begin time by a
 // seek's position. Daylight saving is left to the C library (LocalCalendar).
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "LocalCalendar.h"
 #include "Parameter.h"
@@ -33,4 +35,14 @@ inline ParamTime ParamTimeFromLocalSeconds(int64_t seconds) {
 // The whole seconds of positionMs after begin.
 inline ParamTime ParamTimeAfter(const ParamTime& begin, int positionMs) {
     return ParamTimeFromLocalSeconds(ParamLocalSeconds(begin) + positionMs / 1000);
+}
+
+// Parses "YYYY-MM-DD HH:MM:SS" strictly (the whole text, every field); false
+// for anything else.
+inline bool ParseWallClockTime(const std::string& text, ParamTime& out) {
+    std::tm parsed{};
+    const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parsed);
+    if (end == nullptr || *end != '\0' || text.size() != 19) return false;
+    out = Parameter::ToTime(text);
+    return true;
 }

@@ -88,6 +88,8 @@ public:
     // is to be announced (the announcement is then taken).
     // Under the lock: call from inside Locked.
     bool TakePictureLocked(uint64_t frameSeq, bool& firstOfGeneration, bool& announce);
+    // Under the lock: whether frame frameSeq belongs to the current generation.
+    bool CurrentGenerationLocked(uint64_t frameSeq) const { return frameSeq >= m_generationStart; }
     // Back to idle with no frame counted.
     void Reset();
 

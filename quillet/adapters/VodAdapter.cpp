@@ -88,6 +88,7 @@ int VodAdapter::SeekWithinRun(int positionMs) {
     // pictures still come from the old position and post no progress that
     // would move the bar back.
     if (m_streamClient) {
+        CancelStep();
         HoldProgressUntilSeekDone();
         if (m_streamClient->Seek(positionMs) != 0) ReleaseProgress();  // nothing will be reported
     }

@@ -27,6 +27,8 @@ public:
     int CheckParameters(bool playback) override;
     int ReleaseSource() override;
     std::string TlsRefusal() const override;
+    // Files and finite URLs step both ways through the stream client.
+    int StepFrame(bool back) override { return StepThroughStreamClient(back); }
 
 protected:
     // Hands the position to the stream client's read thread. 0.

@@ -102,6 +102,30 @@ HRESULT QuilletCtrlImpl::GetVersion(BSTR* strValue) {
     QUILLET_CHECK_APARTMENT();
     return m_ctrl->GetVersion(strValue);
 }
+HRESULT QuilletCtrlImpl::SetPlaySpeed(LONG step) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SetPlaySpeed(step);
+}
+HRESULT QuilletCtrlImpl::GetPlaySpeed(LONG* step) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->GetPlaySpeed(step);
+}
+HRESULT QuilletCtrlImpl::StepFrame() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StepFrame();
+}
+HRESULT QuilletCtrlImpl::StepFrameBack() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->StepFrameBack();
+}
+HRESULT QuilletCtrlImpl::SeekTo(LONG positionMs) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SeekTo(positionMs);
+}
+HRESULT QuilletCtrlImpl::SeekToTime(BSTR wallClock) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SeekToTime(wallClock);
+}
 
 HRESULT QuilletCtrlImpl::CapturePicture(BSTR path) {
     QUILLET_CHECK_APARTMENT();

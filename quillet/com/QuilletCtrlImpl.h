@@ -99,6 +99,12 @@ public:
     HRESULT STDMETHODCALLTYPE SetZoomMode(LONG mode) override;
     HRESULT STDMETHODCALLTYPE ResetZoom() override;
     HRESULT STDMETHODCALLTYPE SetAspectMode(LONG mode) override;
+    HRESULT STDMETHODCALLTYPE SetPlaySpeed(LONG step) override;
+    HRESULT STDMETHODCALLTYPE GetPlaySpeed(LONG* step) override;
+    HRESULT STDMETHODCALLTYPE StepFrame() override;
+    HRESULT STDMETHODCALLTYPE StepFrameBack() override;
+    HRESULT STDMETHODCALLTYPE SeekTo(LONG positionMs) override;
+    HRESULT STDMETHODCALLTYPE SeekToTime(BSTR wallClock) override;
     HRESULT STDMETHODCALLTYPE OpenSound() override;
     HRESULT STDMETHODCALLTYPE CloseSound() override;
     HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;

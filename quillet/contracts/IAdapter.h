@@ -87,6 +87,25 @@ public:
     // After a failed start: why a TLS server was refused (its certificate),
     // for the host; "" when the failure had no such reason.
     virtual std::string TlsRefusal() const { return std::string(); }
+    // Added after TlsRefusal. Review playback of a finite run (a file, a
+    // finite URL, a device playback); a live run refuses them all.
+    // The run's length in ms; 0 for a live run or before it is known.
+    virtual int64_t DurationMs() = 0;
+    // The play speed: step -3 ... 4 for 1/8x ... 16x (2^step, 0 is 1x), from
+    // the current picture on; above 4x only key frames are decoded. 0, or -1
+    // for another step or a run that cannot change it.
+    virtual int SetPlaySpeed(int step) = 0;
+    // The current step (0 until changed).
+    virtual int GetPlaySpeed() = 0;
+    // While paused: shows the next (back: the previous) picture and stays
+    // paused; the progress follows. 0, or -1 when the run cannot step there
+    // (not paused, no picture yet, a step still on its way, or a source that
+    // cannot serve it).
+    virtual int StepFrame(bool back) = 0;
+    // The position (ms from the range's begin) of a wall-clock time
+    // "YYYY-MM-DD HH:MM:SS" within a device playback's range. 0, or -1 for
+    // a malformed time, one outside the range, or a run without a range.
+    virtual int TimeToPosition(const char* wallClock, int* positionMs) = 0;
     // The run's sound on (its audio from the next packet on, mixed into the
     // process's audio output, which the control has opened) or off (no
     // audio is decoded). Control's thread, at any time of the run.

@@ -17,6 +17,8 @@ const char kPlayBackError[] = "play back error";
 const char kPreviewSuccess[] = "preview success";
 const char kPreviewEof[] = "preview eof";
 const char kStreamLost[] = "stream lost";
+const char kPlaySpeed[] = "play speed";
+const char kSeekTimeError[] = "seek time error";
 
 const char* RecordErrorText(int error) {
     switch (error) {
@@ -729,4 +731,61 @@ HRESULT CQuilletCtrl::GetVersion(BSTR* version) {
     if (!version) return S_FALSE;
     *version = SysAllocString(kVersion);
     return *version ? S_OK : S_FALSE;
+}
+
+// ---- review playback -------------------------------------------------------
+
+bool CQuilletCtrl::ReviewableRun() const { return VideoShown() && m_adapter && m_adapter->DurationMs() > 0; }
+
+HRESULT CQuilletCtrl::SetPlaySpeed(LONG step) {
+    AutoLock lock(m_lock);
+    // A device seek on its worker holds the source: refused, never waited for.
+    if (!ReviewableRun() || m_run->stage != AdapterRun::STAGE_OWNED) return S_FALSE;
+    const int before = m_adapter->GetPlaySpeed();
+    if (m_adapter->SetPlaySpeed(static_cast<int>(step)) != 0) return S_FALSE;
+    if (step != before) FireEvent(EVENT_PLAY_SPEED, step, kPlaySpeed);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::GetPlaySpeed(LONG* step) {
+    if (!step) return S_FALSE;
+    *step = 0;
+    AutoLock lock(m_lock);
+    if (!ReviewableRun()) return S_FALSE;
+    *step = m_adapter->GetPlaySpeed();
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::StepGated(bool back) {
+    AutoLock lock(m_lock);
+    if (!ReviewableRun() || m_videoWnd->GetViewState() != VIEW_PAUSED || m_run->stage != AdapterRun::STAGE_OWNED)
+        return S_FALSE;
+    return m_adapter->StepFrame(back) == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CQuilletCtrl::StepFrame() { return StepGated(false); }
+HRESULT CQuilletCtrl::StepFrameBack() { return StepGated(true); }
+
+HRESULT CQuilletCtrl::SeekTo(LONG positionMs) {
+    AutoLock lock(m_lock);
+    if (!ReviewableRun() || positionMs < 0) return S_FALSE;
+    // The bar's own seek, with its end rule: the bar shows the target at once.
+    m_videoWnd->SetProgress(static_cast<int>(positionMs));
+    OnPlayNotify(NOTIFY_SEEK, static_cast<LPARAM>(positionMs));
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::SeekToTime(BSTR wallClock) {
+    AutoLock lock(m_lock);
+    if (!wallClock || !ReviewableRun() || m_run->mode != MODE_PLAYBACK) return S_FALSE;
+    std::string text;
+    int positionMs = 0;
+    if (!BstrToAnsi(wallClock, text)) return S_FALSE;
+    if (m_adapter->TimeToPosition(text.c_str(), &positionMs) != 0) {
+        FireEvent(EVENT_SEEK_TIME_ERROR, 0, kSeekTimeError);
+        return S_FALSE;
+    }
+    m_videoWnd->SetProgress(positionMs);
+    OnPlayNotify(NOTIFY_SEEK, static_cast<LPARAM>(positionMs));
+    return S_OK;
 }

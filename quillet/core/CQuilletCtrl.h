@@ -103,6 +103,14 @@ public:
     // bars, 2 fills the window cropping its edges; shapes and the mouse
     // follow. S_OK, or S_FALSE for another value.
     HRESULT SetAspectMode(LONG mode);
+    // Review playback of a finite run (file, finite URL, device playback);
+    // S_FALSE for a live run.
+    HRESULT SetPlaySpeed(LONG step);
+    HRESULT GetPlaySpeed(LONG* step);
+    HRESULT StepFrame();
+    HRESULT StepFrameBack();
+    HRESULT SeekTo(LONG positionMs);
+    HRESULT SeekToTime(BSTR wallClock);
     // The view's sound on, for this run and the ones after it: S_OK with
     // EventAction(40, 0, "sound opened"); S_FALSE with EventAction(40, -1,
     // "no audio device") when the process has no audio output (the view
@@ -153,6 +161,9 @@ private:
     bool VideoShown() const;
     HRESULT VideoSize(LONG* out, bool width);
     HRESULT SetDrawModeGated(int drawMode);
+    // Video shown and the run finite (it has a length): the review methods' gate.
+    bool ReviewableRun() const;
+    HRESULT StepGated(bool back);
 
     int m_playMode = MODE_NONE;                // the last kind of run; never reset
     std::unique_ptr<IVideoWindow> m_videoWnd;  // null before WM_CREATE and after WM_DESTROY

@@ -2,6 +2,7 @@
 // is kept exactly, gaps and leaps fall back to the frame interval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "PacketPacer.h"
@@ -85,3 +86,43 @@ TEST(PacketPacer, ResetAndALongStallAnchorAgainAtTheNextPacket) {
 }
 
 }  // namespace
+
+// Play speeds on the same made-up clock: a 10 s recording at 25 fps ends
+// after 10 s / 2^step, a speed changed midway counts from the last packet,
+// and a pause (Reset) keeps the speed.
+TEST(PacketPacer, PlaySpeedDividesTheRecordedTime) {
+    struct Case {
+        int step;
+        int64_t lastDueUs;  // of frame 250, the end of the 10 s file
+    };
+    const Case cases[] = {{-3, 80000000}, {-1, 20000000}, {0, 10000000}, {2, 2500000}, {4, 625000}};
+    for (const Case& c : cases) {
+        PacketPacer pacer;
+        ASSERT_TRUE(pacer.SetSpeedStep(c.step));
+        const Clock::time_point start = Clock::now();
+        Clock::time_point due = start;
+        for (int i = 0; i <= 250; ++i)
+            due = pacer.Due(int64_t{i} * 40000, 40000, std::max(due, start));
+        EXPECT_EQ(Us(due - start), c.lastDueUs) << "step " << c.step;
+    }
+    PacketPacer pacer;
+    for (int bad : {-4, 5})
+        EXPECT_FALSE(pacer.SetSpeedStep(bad)) << bad;
+    EXPECT_EQ(pacer.SpeedStep(), 0);
+}
+
+TEST(PacketPacer, ASpeedChangeCountsFromTheLastPacketAndSurvivesAPause) {
+    PacketPacer pacer;
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(pacer.Due(0, 40000, t0), t0);
+    EXPECT_EQ(pacer.Due(1000000, 40000, t0), t0 + microseconds(1000000));
+    ASSERT_TRUE(pacer.SetSpeedStep(3));  // 8x from the packet at 1 s
+    EXPECT_EQ(pacer.Due(2000000, 40000, t0), t0 + microseconds(1125000));
+    // Paused: the clock starts anew at the next packet, still at 8x.
+    pacer.Reset();
+    const Clock::time_point t1 = t0 + std::chrono::seconds(5);
+    EXPECT_EQ(pacer.Due(2040000, 40000, t1), t1);
+    EXPECT_EQ(pacer.Due(2840000, 40000, t1), t1 + microseconds(100000));
+    // Missing stamps fall back to the interval at the speed too.
+    EXPECT_EQ(pacer.Due(kNo, 40000, t1), t1 + microseconds(105000));
+}

@@ -212,18 +212,34 @@ void DeviceSimulator::ServeSession(WireSocket& socket, const WireMessage& login)
     }
 }
 
-bool DeviceSimulator::Pace(int64_t& originMs, int64_t offsetMs, int fd) const {
+DeviceSimulator::enPace DeviceSimulator::Pace(int64_t originMs, int64_t offsetMs, WireSocket& socket,
+                                              int64_t& stalledMs, int& speedStep) const {
+    const int fd = socket.Fd();
     for (;;) {
-        if (PeerGone(fd)) return false;
+        if (PeerGone(fd)) return PACE_GONE;
         if (m_stalled) {
             int64_t stallBegin = SteadyMs();
             while (m_stalled && !PeerGone(fd))
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            originMs += SteadyMs() - stallBegin;
+            stalledMs += SteadyMs() - stallBegin;
             continue;
         }
-        int64_t left = originMs + offsetMs - SteadyMs();
-        if (left <= 0) return true;
+        // A playback's client speaks only to change the speed.
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 0) == 1) {
+            WireMessage msg;
+            if (socket.Receive(msg, 1000) != 0) return PACE_GONE;
+            WireReader r(msg.payload);
+            const int32_t step = msg.type == WIRE_PLAY_SPEED ? r.I32() : 0;
+            if (msg.type == WIRE_PLAY_SPEED && !r.Failed() && step >= kWireMinSpeedStep && step <= kWireMaxSpeedStep) {
+                LogInfo("DeviceSimulator::Pace() play speed step ", step);
+                speedStep = step;
+                return PACE_SPEED;
+            }
+            continue;
+        }
+        int64_t left = originMs + stalledMs + offsetMs - SteadyMs();
+        if (left <= 0) return PACE_DUE;
         std::this_thread::sleep_for(std::chrono::milliseconds(left < 20 ? left : 20));
     }
 }
@@ -294,16 +310,30 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
         WireMessage start;
         if (socket.Receive(start, -1) != 0 || start.type != WIRE_PLAY_START) return;
     }
+    // The clock: frames are due at origin + (dts - anchorDts) scaled, plus
+    // the time stalled; a speed change anchors it at the frame waiting.
     int64_t origin = SteadyMs();
-    const int64_t firstDts = cursor.Current().dts;
-    // A playback goes at the schedule's pace (a test may speed it up); live
-    // streams always in real time.
+    int64_t anchorDts = cursor.Current().dts;
+    int64_t stalledMs = 0;
+    int speedStep = 0;
+    // A playback goes at the schedule's pace (a test may speed it up) and at
+    // the client's play speed; live streams always in real time.
     const double pace = playback ? ScheduleScale() : 1.0;
     for (;; cursor.Advance()) {
         RecordedFrame frame = cursor.Current();
         if (playback && frame.timeMs >= endMs) break;
-        const int64_t offsetMs = static_cast<int64_t>(static_cast<double>(frame.dts - firstDts) / 90 * pace);
-        if (!Pace(origin, offsetMs, socket.Fd())) return;
+        enPace paced;
+        do {
+            const double rate = speedStep >= 0 ? double(1 << speedStep) : 1.0 / double(1 << -speedStep);
+            const int64_t offsetMs = static_cast<int64_t>(static_cast<double>(frame.dts - anchorDts) / 90 * pace / rate);
+            paced = Pace(origin, offsetMs, socket, stalledMs, speedStep);
+            if (paced == PACE_GONE) return;
+            if (paced == PACE_SPEED) {
+                origin = SteadyMs();
+                anchorDts = frame.dts;
+                stalledMs = 0;
+            }
+        } while (paced != PACE_DUE);
         WireWriter f;
         const uint8_t flags = frame.frame->audio ? source->media.AudioFlags() : frame.frame->key ? kWireFrameKey : 0;
         f.U8(flags).I64(frame.pts).I64(frame.dts);

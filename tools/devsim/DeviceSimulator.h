@@ -56,8 +56,11 @@ private:
     uint32_t CheckLogin(const std::string& user, const std::string& password) const;
     bool TokenValid(const std::vector<uint8_t>& token);
     // Sleeps until origin + offset (steady-clock ms); a stall moves the origin
-    // on by its length. False when the peer has gone meanwhile.
-    bool Pace(int64_t& originMs, int64_t offsetMs, int fd) const;
+    // on by its length. PACE_GONE when the peer has gone meanwhile,
+    // PACE_SPEED when it asked for another play speed (speedStep).
+    enum enPace { PACE_DUE, PACE_GONE, PACE_SPEED };
+    enPace Pace(int64_t originMs, int64_t offsetMs, devicewire::WireSocket& socket, int64_t& stalledMs,
+                int& speedStep) const;
     void LogSend(int channel, int64_t pts);
 
     SimulatorConfig m_config;

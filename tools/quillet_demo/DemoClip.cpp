@@ -37,6 +37,22 @@ bool RunClipDemo(const DemoSession& session) {
     return RunHostScript(session, "clip", script, "1x1", kSize);
 }
 
+bool RunReviewDemo(const DemoSession& session) {
+    // Events: 1 the first picture, 30 the speed changed, 2 the end.
+    std::string script = "# The sample clip at 4x, three single pictures, a seek from the script.\n";
+    script += kAbove + std::string("1 PushParameter url ") + ScriptWord(session.clip) + "\n1 PlayVod\n";
+    // The bar shows at its next tick while the cursor is over it: it is up
+    // before the clip (8 s) speeds up, so the pause comes well before the end.
+    script += "wait 1 event 1 20s\n" + std::string(kOverBar) + "sleep 1500\n";
+    script += "1 SetPlaySpeed 2\nwait 1 event 30 5s\n1 GetPlaySpeed\nsleep 500\n" + Shot(session, "10-review-4x.png");
+    script += "# Pause with the bar's play button, then step.\n";
+    script += std::string(kClickPlayButton) + "sleep 400\n" + kAbove;
+    script += "1 StepFrame\nsleep 300\n1 StepFrame\nsleep 300\n1 StepFrame\nsleep 300\n";
+    script += Shot(session, "11-review-stepped.png");
+    script += "1 SeekTo 2000\nwait 1 event 2 30s\nquit\n";
+    return RunHostScript(session, "review", script, "1x1", kSize);
+}
+
 bool RunInteractiveClip(const DemoSession& session) {
     LogInfo(
         "quillet_demo: the clip plays in a window left open: click the bar, double-click for full screen, close "

@@ -9,6 +9,11 @@
 // script succeeded.
 bool RunClipDemo(const DemoSession& session);
 
+// Review playback of the sample clip from the script: at 4x (10-review-4x),
+// paused and stepped three pictures on (11-review-stepped), then a seek to
+// 2 s played to the end at 4x. True when every line and wait succeeded.
+bool RunReviewDemo(const DemoSession& session);
+
 // With --display: the clip playing in one view, the window left open for a
 // person to use the bar, draw and double-click for full screen, until closed.
 bool RunInteractiveClip(const DemoSession& session);

@@ -67,6 +67,7 @@ const ToolUsage kUsage("quillet_demo",
 
 constexpr DemoStep kSteps[] = {
     {"sample clip", RunClipDemo},
+    {"review playback of the sample clip", RunReviewDemo},
     {"Dahua live view and playback", RunDahuaDemo},
     {"Hik live view and playback", RunHikDemo},
     {"two views", RunComDemo},

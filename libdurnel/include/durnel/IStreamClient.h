@@ -104,7 +104,20 @@ public:
     // After a failed Start: the reason a TLS server was refused (its
     // certificate is not trusted, or it names another host); "" otherwise.
     virtual const char* GetOpenError() = 0;
-    // Added after GetOpenError. The audio packets of the stream go to
+    // Added after GetOpenError. The play speed of a paced stream: step
+    // -3 ... 4 for 1/8x ... 16x (2^step, 0 is 1x), from the packet read last
+    // on. 0, or -1 for another step or a stream that is not paced (live).
+    virtual int SetPlaySpeed(int step) = 0;
+    // Added after SetPlaySpeed. A seek to the key frame at or before
+    // timestamp (90 kHz, the time the packets carry), carried out by the read
+    // loop and reported as StreamEventSeek like Seek. 0, or -1 when no
+    // stream is open.
+    virtual int SeekToTimestamp(int64_t timestamp90k) = 0;
+    // Added after SeekToTimestamp. While on, a paused client reads on
+    // unpaced (the frames a single-picture step needs); off, it waits again.
+    // 0, or -1 when not started.
+    virtual int SetStepping(bool on) = 0;
+    // Added after SetStepping. The audio packets of the stream go to
     // callback from the next packet on (null: no longer); without a call
     // audio is read past as before. The owner's thread, before Start or
     // while the client runs; the callback must outlive the run. 0.

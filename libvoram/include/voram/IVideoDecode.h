@@ -67,4 +67,12 @@ public:
     // the pool is full. 256 MiB until set; takes effect with the next frame.
     // 0, or -1 for a bound of 0.
     virtual int SetPoolByteLimit(uint64_t bytes) = 0;
+    // Added after SetPoolByteLimit. While on, only key frames are decoded: frames
+    // given as other (frameType 2) are not queued (they keep their numbers)
+    // and the codec discards any other non-key frame (libavcodec's
+    // skip_frame), so fast playback costs about what 1x does. The decode
+    // thread takes the change over before its next frame; back to every
+    // frame, decoding goes on from the next key frame. 0, or -1 when not
+    // started.
+    virtual int SetKeyFramesOnly(bool on) = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "devicewire/ThreadEnd.h"
 
+#include <algorithm>
+
 namespace devicewire {
 
 uint32_t MediaStream::Connect(const MediaStreamRequest& request) {
@@ -40,7 +42,12 @@ bool MediaStream::WaitBeforeReconnect() {
 
 void MediaStream::Run() {
     for (;;) {
-        if (m_request.playback) m_socket.Send(WIRE_PLAY_START, std::vector<uint8_t>());
+        if (m_request.playback) {
+            std::lock_guard<std::mutex> lock(m_sendLock);
+            m_socket.Send(WIRE_PLAY_START, std::vector<uint8_t>());
+            m_playing = true;
+            if (m_speedStep != 0) SendPlaySpeedLocked();
+        }
         WireMessage msg;
         WireFrame frame;
         while (!m_stopping.load() && m_socket.Receive(msg, -1) == 0) {
@@ -54,7 +61,11 @@ void MediaStream::Run() {
                 m_handler->OnFrame(frame);
             }
         }
-        m_socket.Close();
+        {
+            std::lock_guard<std::mutex> lock(m_sendLock);
+            m_playing = false;
+            m_socket.Close();
+        }
         // The connection is gone: try again while reconnection is on.
         for (;;) {
             if (m_stopping.load() || !m_policy.enabled || !WaitBeforeReconnect()) return;
@@ -70,6 +81,22 @@ void MediaStream::Run() {
             if (result == WIRE_ERR_NO_RECORD) return;
         }
     }
+}
+
+void MediaStream::CommandPlaySpeed(enSpeedCommand command) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const int step = command == SPEED_NORMAL   ? 0
+                     : command == SPEED_FASTER ? std::min(m_speedStep + 1, kWireMaxSpeedStep)
+                                               : std::max(m_speedStep - 1, kWireMinSpeedStep);
+    if (step == m_speedStep) return;
+    m_speedStep = step;
+    if (m_playing) SendPlaySpeedLocked();
+}
+
+void MediaStream::SendPlaySpeedLocked() {
+    WireWriter speed;
+    speed.I32(m_speedStep);
+    m_socket.Send(WIRE_PLAY_SPEED, speed);
 }
 
 void MediaStream::Stop() {

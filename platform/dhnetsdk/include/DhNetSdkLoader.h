@@ -12,6 +12,9 @@ struct DhNetSdkFunctions {
     DhCleanupFn Cleanup = nullptr;                           // 2
     DhLogoutFn Logout = nullptr;                             // 6
     DhStopPlayBackFn StopPlayBack = nullptr;                 // 26
+    DhPlayBackSpeedFn FastPlayBack = nullptr;                // 27
+    DhPlayBackSpeedFn SlowPlayBack = nullptr;                // 28
+    DhPlayBackSpeedFn NormalPlayBack = nullptr;              // 29
     DhSetRealDataCallBackFn SetRealDataCallBack = nullptr;   // 81
     DhRealPlayExFn CLIENT_RealPlayEx = nullptr;              // 88
     DhStopRealPlayFn StopRealPlay = nullptr;                 // 89
@@ -35,6 +38,9 @@ inline int DhNetSdkLoad(DhNetSdkFunctions& f) {
     ok &= Bind(f.Cleanup, DH_ORDINAL_CLEANUP);
     ok &= Bind(f.Logout, DH_ORDINAL_LOGOUT);
     ok &= Bind(f.StopPlayBack, DH_ORDINAL_STOP_PLAYBACK);
+    ok &= Bind(f.FastPlayBack, DH_ORDINAL_FAST_PLAYBACK);
+    ok &= Bind(f.SlowPlayBack, DH_ORDINAL_SLOW_PLAYBACK);
+    ok &= Bind(f.NormalPlayBack, DH_ORDINAL_NORMAL_PLAYBACK);
     ok &= Bind(f.SetRealDataCallBack, DH_ORDINAL_SET_REALDATA_CALLBACK);
     ok &= Bind(f.CLIENT_RealPlayEx, DH_ORDINAL_REALPLAY_EX);
     ok &= Bind(f.StopRealPlay, DH_ORDINAL_STOP_REALPLAY);

@@ -61,6 +61,9 @@ enum enDhOrdinal {
     DH_ORDINAL_CLEANUP = 2,
     DH_ORDINAL_LOGOUT = 6,
     DH_ORDINAL_STOP_PLAYBACK = 26,
+    DH_ORDINAL_FAST_PLAYBACK = 27,
+    DH_ORDINAL_SLOW_PLAYBACK = 28,
+    DH_ORDINAL_NORMAL_PLAYBACK = 29,
     DH_ORDINAL_SET_REALDATA_CALLBACK = 81,
     DH_ORDINAL_REALPLAY_EX = 88,
     DH_ORDINAL_STOP_REALPLAY = 89,
@@ -107,6 +110,9 @@ typedef BOOL (*DhInitFn)(fDisConnect cbDisConnect, void* dwUser);  // 1
 typedef void (*DhCleanupFn)(void);                                 // 2
 typedef BOOL (*DhLogoutFn)(LONG lLoginID);                         // 6
 typedef BOOL (*DhStopPlayBackFn)(LONG lPlayHandle);                // 26
+// A playback's speed: twice as fast (16x at most), half as fast (1/16x at
+// least), or back to 1x; the device sends at that rate.
+typedef BOOL (*DhPlayBackSpeedFn)(LONG lPlayHandle);  // 27 fast, 28 slow, 29 normal
 typedef BOOL (*DhSetRealDataCallBackFn)(LONG lRealHandle, fRealDataCallBackEx cbRealData, void* dwUser,
                                         DWORD dwFlag);                                // 81
 typedef LONG (*DhRealPlayExFn)(LONG lLoginID, int nChannelID, HWND hWnd, int rType);  // 88

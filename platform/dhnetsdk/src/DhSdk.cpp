@@ -206,6 +206,23 @@ BOOL DhStopPlayBack(LONG playHandle) {
     return TakeAndStop(s.m_lock, s.m_playbacks, playHandle) ? Succeed() : Fail(DH_ERR_HANDLE);
 }
 
+BOOL CommandSpeed(LONG playHandle, devicewire::MediaStream::enSpeedCommand command) {
+    DhSdkState& s = DhSdkState::Instance();
+    std::shared_ptr<DhPlayback> playback;
+    {
+        std::lock_guard<std::mutex> lock(s.m_lock);
+        auto it = s.m_playbacks.find(playHandle);
+        if (it != s.m_playbacks.end()) playback = it->second;
+    }
+    if (!playback) return Fail(DH_ERR_HANDLE);
+    playback->Stream().CommandPlaySpeed(command);
+    return Succeed();
+}
+
+BOOL DhFastPlayBack(LONG playHandle) { return CommandSpeed(playHandle, devicewire::MediaStream::SPEED_FASTER); }
+BOOL DhSlowPlayBack(LONG playHandle) { return CommandSpeed(playHandle, devicewire::MediaStream::SPEED_SLOWER); }
+BOOL DhNormalPlayBack(LONG playHandle) { return CommandSpeed(playHandle, devicewire::MediaStream::SPEED_NORMAL); }
+
 }  // namespace
 
 DHNETSDK_API void* DhNetSdkProcByOrdinal(unsigned ordinal) {
@@ -218,6 +235,12 @@ DHNETSDK_API void* DhNetSdkProcByOrdinal(unsigned ordinal) {
         return reinterpret_cast<void*>(static_cast<DhLogoutFn>(&DhLogout));
     case DH_ORDINAL_STOP_PLAYBACK:
         return reinterpret_cast<void*>(static_cast<DhStopPlayBackFn>(&DhStopPlayBack));
+    case DH_ORDINAL_FAST_PLAYBACK:
+        return reinterpret_cast<void*>(static_cast<DhPlayBackSpeedFn>(&DhFastPlayBack));
+    case DH_ORDINAL_SLOW_PLAYBACK:
+        return reinterpret_cast<void*>(static_cast<DhPlayBackSpeedFn>(&DhSlowPlayBack));
+    case DH_ORDINAL_NORMAL_PLAYBACK:
+        return reinterpret_cast<void*>(static_cast<DhPlayBackSpeedFn>(&DhNormalPlayBack));
     case DH_ORDINAL_SET_REALDATA_CALLBACK:
         return reinterpret_cast<void*>(static_cast<DhSetRealDataCallBackFn>(&DhSetRealDataCallBack));
     case DH_ORDINAL_REALPLAY_EX:

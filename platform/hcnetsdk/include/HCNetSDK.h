@@ -27,8 +27,10 @@
 //  - Playback by time delivers, on the elementary-stream callback, a packet
 //    of type NET_DVR_PACKET_HEADER whose buffer is a NET_DVR_MEDIA_HEADER
 //    (wVideoFormat at byte 10), then one packet per access unit (Annex B)
-//    with the local date and time it was recorded. Only the play-start
-//    command is supported by NET_DVR_PlayBackControl_V40.
+//    with the local date and time it was recorded. NET_DVR_PlayBackControl_V40
+//    supports play-start and the speed commands: fast and slow double or
+//    halve the device's sending rate (16x and 1/16x at most), normal goes
+//    back to 1x; they may come before the play-start.
 //  - Callbacks run on the stream's own thread; after a stop call returns no
 //    callback of that stream runs. A stop from inside a callback returns at
 //    once and the stream's thread makes no further calls.
@@ -75,6 +77,9 @@
 
 // NET_DVR_PlayBackControl_V40 commands.
 #define NET_DVR_PLAYSTART 1
+#define NET_DVR_PLAYFAST 5
+#define NET_DVR_PLAYSLOW 6
+#define NET_DVR_PLAYNORMAL 7
 
 #define NET_DVR_DEV_ADDRESS_LEN 129
 #define NET_DVR_LOGIN_USERNAME_LEN 64

@@ -241,7 +241,21 @@ NET_DVR_API BOOL NET_DVR_PlayBackControl_V40(LONG lPlayHandle, DWORD dwControlCo
                                              DWORD* lpOutLen) {
     std::shared_ptr<HikPlayback> playback = FindPlayback(lPlayHandle);
     if (!playback) return FALSE;
-    if (dwControlCode != NET_DVR_PLAYSTART) return Fail(NET_DVR_ERR_UNSUPPORTED);
+    using devicewire::MediaStream;
+    switch (dwControlCode) {
+    case NET_DVR_PLAYSTART:
+        break;
+    case NET_DVR_PLAYFAST:
+    case NET_DVR_PLAYSLOW:
+    case NET_DVR_PLAYNORMAL:
+        playback->Stream().CommandPlaySpeed(dwControlCode == NET_DVR_PLAYFAST   ? MediaStream::SPEED_FASTER
+                                            : dwControlCode == NET_DVR_PLAYSLOW ? MediaStream::SPEED_SLOWER
+                                                                                : MediaStream::SPEED_NORMAL);
+        if (lpOutLen) *lpOutLen = 0;
+        return Succeed();
+    default:
+        return Fail(NET_DVR_ERR_UNSUPPORTED);
+    }
     if (!playback->MarkStarted()) return Fail(NET_DVR_ERR_ORDER);
     ReconnectPolicy reconnect;
     {

@@ -207,6 +207,8 @@ TEST_F(RegistryTest, AWriterKilledAtAnyPointLeavesAReadableHive) {
 TEST_F(RegistryTest, ACorruptOrTruncatedHiveFailsNamingTheFile) {
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Quillet"));
     const std::string hive = m_root.Path() + "/machine.hive";
+    std::string deep;  // a path 100,000 keys deep
+    for (int level = 0; level < 100000; ++level) deep += "a\\";
     const std::string damaged[] = {
         "QuilletRegistryHive 1\nK\tSoftware\nV\tSoftware\tName\t1",              // cut inside a value
         "QuilletRegistryHive 1\nV\tSoftware\tName\tone\t41\n",                   // a type that is no number
@@ -214,6 +216,8 @@ TEST_F(RegistryTest, ACorruptOrTruncatedHiveFailsNamingTheFile) {
         "QuilletRegistryHive 1\nV\tSoftware\tName\t3\t4\n",                      // odd hex digits
         "QuilletRegistryHi",                                                     // cut in the header
         std::string("\0\0\0\0\xff\xfe", 6),
+        "QuilletRegistryHive 1\nK\t" + deep + "\n",                            // nested beyond the limit
+        "QuilletRegistryHive 1\nV\t" + deep + "\tName\t3\t41\n",
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text);

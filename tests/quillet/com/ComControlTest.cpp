@@ -379,6 +379,8 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     };
     const Added added[] = {{u"CapturePicture", 17}, {u"StartRecord", 18}, {u"StopRecord", 19},
                            {u"SetZoomMode", 20},    {u"ResetZoom", 21},   {u"SetAspectMode", 22},
+                           {u"SetPlaySpeed", 23},   {u"GetPlaySpeed", 24}, {u"StepFrame", 25},
+                           {u"StepFrameBack", 26},  {u"SeekTo", 27},      {u"SeekToTime", 28},
                            {u"OpenSound", 29},      {u"CloseSound", 30},  {u"SetVolume", 31},
                            {u"GetVolume", 32}};
     const UINT kAdded = sizeof(added) / sizeof(added[0]);

@@ -194,6 +194,11 @@ public:
     void SetRecordTap(IStreamRecord*) override {}
     void SetView(int, const RECT&) override {}
     void DropDrawingLine() override {}
+    int64_t DurationMs() override { return 0; }
+    int SetPlaySpeed(int) override { return -1; }
+    int GetPlaySpeed() override { return 0; }
+    int StepFrame(bool) override { return -1; }
+    int TimeToPosition(const char*, int*) override { return -1; }
 
 private:
     int Start(const char* name, HWND wnd) {

@@ -192,6 +192,46 @@ TEST_P(ControlSeek, QuickSeeksEndAtTheLatestPosition) {
     EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
 }
 
+// The host's wall-clock seek lands on the picture of that time; times
+// outside the range or malformed are refused with an event.
+TEST_P(ControlSeek, SeekToTimeLandsWithinTheRangeAndRefusesTimesOutsideIt) {
+    StartPlayBack();
+    size_t refused = 0;
+    for (const char* time : {"2024-05-01 10:01:00", "2024-05-01 09:59:59", "10:00:45", "2024-05-01 10:00:45 "}) {
+        EXPECT_EQ(S_FALSE, m_ctrl->SeekToTime(Bstr(time))) << time;
+        EXPECT_EQ(++refused, m_sink.Count(EVENT_SEEK_TIME_ERROR, "seek time error")) << time;
+    }
+    EXPECT_EQ(S_FALSE, m_ctrl->StepFrame()) << "not paused, and a device cannot step";
+    ASSERT_EQ(S_OK, m_ctrl->SeekToTime(Bstr("2024-05-01 10:00:45")));
+    EXPECT_TRUE(TimedPumpUntil([&] { return Shows(kLastPart); }, 20000)) << "the picture of the seek's time";
+    EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
+}
+
+// 16x reaches the recorder: its minute is sent (and played out) in a few
+// seconds, which no local buffer could do.
+TEST_P(ControlSeek, SixteenTimesMakesTheRecorderSendTheRangeInSeconds) {
+    StartPlayBack();
+    ASSERT_EQ(S_OK, m_ctrl->SetPlaySpeed(4));
+    EXPECT_TRUE(TimedPumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_EOF) == 1; }, 20000));
+    EXPECT_EQ(0u, m_sink.Count(EVENT_ERROR));
+}
+
+// A live view of the same recorder refuses every review method.
+TEST_P(ControlSeek, LiveViewRefusesReviewPlayback) {
+    ASSERT_EQ(S_OK, m_ctrl->RealPlay());
+    ASSERT_TRUE(TimedPumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+    LONG speed = 7;
+    EXPECT_EQ(S_FALSE, m_ctrl->SetPlaySpeed(1));
+    EXPECT_EQ(S_FALSE, m_ctrl->GetPlaySpeed(&speed));
+    EXPECT_EQ(0, speed);
+    EXPECT_EQ(S_FALSE, m_ctrl->StepFrame());
+    EXPECT_EQ(S_FALSE, m_ctrl->StepFrameBack());
+    EXPECT_EQ(S_FALSE, m_ctrl->SeekTo(1000));
+    EXPECT_EQ(S_FALSE, m_ctrl->SeekToTime(Bstr("2024-05-01 10:00:45")));
+    EXPECT_EQ(VIEW_PLAYING, Wnd().GetViewState());
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ControlSeek, testing::Values("HIK", "dahua"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == 'H' ? "Hik" : "Dahua");

@@ -17,9 +17,10 @@ namespace controltest {
 
 class CountingSink : public QuilletCtrlEventsCallback {
 public:
-    HRESULT EventAction(LONG eventType, LONG, BSTR eventDesc) override {
+    HRESULT EventAction(LONG eventType, LONG eventValue, BSTR eventDesc) override {
         char* desc = _com_util::ConvertBSTRToString(eventDesc);
         events.emplace_back(eventType, desc ? desc : "");
+        values.push_back(eventValue);
         delete[] desc;
         return S_OK;
     }
@@ -42,6 +43,7 @@ public:
         return "";
     }
     std::vector<std::pair<LONG, std::string>> events;
+    std::vector<LONG> values;  // each event's value, in the same order
 };
 
 // The default factory's adapters, and the real video window kept in reach.

@@ -54,8 +54,16 @@ public:
     // Starts the stream thread; a playback sends PlayStart first.
     void Start(std::shared_ptr<MediaStreamHandler> handler, ReconnectPolicy policy);
     void Stop();
+    // A playback's speed: the SDKs' fast, slow and normal commands, one
+    // step (2^step, 0 is 1x) faster or slower within the wire's range, or
+    // back to 1x. Sent to the device at once while its frames flow, and
+    // again after PlayStart and a reconnection. Any thread.
+    enum enSpeedCommand { SPEED_FASTER, SPEED_SLOWER, SPEED_NORMAL };
+    void CommandPlaySpeed(enSpeedCommand command);
 
 private:
+    // Sends the speed while the stream plays (m_sendLock held).
+    void SendPlaySpeedLocked();
     uint32_t Connect(const MediaStreamRequest& request);
     void Run();
     bool WaitBeforeReconnect();
@@ -69,6 +77,11 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     std::mutex m_waitLock;  // guards the reconnect wait
+    // Guards m_speedStep and m_playing, and orders the speed's sends with the
+    // stream thread's play-start and close.
+    std::mutex m_sendLock;
+    int m_speedStep = 0;
+    bool m_playing = false;  // a playback's frames flow on m_socket
     std::condition_variable m_wake;
 };
 

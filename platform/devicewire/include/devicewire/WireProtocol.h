@@ -37,7 +37,12 @@ enum enWireMessage : uint16_t {
     WIRE_END = 9,               // (empty) the playback range is played out
     WIRE_CONTROL_REQUEST = 10,  // verb (text): see enControl verbs below
     WIRE_CONTROL_REPLY = 11,    // result (u32)
+    WIRE_PLAY_SPEED = 12,       // step (i32, -4 ... 4): a started playback's frames go at 2^step from the next on
 };
+
+// The play speed steps a playback takes: 1/16x ... 16x.
+constexpr int kWireMinSpeedStep = -4;
+constexpr int kWireMaxSpeedStep = 4;
 
 // Control verbs the simulator understands (also reachable by signal:
 // SIGUSR1 drops every connection, SIGUSR2 toggles the stall).
