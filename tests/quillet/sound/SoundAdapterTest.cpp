@@ -83,6 +83,16 @@ TEST_F(SoundAdapter, SeekPlaysTheNewPositionsSound) {
     EXPECT_NEAR(PeakFrequency(m_audio.Left(), seeked), 1500.0, 15.0) << "the sound from before the seek";
 }
 
+TEST_F(SoundAdapter, OtherSpeedsThan1xAreSilent) {
+    ASSERT_TRUE(LoudAfter(0, 5000));
+    ASSERT_EQ(0, m_adapter->SetPlaySpeed(1));
+    const size_t fast = SettledMark();
+    PumpFor(400);
+    EXPECT_EQ(0, Peak(m_audio.Left(fast))) << "sound at 2x";
+    ASSERT_EQ(0, m_adapter->SetPlaySpeed(0));
+    EXPECT_TRUE(LoudAfter(fast, 3000)) << "no sound at 1x again";
+}
+
 TEST_F(SoundAdapter, StopLeavesSilence) {
     ASSERT_TRUE(LoudAfter(0, 5000));
     m_adapter->EndRealPlay();
