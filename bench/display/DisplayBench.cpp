@@ -8,9 +8,10 @@
 // a share of one core (the process's own; the X server's is shown apart).
 // Players that are not installed are skipped with a message.
 //
-// The 4K row: a 20 s 3840x2160 25 fps H.265 clip at 12 Mbit/s through the
-// control on processors 0 and 1 only, with its dropped pictures, against
-// taskset -c 0,1 ffmpeg -re -i X -f null -.
+// The 4K rows: a 20 s 3840x2160 25 fps H.265 clip at 12 Mbit/s through the
+// control into a 1280x720 window on processors 0 and 1 only, with its
+// dropped pictures and latency, against taskset -c 0,1 ffmpeg -re -threads 2
+// decoding alone (-f null -) and decoding and scaling (-vf scale=1280:720).
 //
 // Arguments: [rounds N] [shown|4k] (one part only).
 #include <sched.h>
@@ -210,8 +211,10 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
     }
 }
 
-void RunUhd(const std::string& clip) {
-    OursResult ours = bench::InChild<OursResult>([&] {
+// Our control on processors 0 and 1, in a child of its own, headless into a
+// 1280x720 window.
+OursResult RunOursOnTwo(const std::string& clip) {
+    return bench::InChild<OursResult>([&] {
         cpu_set_t two;
         CPU_ZERO(&two);
         CPU_SET(0, &two);
@@ -219,25 +222,60 @@ void RunUhd(const std::string& clip) {
         sched_setaffinity(0, sizeof(two), &two);  // before any thread exists, so all inherit it
         return RunOurs(clip, false, kUhdSeconds * 3);
     });
-    const Share peer = RunCommand(
-        {"taskset", "-c", "0,1", "ffmpeg", "-nostdin", "-hide_banner", "-re", "-i", clip, "-f", "null", "-"});
-    std::printf("4K: %d s 3840x2160 25 fps H.265 at 12 Mbit/s, processors 0 and 1 only (%s)\n", kUhdSeconds,
-                clip.c_str());
-    if (!ours.ran) {
-        std::printf("  ours failed\n");
-        return;
+}
+
+// Alternating rounds of ours and the two ffmpeg peers (decoding alone, and
+// decoding and scaling to the window's size), all on processors 0 and 1 with
+// two decoding threads; medians of the per-round ratios.
+void RunUhd(const std::string& clip, int rounds) {
+    const std::string scale = "scale=" + std::to_string(kScreenWidth) + ":" + std::to_string(kScreenHeight);
+    const std::vector<std::string> ffmpeg = {"taskset", "-c", "0,1", "ffmpeg", "-nostdin", "-hide_banner",
+                                             "-re", "-threads", "2", "-i", clip};
+    std::vector<std::string> decodeOnly = ffmpeg, decodeScale = ffmpeg;
+    for (const char* arg : {"-f", "null", "-"})
+        decodeOnly.push_back(arg);
+    for (const std::string& arg : {std::string("-vf"), scale, std::string("-f"), std::string("null"), std::string("-")})
+        decodeScale.push_back(arg);
+    std::printf("4K: %d s 3840x2160 25 fps H.265 at 12 Mbit/s into a 1280x720 window, processors 0 and 1 only (%s), "
+                "%d alternating rounds\n",
+                kUhdSeconds, clip.c_str(), rounds);
+    std::vector<double> oursPercents, overDecode, overScale, medians, p99s;
+    long worstDropped = 0;
+    int cleanRounds = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const OursResult ours = RunOursOnTwo(clip);
+        const Share alone = RunCommand(decodeOnly);
+        const Share scaled = RunCommand(decodeScale);
+        if (!ours.ran) {
+            std::printf("  round %d: ours failed\n", round + 1);
+            continue;
+        }
+        const double oursPercent = 100.0 * ours.cpuSeconds / ours.seconds;
+        std::printf(
+            "  round %d: ours %.1f %% of a core (%.1f s wall), %ld of %ld pictures, %ld dropped, packet -> present "
+            "median %.1f ms, p99 %.1f ms; ffmpeg decode %.1f %%, decode+scale %.1f %%\n",
+            round + 1, oursPercent, ours.seconds, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
+            ours.latencyP99Ms, alone.Percent(), scaled.Percent());
+        std::fflush(stdout);
+        oursPercents.push_back(oursPercent);
+        medians.push_back(ours.latencyMedianMs);
+        p99s.push_back(ours.latencyP99Ms);
+        worstDropped = std::max(worstDropped, ours.dropped);
+        if (ours.dropped == 0) ++cleanRounds;
+        if (alone.ran && alone.Percent() > 0) overDecode.push_back(oursPercent / alone.Percent());
+        if (scaled.ran && scaled.Percent() > 0) overScale.push_back(oursPercent / scaled.Percent());
     }
-    const double oursPercent = 100.0 * ours.cpuSeconds / ours.seconds;
-    std::printf(
-        "  ours through the control: %.1f s wall for %d s of video, %.1f %% of a core, %ld of %ld pictures, "
-        "%ld dropped (goal 0), packet -> present median %.1f ms, p99 %.1f ms\n",
-        ours.seconds, kUhdSeconds, oursPercent, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
-        ours.latencyP99Ms);
-    if (peer.ran) {
-        std::printf("  taskset -c 0,1 ffmpeg -re -i X -f null -: %.1f %% of a core, %.1f s wall for %d s of video\n",
-                    peer.Percent(), peer.seconds, kUhdSeconds);
-        std::printf("  4K CPU ours / ffmpeg -re: ratio %.3f\n", oursPercent / peer.Percent());
-    }
+    if (oursPercents.empty()) return;
+    std::printf("  ours: %.1f %% of a core (median), %d of %zu rounds without a dropped picture (worst %ld; goal all), "
+                "packet -> present median %.1f ms, p99 %.1f ms\n",
+                bench::MedianOf(oursPercents), cleanRounds, oursPercents.size(), worstDropped,
+                bench::MedianOf(medians), bench::MedianOf(p99s));
+    if (!overScale.empty())
+        std::printf("  4K CPU ours / ffmpeg -re -threads 2 decode+scale: ratio %.3f (goal <= 0.9)\n",
+                    bench::MedianOf(overScale));
+    if (!overDecode.empty())
+        std::printf("  4K CPU ours / ffmpeg -re -threads 2 decode alone: ratio %.3f (goal <= 1.15)\n",
+                    bench::MedianOf(overDecode));
     std::fflush(stdout);
 }
 
@@ -272,6 +310,6 @@ int main(int argc, char** argv) {
             unsetenv("DISPLAY");
         }
     }
-    if (only != "shown") RunUhd(uhd);
+    if (only != "shown") RunUhd(uhd, options.rounds);
     return 0;
 }

@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  peak RSS: %ld KiB (whole process; ffmpeg -re %ld KiB)\n", paced.peakRssKb, pacedPeer.peakRssKb);
     std::printf(
-        "  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (goal median < 8 ms, p99 < 20 "
+        "  OnVideoPacket -> Present latency: median %.1f ms, 99th percentile %.1f ms  (goal median <= 6 ms, p99 <= 15 "
         "ms)\n",
         paced.latencyMedianMs, paced.latencyP99Ms);
     std::printf("  paused for %.0f s: %.3f %% of a core  (goal < 0.1 %%)\n", kPauseSeconds,
