@@ -164,8 +164,66 @@ void DataParser::ApplyPendingSeek() {
         int64_t target = av_rescale(seconds, stream->time_base.den, stream->time_base.num);
         avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
     }
+    m_held.clear();  // from before the seek
+    m_audioPlayed = false;
     m_reanchorPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
+}
+
+namespace {
+int AudioCodecOf(AVCodecID id) {
+    switch (id) {
+    case AV_CODEC_ID_AAC: return AudioCodecAac;
+    case AV_CODEC_ID_PCM_ALAW: return AudioCodecG711A;
+    case AV_CODEC_ID_PCM_MULAW: return AudioCodecG711U;
+    case AV_CODEC_ID_MP3: return AudioCodecMp3;
+    case AV_CODEC_ID_OPUS: return AudioCodecOpus;
+    default: return 0;
+    }
+}
+}  // namespace
+
+void DataParser::ChooseAudioStream() {
+    m_audioIndex = -1;
+    m_audioCodec = 0;
+    const int index = av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
+    const int codec = index >= 0 ? AudioCodecOf(m_demuxer->streams[index]->codecpar->codec_id) : 0;
+    if (codec != 0) {
+        m_audioIndex = index;
+        m_audioCodec = codec;
+        return;
+    }
+    if (m_audioChoiceLogged) return;
+    m_audioChoiceLogged = true;
+    if (index < 0)
+        LogInfo("DataParser::ChooseAudioStream(), the stream has no audio; its picture plays without sound");
+    else
+        LogInfo("DataParser::ChooseAudioStream(), audio codec ",
+                avcodec_get_name(m_demuxer->streams[index]->codecpar->codec_id),
+                " is not played; the picture plays without sound");
+}
+
+void DataParser::DeliverAudioPacket(const AVStream& stream, bool paced) {
+    StreamAudioCallback* callback = m_audioCallback.load();
+    m_audioPlayed = false;
+    if (callback == nullptr) return;
+    const AVCodecParameters* codec = stream.codecpar;
+    const int64_t pts = m_packet->pts == AV_NOPTS_VALUE ? 0 : m_packet->pts;
+    StreamAudioPacket packet{};
+    packet.codec = m_audioCodec;
+    packet.sampleRate = codec->sample_rate;
+    packet.channels = codec->ch_layout.nb_channels;
+    packet.extradata = codec->extradata;
+    packet.extradataSize = codec->extradata_size;
+    packet.data = m_packet->data;
+    packet.size = m_packet->size;
+    packet.timestamp = av_rescale_q(pts, stream.time_base, AVRational{1, 90000});
+    std::chrono::steady_clock::time_point wall;
+    // A clock about to be anchored again (a seek, a resume) places nothing
+    // until the next picture anchors it.
+    if (paced && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall))
+        packet.dueUs = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
+    m_audioPlayed = callback->OnAudioPacket(packet) == 0;
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
@@ -173,6 +231,43 @@ void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int fra
 }
 
 bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
+    return SleepUntilUnlessStopped(DueOfPacket(stream, intervalMs));
+}
+
+bool DataParser::LeadsAudio(bool paced) const {
+    return paced && m_audioIndex >= 0 && m_audioPlayed;
+}
+
+bool DataParser::HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp) {
+    HeldVideoPacket held{FfmpegPacketPtr(av_packet_alloc()), timestamp, frameType, DueOfPacket(stream, intervalMs)};
+    av_packet_move_ref(held.packet.get(), m_packet.get());
+    m_held.push_back(std::move(held));
+    for (;;) {
+        const auto now = DeliverDueHeld();
+        if (m_held.empty() || m_held.back().due - kAudioLead <= now) return true;  // read on
+        if (!SleepUntilUnlessStopped(std::min(m_held.front().due, m_held.back().due - kAudioLead))) return false;
+    }
+}
+
+std::chrono::steady_clock::time_point DataParser::DeliverDueHeld() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_held.empty() && m_held.front().due <= now) {
+        DeliverVideoPacket(m_held.front().packet.get(), m_held.front().timestamp, m_held.front().frameType);
+        m_held.pop_front();
+    }
+    return now;
+}
+
+bool DataParser::DeliverHeld() {
+    while (!m_held.empty()) {
+        if (!SleepUntilUnlessStopped(m_held.front().due)) return false;
+        DeliverVideoPacket(m_held.front().packet.get(), m_held.front().timestamp, m_held.front().frameType);
+        m_held.pop_front();
+    }
+    return true;
+}
+
+std::chrono::steady_clock::time_point DataParser::DueOfPacket(const AVStream& stream, int intervalMs) {
     if (m_reanchorPacing.exchange(false)) m_pacer.Reset();
     if (m_speedChanged.exchange(false)) m_pacer.SetSpeedStep(m_pendingSpeedStep.load());
     // Decoding order is delivery order, so the decoding timestamp is the
@@ -183,7 +278,7 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
     const AVRational rate = stream.avg_frame_rate;
     int64_t intervalUs =
         rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : intervalMs * int64_t{1000};
-    return SleepUntilUnlessStopped(m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now()));
+    return m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now());
 }
 
 int DataParser::ReadStep(const char* abortMessage) {
@@ -207,6 +302,7 @@ int DataParser::ReadStep(const char* abortMessage) {
         // reader giving up) ends the run without an event.
         if (StopRequested()) return -1;
         if (result == AVERROR_EOF && !m_live) {
+            if (!DeliverHeld()) return -1;
             if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventEnd, 0, EventUrl());
             return -1;
         }
@@ -227,7 +323,10 @@ int DataParser::ReadStep(const char* abortMessage) {
     // Looked up after the reads: a reconnection replaces the demuxer.
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
+        if (m_packet->stream_index == m_audioIndex && m_audioIndex >= 0)
+            DeliverAudioPacket(*m_demuxer->streams[m_audioIndex], pace);
         av_packet_unref(m_packet.get());
+        DeliverDueHeld();  // a long run of audio does not hold the pictures back
         return 0;
     }
     // Missing or negative timestamps count as 0; the rest is rescaled to
@@ -236,6 +335,12 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     if (m_measureFrameRate) MeasureFrameRate(timestamp);
+    if (LeadsAudio(pace)) return HoldAndDeliverDue(*stream, interval, frameType, timestamp) ? 0 : -1;
+    // The sound went off while pictures were held: they go first, in order.
+    if (!DeliverHeld()) {
+        av_packet_unref(m_packet.get());
+        return -1;
+    }
     if (pace && !WaitUntilDue(*stream, interval)) {
         av_packet_unref(m_packet.get());
         return -1;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "DurnelTuning.h"
@@ -28,6 +29,7 @@ struct AVFormatContext;
 struct AVPacket;
 struct AVStream;
 class StreamClientCallback;
+class StreamAudioCallback;
 
 class DataParser {
 public:
@@ -69,6 +71,9 @@ public:
     // Read-loop thread: returns once the source is no longer paused or a stop
     // is requested.
     void WaitWhilePaused();
+    // Any thread: where the audio packets go from the next one on (null:
+    // nowhere, read past).
+    void SetAudioCallback(StreamAudioCallback* callback) { m_audioCallback = callback; }
 
 protected:
     bool StopRequested() const;
@@ -113,6 +118,10 @@ protected:
     // Hands one video packet to the callback; the pull source overrides it
     // to pass the packet through its Annex-B filter first.
     virtual void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType);
+    // After the video stream was chosen: the first audio stream whose codec
+    // an audio callback can take (see enAudioCodec), or none; logs once per
+    // source when there is none or its codec is not one of those.
+    void ChooseAudioStream();
     // Hands a seek to whole second `seconds` of the stream to the read loop.
     void RequestSeek(int64_t seconds);
     // True while a stream is open (set by PublishStreamInfo, cleared by
@@ -127,6 +136,8 @@ protected:
     FfmpegDemuxerPtr m_demuxer;
     int m_videoIndex = -1;
     int m_codecFmt = 0;
+    int m_audioIndex = -1;  // -1: no audio stream is delivered
+    int m_audioCodec = 0;   // enAudioCodec of m_audioIndex
     int m_frameRateCtrl = 0;
     std::atomic<int> m_interval{0};
     std::atomic<bool> m_paused{false};
@@ -143,7 +154,30 @@ private:
     // Paced streams: sleeps until the packet just read is due (PacketPacer);
     // false when a stop came first.
     bool WaitUntilDue(const AVStream& stream, int intervalMs);
+    // When the packet just read is due on the pacing clock.
+    std::chrono::steady_clock::time_point DueOfPacket(const AVStream& stream, int intervalMs);
+    // A paced stream whose audio is delivered reads kAudioLead ahead of its
+    // pictures, so the sound of a moment reaches the output before it is
+    // heard: its video packets wait here until due, in read order.
+    struct HeldVideoPacket {
+        FfmpegPacketPtr packet;
+        int64_t timestamp;
+        int frameType;
+        std::chrono::steady_clock::time_point due;
+    };
+    static constexpr std::chrono::milliseconds kAudioLead{150};
+    bool LeadsAudio(bool paced) const;
+    // Holds the packet just read; delivers what is due, sleeping while the
+    // packets held reach kAudioLead ahead. false when a stop came first.
+    bool HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp);
+    // Delivers the held packets that are due; returns the time it looked.
+    std::chrono::steady_clock::time_point DeliverDueHeld();
+    // Delivers every held packet at its due time (end of stream); false on a stop.
+    bool DeliverHeld();
     void ApplyPendingSeek();
+    // One packet of m_audioIndex to the audio callback, with when it is due
+    // on the pacing clock.
+    void DeliverAudioPacket(const AVStream& stream, bool paced);
 
     const FfmpegPacketPtr m_packet;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
@@ -157,6 +191,10 @@ private:
     std::atomic<int> m_frameRate{0};
     std::atomic<int64_t> m_durationMs{0};
     PacketPacer m_pacer;  // read loop only
+    std::deque<HeldVideoPacket> m_held;  // read loop only
+    std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
+    bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
+    bool m_audioPlayed = false;        // read loop: the callback played the last audio packet
     // Frame-rate measuring (read loop only after Start).
     void MeasureFrameRate(int64_t timestamp);
     bool m_measureFrameRate = false;

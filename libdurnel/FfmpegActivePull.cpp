@@ -152,6 +152,7 @@ int FfmpegActivePull::Open() {
         return -1;
     }
     av_dump_format(m_demuxer.get(), 0, RedactUrlPassword(m_url).c_str(), 0);
+    ChooseAudioStream();
 
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     const char* filterName = nullptr;
@@ -192,6 +193,7 @@ void FfmpegActivePull::Close() {
     m_demuxer.reset();
     m_filter.Close();
     m_videoIndex = -1;
+    m_audioIndex = -1;
     m_codecFmt = 0;
     m_interval = 0;
     ClearStreamInfo();

@@ -37,6 +37,7 @@ void FfmpegPassiveReceived::Stop() {
     m_demuxer.reset();
     m_ioContext.reset();
     m_videoIndex = -1;
+    m_audioIndex = -1;
     ClearStreamInfo();
 }
 
@@ -173,6 +174,7 @@ int FfmpegPassiveReceived::Open() {
         LogError("Cannot find a video stream in the input file");
         return -1;
     }
+    ChooseAudioStream();
     AVCodecID codecId = m_demuxer->streams[m_videoIndex]->codecpar->codec_id;
     if (codecId == AV_CODEC_ID_H264) {
         m_codecFmt = CODEC_FMT_H264;

@@ -34,6 +34,13 @@ public:
     static constexpr int kMinSpeedStep = -3;
     static constexpr int kMaxSpeedStep = 4;
 
+    // Where timestampUs lies on the clock anchored by the packets so far;
+    // false before the first packet anchored it. Does not move the clock.
+    bool WallOf(int64_t timestampUs, Clock::time_point& wall) const {
+        if (!m_anchored) return false;
+        wall = m_anchorWall + Scaled(timestampUs - m_anchorUs);
+        return true;
+    }
     void Reset() {
         m_anchored = false;
         m_hasFirstDue = false;

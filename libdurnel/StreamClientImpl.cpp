@@ -93,6 +93,12 @@ int StreamClientImpl::SetTlsTrust(const char* caFile, int verify) {
 
 const char* StreamClientImpl::GetOpenError() { return m_openError.c_str(); }
 
+int StreamClientImpl::SetAudioCallback(StreamAudioCallback* callback) {
+    // The source lives from construction to Stop; a stopped client has none.
+    if (m_source != nullptr) m_source->SetAudioCallback(callback);
+    return 0;
+}
+
 int StreamClientImpl::Pause() { return m_started ? m_source->Pause() : 0; }
 
 int StreamClientImpl::CheckPaused() { return m_started ? m_source->CheckPaused() : -1; }

@@ -44,6 +44,7 @@ public:
     int SetPlaySpeed(int step) override;
     int SeekToTimestamp(int64_t timestamp90k) override;
     int SetStepping(bool on) override;
+    int SetAudioCallback(StreamAudioCallback* callback) override;
 
     bool HasSource() const { return m_source != nullptr; }
 

@@ -171,7 +171,7 @@ void Run(const std::string& title, enPresentPath wanted, std::promise<int>* star
     }
     if (!presenter) {
         LogError("SdlDisplay::Start() SDL cannot open a window: ", SDL_GetError());
-        SDL_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         started->set_value(-1);
         return;
     }
@@ -202,7 +202,8 @@ void Run(const std::string& title, enPresentPath wanted, std::promise<int>* star
     }
     presenter.reset();
     SDL_DestroyWindow(window);
-    SDL_Quit();  // all of SDL: this display is its only user
+    // Video only: the control's sound may hold SDL's audio open in the same process.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     state.path = enPresentAuto;
     state.running = false;
 }

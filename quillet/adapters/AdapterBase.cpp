@@ -9,6 +9,7 @@
 #include "ParamLocalTime.h"
 #include "PictureFile.h"
 #include "PlayNotify.h"
+#include "SoundOutput.h"
 #include "windows.h"
 
 namespace {
@@ -89,6 +90,8 @@ int AdapterBase::InitDecodeAndRender(HWND videoWnd) {
 
 int AdapterBase::Teardown() {
     if (m_videoDecoder) IVideoDecode::Destroy(&m_videoDecoder);
+    // A stopped run leaves nothing to hear; the source is released by now.
+    FlushSound();
     m_render.Uninit();
     m_channel = 0;
     m_port = 0;
@@ -113,7 +116,39 @@ void AdapterBase::StartSilenceWatch(int silenceMs) {
 
 void AdapterBase::MarkSignalLost() {
     // Once per outage: a lost run refuses the next loss until its source returns.
-    m_runState.Apply(RUN_EVENT_LOSS, [this] { Post(NOTIFY_SIGNAL_LOST, 0); });
+    if (m_runState.Apply(RUN_EVENT_LOSS, [this] { Post(NOTIFY_SIGNAL_LOST, 0); })) FlushSound();
+}
+
+void AdapterBase::SetSound(bool on) {
+    std::lock_guard<std::mutex> lock(m_soundLock);
+    m_soundOn = on;
+    if (!on) {
+        m_sound.reset();
+    } else if (!m_sound) {
+        m_sound = std::make_unique<SoundStream>(SoundOutput::Shared());
+        m_sound->SetVolume(m_soundVolume.load());
+    }
+}
+
+void AdapterBase::SetSoundVolume(int volume) {
+    std::lock_guard<std::mutex> lock(m_soundLock);
+    m_soundVolume = volume;
+    if (m_sound) m_sound->SetVolume(volume);
+}
+
+void AdapterBase::FlushSound() {
+    std::lock_guard<std::mutex> lock(m_soundLock);
+    if (m_sound) m_sound->Flush();
+}
+
+int AdapterBase::OnAudioPacket(const StreamAudioPacket& packet) {
+    if (!m_soundOn.load() || m_speedStep.load() != 0) return -1;
+    const enRunState state = m_runState.State();
+    if (state != RUN_STARTING && state != RUN_PLAYING && state != RUN_SEEKING) return -1;
+    std::lock_guard<std::mutex> lock(m_soundLock);
+    if (!m_sound) return -1;
+    m_sound->Push(packet);
+    return 0;
 }
 
 void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -139,6 +174,7 @@ void AdapterBase::OnDecodeEvent(const unsigned char* picture, int width, int hei
 
 void AdapterBase::StartNewGeneration() {
     if (m_videoDecoder) m_videoDecoder->FlushFrames();
+    FlushSound();
     m_runState.StartGeneration();
     // The seek a step asked for was carried out: its pictures come from here on.
     m_runState.Locked([this] {
@@ -270,6 +306,7 @@ int AdapterBase::SetPlaySpeed(int step) {
     }
     if (m_videoDecoder) m_videoDecoder->SetKeyFramesOnly(step > kKeyFramesOnlyAbove);
     m_speedStep = step;
+    if (step != 0) FlushSound();  // the sound plays at 1x only
     return 0;
 }
 
@@ -397,7 +434,9 @@ int AdapterBase::TogglePause() {
         RequestStep(lastPts + 1, lastPts);
     }
     const int result = m_streamClient->Pause();
-    m_runState.Apply(m_streamClient->CheckPaused() == 0 ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME);
+    const bool paused = m_streamClient->CheckPaused() == 0;
+    m_runState.Apply(paused ? RUN_EVENT_PAUSE : RUN_EVENT_RESUME);
+    if (paused) FlushSound();
     HoldChanged();
     return result;
 }

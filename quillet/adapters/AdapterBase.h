@@ -13,11 +13,13 @@
 // the renderer.
 //
 // Ownership: the adapter owns its stream client (m_streamClient), its decoder
-// (m_videoDecoder) and its renderer (m_render, embedded). The parameter store
+// (m_videoDecoder), its renderer (m_render, embedded) and, while the sound
+// is on, its sound stream (m_sound). The parameter store
 // belongs to the control.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,8 +29,9 @@
 #include "Parameter.h"
 #include "RunState.h"
 #include "SilenceWatch.h"
+#include "SoundStream.h"
 
-class AdapterBase : public IAdapter {
+class AdapterBase : public IAdapter, public StreamAudioCallback {
 public:
     // params: the control's store (not owned); notifyWnd: the control's
     // window, target of every notice (null posts nothing).
@@ -86,6 +89,14 @@ public:
     int StepFrame(bool back) override;
     // Within [begin time, end time) of a run with a range.
     int TimeToPosition(const char* wallClock, int* positionMs) override;
+    // Sound on makes the sound stream (off destroys it); the source's audio
+    // is decoded only while it is on.
+    void SetSound(bool on) override;
+    void SetSoundVolume(int volume) override;
+    // The source's thread: while the sound is on and the run plays at 1x
+    // (not paused, lost, ended or at another speed), the packet's sound is
+    // queued (0); -1 otherwise.
+    int OnAudioPacket(const StreamAudioPacket& packet) override;
 
     // Packets from the stream client's read thread go straight to the decoder
     // while running; the end of the stream posts 889, an abort 901. A lost
@@ -142,6 +153,8 @@ protected:
     // picture until the source delivers again; the first picture after that
     // posts 881 once more.
     void MarkSignalLost();
+    // Any thread: the sound queued so far goes unheard (pause, seek, loss).
+    void FlushSound();
 
     // Every frame handed to the decoder through DecodeFrame is counted the
     // way the decoder numbers it; a seek starts a new generation at the next
@@ -273,6 +286,13 @@ private:
     std::atomic<int> m_speedStep{0};
     // The thread that feeds the decoder: when fast playback last let a key frame through.
     std::chrono::steady_clock::time_point m_lastFastKeyFrame;
+    // The sound: m_soundLock guards m_sound and is held while a packet is
+    // queued and while the sound is made or destroyed; m_soundOn lets a
+    // source without sound skip the lock.
+    std::mutex m_soundLock;
+    std::unique_ptr<SoundStream> m_sound;
+    std::atomic<bool> m_soundOn{false};
+    std::atomic<int> m_soundVolume{100};
     // Last, so it goes (joining its thread) before the members it reads.
     SilenceWatch m_silenceWatch;
 };

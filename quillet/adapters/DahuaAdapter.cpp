@@ -104,6 +104,7 @@ void DahuaAdapter::InterruptStart() { m_login.Abandon(); }
 
 int DahuaAdapter::StartStreamClient() {
     m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
+    if (m_streamClient) m_streamClient->SetAudioCallback(this);  // refused there while the sound is off
     return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;
 }
 

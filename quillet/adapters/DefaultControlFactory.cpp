@@ -2,6 +2,7 @@
 #include "HikAdapter.h"
 #include "IControlFactory.h"
 #include "QuilletWnd.h"
+#include "SoundOutput.h"
 #include "VodAdapter.h"
 
 namespace {
@@ -17,6 +18,7 @@ public:
         return nullptr;
     }
     std::unique_ptr<IVideoWindow> CreateVideoWindow() override { return std::make_unique<QuilletWnd>(); }
+    bool OpenSoundOutput() override { return SoundOutput::Shared().Open(); }
 };
 }  // namespace
 

@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kStreamTypeH264 = 0x1B;
 constexpr int kStreamTypeH265 = 0x24;
+constexpr int kStreamTypeAudioALaw = 0x90;
+constexpr int kStreamTypeAudioMuLaw = 0x91;
 constexpr WORD kMediaHeaderH265 = 5;  // the header packet's video format for H.265
 constexpr int kMediaHeaderFormatOffset = 10;
 constexpr DWORD kPacketTypeHeader = 0;
@@ -173,6 +175,19 @@ void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamTyp
     else
         return;
     DecodeFrame(data, size, pts, FrameTypeOfAccessUnit(data, size, codecFmt), codecFmt);
+}
+
+void HikAdapter::OnAudioFrame(const unsigned char* data, int size, int streamType, int64_t pts) {
+    if (streamType != kStreamTypeAudioALaw && streamType != kStreamTypeAudioMuLaw) return;
+    StreamAudioPacket packet{};
+    packet.codec = streamType == kStreamTypeAudioALaw ? AudioCodecG711A : AudioCodecG711U;
+    packet.sampleRate = 8000;
+    packet.channels = 1;
+    packet.data = data;
+    packet.size = size;
+    packet.timestamp = pts;
+    packet.dueUs = 0;  // live: played as it arrives
+    OnAudioPacket(packet);
 }
 
 int HikAdapter::StartPlayBack(HWND videoWnd) { return StartDeviceRun(videoWnd, true); }

@@ -40,7 +40,10 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         if (!m_interrupted) m_streamClient = IStreamClient::Create(ActivePull, FrameRateCtrlOn);
         m_opening = m_streamClient != nullptr;
     }
-    if (m_streamClient) ApplyTlsTrust();
+    if (m_streamClient) {
+        ApplyTlsTrust();
+        m_streamClient->SetAudioCallback(this);  // refused here while the sound is off
+    }
     int result = m_streamClient ? m_streamClient->Start(url.c_str(), true, this) : -1;
     {
         std::lock_guard<std::mutex> lock(m_startLock);

@@ -154,6 +154,23 @@ HRESULT QuilletCtrlImpl::SetAspectMode(LONG mode) {
     return m_ctrl->SetAspectMode(mode);
 }
 
+HRESULT QuilletCtrlImpl::OpenSound() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->OpenSound();
+}
+HRESULT QuilletCtrlImpl::CloseSound() {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->CloseSound();
+}
+HRESULT QuilletCtrlImpl::SetVolume(LONG volume) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->SetVolume(volume);
+}
+HRESULT QuilletCtrlImpl::GetVolume(LONG* volume) {
+    QUILLET_CHECK_APARTMENT();
+    return m_ctrl->GetVolume(volume);
+}
+
 HRESULT QuilletCtrlImpl::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID_IQuilletCtrl ? S_OK : S_FALSE; }
 
 HWND QuilletCtrlImpl::CreateControlWindow(HWND parent, const RECT& position) {

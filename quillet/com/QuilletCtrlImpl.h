@@ -105,6 +105,10 @@ public:
     HRESULT STDMETHODCALLTYPE StepFrameBack() override;
     HRESULT STDMETHODCALLTYPE SeekTo(LONG positionMs) override;
     HRESULT STDMETHODCALLTYPE SeekToTime(BSTR wallClock) override;
+    HRESULT STDMETHODCALLTYPE OpenSound() override;
+    HRESULT STDMETHODCALLTYPE CloseSound() override;
+    HRESULT STDMETHODCALLTYPE SetVolume(LONG volume) override;
+    HRESULT STDMETHODCALLTYPE GetVolume(LONG* volume) override;
 
     // ISupportErrorInfo: S_OK for IQuilletCtrl, S_FALSE for any other.
     HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override;

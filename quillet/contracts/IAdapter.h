@@ -106,4 +106,10 @@ public:
     // "YYYY-MM-DD HH:MM:SS" within a device playback's range. 0, or -1 for
     // a malformed time, one outside the range, or a run without a range.
     virtual int TimeToPosition(const char* wallClock, int* positionMs) = 0;
+    // The run's sound on (its audio from the next packet on, mixed into the
+    // process's audio output, which the control has opened) or off (no
+    // audio is decoded). Control's thread, at any time of the run.
+    virtual void SetSound(bool /*on*/) {}
+    // The sound's volume, 0 to 100 (kept while the sound is off). Control's thread.
+    virtual void SetSoundVolume(int /*volume*/) {}
 };

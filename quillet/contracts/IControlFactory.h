@@ -19,6 +19,10 @@ public:
     // A new, not yet created video window; null when none is available.
     virtual std::unique_ptr<IVideoWindow> CreateVideoWindow() = 0;
 
+    // Opens the process's audio output for the adapters' sound (once; later
+    // calls answer at once); false when there is no audio device.
+    virtual bool OpenSoundOutput() { return false; }
+
     // The factory of the real adapters and video window.
     static std::unique_ptr<IControlFactory> CreateDefault();
 };

@@ -67,6 +67,7 @@ enum enEventType {
     EVENT_ZOOM = 25,               // value 1: zoomed, 0: the whole picture; text: "left,top,right,bottom" shown
     EVENT_PLAY_SPEED = 30,       // the play speed changed; the value is the new step
     EVENT_SEEK_TIME_ERROR = 31,  // a wall-clock seek outside the played range or malformed
+    EVENT_SOUND = 40,              // value 0: the view's sound is on (text "sound opened"); -1: no audio device
     EVENT_TLS_REFUSED = 50,
     EVENT_PICTURE_REFUSED = 51
 };

@@ -410,7 +410,11 @@ HRESULT CQuilletCtrl::StartRun(enPlayMode mode) {
     if (m_run->noticeWnd) m_run->adapter = m_factory->CreateAdapter(kind, &m_run->params, m_run->noticeWnd);
     // A new run shows another picture: the whole of it, in the aspect mode.
     m_view.Reset();
-    if (m_run->adapter) m_run->adapter->SetView(m_view.AspectMode(), m_view.Zoom());
+    if (m_run->adapter) {
+        m_run->adapter->SetView(m_view.AspectMode(), m_view.Zoom());
+        m_run->adapter->SetSoundVolume(m_volume);
+        m_run->adapter->SetSound(m_soundOn);
+    }
     // An adapter kind that is not available is reported as a failed start.
     if (!m_run->adapter) {
         ResetAndNotify(NOTIFY_START_FAILED);
@@ -686,6 +690,40 @@ HRESULT CQuilletCtrl::SetAspectMode(LONG mode) {
     AutoLock lock(m_lock);
     if (!m_view.SetAspectMode(static_cast<int>(mode))) return S_FALSE;
     ApplyView(false);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::OpenSound() {
+    AutoLock lock(m_lock);
+    if (!m_factory->OpenSoundOutput()) {
+        FireEvent(EVENT_SOUND, -1, "no audio device");
+        return S_FALSE;
+    }
+    m_soundOn = true;
+    if (m_run && m_run->adapter) m_run->adapter->SetSound(true);
+    FireEvent(EVENT_SOUND, 0, "sound opened");
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::CloseSound() {
+    AutoLock lock(m_lock);
+    m_soundOn = false;
+    if (m_run && m_run->adapter) m_run->adapter->SetSound(false);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::SetVolume(LONG volume) {
+    AutoLock lock(m_lock);
+    if (volume < 0 || volume > 100) return S_FALSE;
+    m_volume = static_cast<int>(volume);
+    if (m_run && m_run->adapter) m_run->adapter->SetSoundVolume(m_volume);
+    return S_OK;
+}
+
+HRESULT CQuilletCtrl::GetVolume(LONG* volume) {
+    if (!volume) return S_FALSE;
+    AutoLock lock(m_lock);
+    *volume = m_volume;
     return S_OK;
 }
 

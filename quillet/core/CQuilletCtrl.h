@@ -111,6 +111,17 @@ public:
     HRESULT StepFrameBack();
     HRESULT SeekTo(LONG positionMs);
     HRESULT SeekToTime(BSTR wallClock);
+    // The view's sound on, for this run and the ones after it: S_OK with
+    // EventAction(40, 0, "sound opened"); S_FALSE with EventAction(40, -1,
+    // "no audio device") when the process has no audio output (the view
+    // plays silently, and a later call tries again).
+    HRESULT OpenSound();
+    // The view's sound off. S_OK.
+    HRESULT CloseSound();
+    // 0 to 100 (the default), linear; kept across runs and while the sound
+    // is off. S_OK, or S_FALSE for another value.
+    HRESULT SetVolume(LONG volume);
+    HRESULT GetVolume(LONG* volume);
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -172,6 +183,9 @@ private:
     uint32_t m_lastRecordSerial = 0;
     ViewZoom m_view;
     bool m_zoomMode = false;
+    // The view's sound, handed to every run's adapter at its start.
+    bool m_soundOn = false;
+    int m_volume = 100;
     // Last: destroyed first, joining the starts and ends still running.
     AdapterWorkers m_workers;
 };

@@ -19,6 +19,7 @@ public:
         window = wnd.get();
         return wnd;
     }
+    bool OpenSoundOutput() override { return m_default->OpenSoundOutput(); }
     QuilletWnd* window = nullptr;  // owned by the control
 
 private:

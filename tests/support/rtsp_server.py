@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A live RTSP test server on 127.0.0.1 (GStreamer's RTSP server).
 
-Serves a moving test pattern encoded as H.264 or H.265 at rtsp://127.0.0.1:PORT/MOUNT,
+Serves a moving test pattern encoded as H.264 or H.265 (with --tone HZ also a
+sine tone as G.711 A-law, 8 kHz mono, the way cameras send it) at rtsp://127.0.0.1:PORT/MOUNT,
 over UDP and TCP (interleaved), or with --udp-only over UDP alone. Prints "READY rtsp://127.0.0.1:PORT/MOUNT" once it
 listens, then runs until it is killed. Start it with Debian's /usr/bin/python3,
 which has python3-gi.
@@ -36,14 +37,18 @@ def main():
                         "instead of the live pattern")
     parser.add_argument("--udp-only", action="store_true",
                         help="offer RTP over UDP only: a TCP SETUP gets 461 Unsupported transport")
+    parser.add_argument("--tone", type=int, help="also a live sine tone of this frequency as G.711 A-law")
     args = parser.parse_args()
 
     Gst.init(None)
     width, height = args.size.split("x")
     launch = (
         "( videotestsrc is-live=true pattern=ball ! video/x-raw,width={w},height={h},framerate={fps}/1 "
-        "! " + ENCODERS[args.codec] + " )"
-    ).format(w=int(width), h=int(height), fps=args.fps, gop=args.fps)
+        "! " + ENCODERS[args.codec] + "{audio} )"
+    ).format(w=int(width), h=int(height), fps=args.fps, gop=args.fps,
+             audio=(" audiotestsrc is-live=true wave=sine volume=0.25 freq={f} ! audioconvert ! audioresample "
+                    "! audio/x-raw,rate=8000,channels=1 ! alawenc ! rtppcmapay name=pay1 pt=8".format(f=args.tone))
+             if args.tone else "")
 
     if args.file:
         launch = ("( filesrc location=\"{f}\" ! qtdemux ! h264parse ! rtph264pay name=pay0 pt=96 config-interval=1 )"

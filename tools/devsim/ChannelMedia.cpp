@@ -67,6 +67,20 @@ int ChannelMedia::Load(const std::string& path) {
     bsf->time_base_in = stream->time_base;
     if (av_bsf_init(bsf.get()) < 0) return -1;
 
+    // G.711 at 8 kHz mono, as recorders send it, goes along; other audio does not.
+    const int audioIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, index, nullptr, 0);
+    const AVStream* audio = nullptr;
+    if (audioIndex >= 0) {
+        const AVCodecParameters* codec = input->streams[audioIndex]->codecpar;
+        const bool g711 = codec->codec_id == AV_CODEC_ID_PCM_ALAW || codec->codec_id == AV_CODEC_ID_PCM_MULAW;
+        if (g711 && codec->sample_rate == 8000 && codec->ch_layout.nb_channels == 1) {
+            audio = input->streams[audioIndex];
+            m_audioFlags = devicewire::kWireFrameAudio |
+                           (codec->codec_id == AV_CODEC_ID_PCM_MULAW ? devicewire::kWireFrameMuLaw : 0);
+        }
+    }
+    std::vector<MediaFrame> sounds;
+
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     const AVRational k90 = {1, 90000};
     int64_t firstPts = AV_NOPTS_VALUE;
@@ -89,6 +103,13 @@ int ChannelMedia::Load(const std::string& path) {
     };
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         if (packet->stream_index == index && av_bsf_send_packet(bsf.get(), packet.get()) == 0) drain();
+        if (audio != nullptr && packet->stream_index == audioIndex && packet->pts != AV_NOPTS_VALUE) {
+            MediaFrame sound;
+            sound.data.assign(packet->data, packet->data + packet->size);
+            sound.pts = sound.dts = av_rescale_q(packet->pts, audio->time_base, k90);
+            sound.audio = true;
+            sounds.push_back(std::move(sound));
+        }
         av_packet_unref(packet.get());
     }
     av_bsf_send_packet(bsf.get(), nullptr);
@@ -105,5 +126,20 @@ int ChannelMedia::Load(const std::string& path) {
         lastPts = std::max(lastPts, frame.pts);
     }
     m_loopDuration = lastPts + frameDuration;
+    // The audio of one pass joins the video by time, after the frames of the
+    // same time (the stream still starts with its key frame).
+    for (MediaFrame& sound : sounds) {
+        sound.pts -= firstPts;
+        sound.dts = sound.pts;
+    }
+    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
+                                [&](const MediaFrame& s) { return s.pts < 0 || s.pts >= m_loopDuration; }),
+                 sounds.end());
+    std::vector<MediaFrame> merged;
+    merged.reserve(m_frames.size() + sounds.size());
+    std::merge(std::make_move_iterator(m_frames.begin()), std::make_move_iterator(m_frames.end()),
+               std::make_move_iterator(sounds.begin()), std::make_move_iterator(sounds.end()),
+               std::back_inserter(merged), [](const MediaFrame& a, const MediaFrame& b) { return a.dts < b.dts; });
+    m_frames = std::move(merged);
     return 0;
 }

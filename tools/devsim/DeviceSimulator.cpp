@@ -284,6 +284,7 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
             cursor.SeekToKeyFrame(beginMs);
             RecordingCursor count = cursor;
             for (; count.Current().timeMs < endMs; count.Advance()) {
+                if (count.Current().frame->audio) continue;
                 reply.totalBytes += count.Current().frame->data.size();
                 ++reply.frameCount;
             }
@@ -334,7 +335,8 @@ void DeviceSimulator::ServeStream(WireSocket& socket, const WireMessage& open) {
             }
         } while (paced != PACE_DUE);
         WireWriter f;
-        f.U8(frame.frame->key ? 1 : 0).I64(frame.pts).I64(frame.dts);
+        const uint8_t flags = frame.frame->audio ? source->media.AudioFlags() : frame.frame->key ? kWireFrameKey : 0;
+        f.U8(flags).I64(frame.pts).I64(frame.dts);
         f.I64(playback ? frame.timeMs : WallClockMs()).Raw(frame.frame->data.data(), frame.frame->data.size());
         if (socket.Send(WIRE_FRAME, f) != 0) return;
         if (!playback) LogSend(channel, frame.pts);

@@ -88,6 +88,11 @@ const std::map<std::string, MethodEntry>& MethodTable() {
          {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::StepFrameBack); }}},
         {"SeekTo", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekTo(LongArg(a[0])); }}},
         {"SeekToTime", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SeekToTime(BstrArg(a[0])); }}},
+        {"OpenSound", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::OpenSound); }}},
+        {"CloseSound", {0, [](CQuilletCtrl& c, Args, std::string*) { return NoArgs(c, &CQuilletCtrl::CloseSound); }}},
+        {"SetVolume", {1, [](CQuilletCtrl& c, Args a, std::string*) { return c.SetVolume(LongArg(a[0])); }}},
+        {"GetVolume",
+         {0, [](CQuilletCtrl& c, Args, std::string* r) { return LongOut(c, &CQuilletCtrl::GetVolume, r); }}},
     };
     return table;
 }

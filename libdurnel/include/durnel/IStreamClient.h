@@ -31,6 +31,39 @@ public:
     virtual int OnStreamEvent(int event, int reserved, const char* url) = 0;
 };
 
+// Audio codecs a stream client hands on; a stream of any other codec is not
+// delivered (the client logs it once).
+enum enAudioCodec { AudioCodecAac = 1, AudioCodecG711A = 2, AudioCodecG711U = 3, AudioCodecMp3 = 4, AudioCodecOpus = 5 };
+
+// One compressed audio packet of a stream's first audio stream. Every
+// pointer is valid only during the call.
+struct StreamAudioPacket {
+    int codec;                         // enAudioCodec
+    int sampleRate;                    // Hz
+    int channels;
+    const unsigned char* extradata;    // the codec's set-up bytes (AAC's AudioSpecificConfig); may be null
+    int extradataSize;
+    const unsigned char* data;
+    int size;
+    int64_t timestamp;                 // presentation time, 90 kHz
+    // When the packet's first sample is due on the picture's pacing clock
+    // (std::chrono::steady_clock, microseconds since its epoch); 0 when the
+    // stream is not paced (live) or the clock has no picture yet: play it as
+    // it arrives.
+    int64_t dueUs;
+};
+
+// Implemented by the caller; called on the client's read-loop thread, in
+// stream order with the video packets. The library never deletes it.
+class StreamAudioCallback {
+public:
+    // 0 when the packet's sound is played; -1 when the caller has no use for
+    // audio now. While packets are played, a paced stream reads ahead of its
+    // pictures so that the sound arrives before it is due; otherwise the
+    // stream is read and paced as without audio.
+    virtual int OnAudioPacket(const StreamAudioPacket& packet) = 0;
+};
+
 class DURNEL_EXPORT IStreamClient {
 public:
     static IStreamClient* Create(enDataModule module, enFrameRateCtrl frameRateCtrl);
@@ -84,4 +117,9 @@ public:
     // unpaced (the frames a single-picture step needs); off, it waits again.
     // 0, or -1 when not started.
     virtual int SetStepping(bool on) = 0;
+    // Added after SetStepping. The audio packets of the stream go to
+    // callback from the next packet on (null: no longer); without a call
+    // audio is read past as before. The owner's thread, before Start or
+    // while the client runs; the callback must outlive the run. 0.
+    virtual int SetAudioCallback(StreamAudioCallback* callback) = 0;
 };

@@ -18,7 +18,7 @@ void DhLiveStream::OnFrame(const WireFrame& frame) {
     }
     // Frames before a callback is set are dropped; the stream the callback
     // sees starts with the transport stream's tables and a key frame.
-    if (!callback) return;
+    if (!callback || frame.audio) return;  // the transport stream carries the video only
     if (!m_writer.IsOpen() && (!frame.key || m_writer.Open(m_stream.Reply()) != 0)) return;
     m_writer.Write(frame);
     std::vector<uint8_t> bytes = m_writer.Take();
@@ -43,6 +43,7 @@ void DhPlayback::ReportProgress(DWORD downloaded) {
 }
 
 void DhPlayback::OnFrame(const WireFrame& frame) {
+    if (frame.audio) return;  // the transport stream carries the video only
     if (!m_writer.IsOpen() && m_writer.Open(m_stream.Reply()) != 0) return;
     m_writer.Write(frame);
     DeliverWritten();

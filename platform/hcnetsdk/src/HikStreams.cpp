@@ -26,18 +26,33 @@ void HikLiveView::Deliver(DWORD dataType, const uint8_t* data, size_t size) {
     if (m_callback) m_callback(m_handle, dataType, const_cast<BYTE*>(data), static_cast<DWORD>(size), m_user);
 }
 
-void HikLiveView::OnStreamReopened(const WireOpenReply&) { m_muxer.reset(); }
+void HikLiveView::OnStreamReopened(const WireOpenReply&) {
+    m_muxer.reset();
+    m_audioType = 0;
+}
 
 void HikLiveView::OnFrame(const WireFrame& frame) {
     if (!m_muxer) {
         NET_DVR_MEDIA_HEADER header = MakeMediaHeader(m_stream.Reply(), 2);
         Deliver(NET_DVR_SYSHEAD, reinterpret_cast<const uint8_t*>(&header), sizeof(header));
+    }
+    // The stream map names the audio from its first packet on: the muxer
+    // starts again with it, its next pack carrying the new map.
+    const uint8_t audioType =
+        !frame.audio ? m_audioType : frame.muLaw ? psmux::kStreamTypeAudio91 : psmux::kStreamTypeAudio90;
+    if (!m_muxer || audioType != m_audioType) {
         psmux::PsMuxerOptions options;
         options.videoStreamType =
             m_stream.Reply().codec == WIRE_CODEC_H265 ? psmux::kStreamTypeH265 : psmux::kStreamTypeH264;
+        options.audioStreamType = audioType;
         m_muxer = std::make_unique<psmux::PsMuxer>(options);
+        m_audioType = audioType;
     }
-    m_muxer->AppendVideo(frame.data, frame.size, static_cast<uint64_t>(frame.pts) & 0x1FFFFFFFFull, frame.key);
+    const uint64_t pts = static_cast<uint64_t>(frame.pts) & 0x1FFFFFFFFull;
+    if (frame.audio)
+        m_muxer->AppendAudio(frame.data, frame.size, pts);
+    else
+        m_muxer->AppendVideo(frame.data, frame.size, pts, frame.key);
     std::vector<uint8_t> pack = m_muxer->TakeBytes();
     m_cutter.Cut(pack.data(), pack.size(),
                  [this](const uint8_t* data, size_t size) { Deliver(NET_DVR_STREAMDATA, data, size); });
@@ -61,6 +76,7 @@ void HikPlayback::Deliver(NET_DVR_PACKET_INFO_EX& packet) {
 }
 
 void HikPlayback::OnFrame(const WireFrame& frame) {
+    if (frame.audio) return;  // the elementary streams are the video's
     const WireOpenReply& reply = m_stream.Reply();
     NET_DVR_PACKET_INFO_EX packet;
     std::memset(&packet, 0, sizeof(packet));

@@ -35,6 +35,7 @@ private:
     devicewire::MediaStream m_stream;
     // Stream thread only:
     std::unique_ptr<psmux::PsMuxer> m_muxer;  // null until the first frame after an open
+    uint8_t m_audioType = 0;                  // the muxer's audio stream type; 0: none yet
     devicewire::ChunkCutter m_cutter;
 };
 

@@ -370,21 +370,28 @@ TEST_F(ComControlTest, TypeLibraryCarriesTheChineseHelpStrings) {
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FDUAL);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE);
     EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION);
-    // The operator and review methods come after the first 16, whose dispids
-    // and vtable slots stay as they were: a host built against the older
-    // library keeps working.
-    const char16_t* added[] = {u"CapturePicture", u"StartRecord",  u"StopRecord",    u"SetZoomMode",
-                               u"ResetZoom",      u"SetAspectMode", u"SetPlaySpeed", u"GetPlaySpeed",
-                               u"StepFrame",      u"StepFrameBack", u"SeekTo",       u"SeekToTime"};
+    // The methods added later come after the first 16, in dispid order,
+    // whose dispids and vtable slots stay as they were: a host built against
+    // the older library keeps working.
+    struct Added {
+        const char16_t* name;
+        MEMBERID dispid;
+    };
+    const Added added[] = {{u"CapturePicture", 17}, {u"StartRecord", 18}, {u"StopRecord", 19},
+                           {u"SetZoomMode", 20},    {u"ResetZoom", 21},   {u"SetAspectMode", 22},
+                           {u"SetPlaySpeed", 23},   {u"GetPlaySpeed", 24}, {u"StepFrame", 25},
+                           {u"StepFrameBack", 26},  {u"SeekTo", 27},      {u"SeekToTime", 28},
+                           {u"OpenSound", 29},      {u"CloseSound", 30},  {u"SetVolume", 31},
+                           {u"GetVolume", 32}};
     const UINT kAdded = sizeof(added) / sizeof(added[0]);
     ASSERT_EQ(static_cast<WORD>(16 + kAdded), attr->cFuncs);
     info->ReleaseTypeAttr(attr);
     for (UINT i = 0; i < kAdded; ++i) {
         FUNCDESC* func = nullptr;
         ASSERT_EQ(S_OK, info->GetFuncDesc(16 + i, &func));
-        EXPECT_EQ(static_cast<MEMBERID>(17 + i), func->memid);
+        EXPECT_EQ(added[i].dispid, func->memid);
         EXPECT_EQ(static_cast<SHORT>((7 + 16 + i) * sizeof(void*)), func->oVft);
-        EXPECT_EQ(static_cast<DISPID>(17 + i), DispidOf(ctrl, added[i]));
+        EXPECT_EQ(static_cast<DISPID>(added[i].dispid), DispidOf(ctrl, added[i].name));
         info->ReleaseFuncDesc(func);
     }
     for (UINT i = 0; i < 16; ++i) {

@@ -183,8 +183,14 @@ struct WireOpenReply {
     uint32_t frameCount = 0;
 };
 
+// A frame's flag byte: bit 0 a key frame; bit 1 G.711 audio (8 kHz mono)
+// rather than video, bit 2 with it mu-law rather than A-law.
+constexpr uint8_t kWireFrameKey = 1, kWireFrameAudio = 2, kWireFrameMuLaw = 4;
+
 struct WireFrame {
     bool key = false;
+    bool audio = false;
+    bool muLaw = false;
     int64_t pts = 0;
     int64_t dts = 0;
     int64_t wallClockMs = 0;
@@ -194,7 +200,10 @@ struct WireFrame {
 
 inline bool ParseFrame(const WireMessage& msg, WireFrame& frame) {
     WireReader r(msg.payload);
-    frame.key = (r.U8() & 1) != 0;
+    const uint8_t flags = r.U8();
+    frame.key = (flags & kWireFrameKey) != 0;
+    frame.audio = (flags & kWireFrameAudio) != 0;
+    frame.muLaw = (flags & kWireFrameMuLaw) != 0;
     frame.pts = r.I64();
     frame.dts = r.I64();
     frame.wallClockMs = r.I64();

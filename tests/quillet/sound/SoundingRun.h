@@ -1,0 +1,57 @@
+#pragma once
+// One adapter's run with its sound on into SDL's disk driver: its notices to
+// a recorder window, its pictures to a plain window, what the output writes
+// to a file of the test's own; and the wait for a stretch of sound in it.
+#include <memory>
+#include <string>
+
+#include "AdapterTestSupport.h"
+#include "DiskAudio.h"
+#include "Parameter.h"
+#include "SoundOutput.h"
+#include "TestSupport.h"
+
+namespace soundtest {
+
+template <class Adapter>
+struct SoundingRun {
+    testsupport::TempDir dir;
+    DiskAudio audio{dir.File("out.raw")};
+    adaptertest::NotifyRecorder recorder;
+    rendertest::PlainWindow video{160, 120};
+    Parameter params;
+    std::unique_ptr<Adapter> adapter;
+
+    // Opens the output on the disk driver and starts the live view (or the
+    // URL run) of params with its sound on; false when something failed.
+    bool Start() {
+        UseDiskAudio(dir.File("out.raw"));
+        if (!SoundOutput::Shared().Open()) return false;
+        adapter = std::make_unique<Adapter>(&params, recorder.Handle());
+        adapter->SetSound(true);
+        return adapter->CheckParameters(false) == 0 && adapter->StartRealPlay(video.Handle()) == 0;
+    }
+    // Pumps until the output holds `frames` frames after its first loud one;
+    // that frame, or -1 when it did not come within timeoutMs.
+    long WaitForSound(size_t frames, DWORD timeoutMs) {
+        long start = -1;
+        const bool came = HeadlessDesktop::PumpUntil(
+            [&] {
+                const std::vector<int16_t> left = audio.Left();
+                start = FirstLoud(left);
+                return start >= 0 && left.size() > static_cast<size_t>(start) + frames;
+            },
+            timeoutMs);
+        return came ? start : -1;
+    }
+    // After Start: the frequency of the sound heard over a second and a half
+    // from its beginning (the run then ends); 0 when no picture or no sound came.
+    double HeardFrequency() {
+        if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return 0;
+        const long start = WaitForSound(kRate * 3 / 2, 10000);
+        adapter->EndRealPlay();
+        return start < 0 ? 0 : PeakFrequency(audio.Left(), static_cast<size_t>(start) + kRate / 4);
+    }
+};
+
+}  // namespace soundtest
