@@ -224,7 +224,7 @@ void ThreadQueue::ResetWakeup() {
 
 void ThreadQueue::ArmTimerWakeup() {
     if (m_timerFd < 0) return;
-    itimerspec spec{};
+    itimerspec wakeAt{};
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_timers.empty()) {
@@ -234,11 +234,11 @@ void ThreadQueue::ArmTimerWakeup() {
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
             // Zero disarms: a timer due at once (or overdue) fires a nanosecond on.
             ns = std::max<long long>(ns, 1);
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            wakeAt.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            wakeAt.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
         }
     }
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &wakeAt, nullptr);
 }
 
 bool ThreadQueue::AddWakeupSource(int fd) {

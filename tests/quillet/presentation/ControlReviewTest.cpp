@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ControlTestSupport.h"
+#include "HostedControlTest.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -27,22 +28,14 @@ std::string NumberedClip() {
         "-c:v libx264 -x264-params keyint=25:min-keyint=25:scenecut=0 -bf 0 -crf 12 -pix_fmt yuv420p");
 }
 
-class ControlReview : public WindowTest {
+class ControlReview : public HostedControlTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        m_host = CreateHost(kX, kY, kW, kH);
-        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
-        ASSERT_TRUE(m_ctrl);
+        HostedControlTest::SetUp();
+        CreateControl(kW, kH, kX, kY);
         Pump();
         ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, NumberedClip()));
         ASSERT_TRUE(PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
-    }
-    void TearDown() override {
-        if (m_ctrl) m_ctrl->DestroyControlWindow();
-        m_ctrl.reset();
-        DestroyWindow(m_host);
-        WindowTest::TearDown();
     }
 
     // The frame number on the screen, or kNoNumber when a stripe is neither
@@ -76,10 +69,6 @@ protected:
     }
     QuilletWnd& Wnd() { return *m_factory->window; }
 
-    HWND m_host = nullptr;
-    CountingSink m_sink;
-    WatchingFactory* m_factory = nullptr;
-    std::unique_ptr<CQuilletCtrl> m_ctrl;
 };
 
 TEST_F(ControlReview, StepsShowConsecutivePicturesForwardAndBackAndStayPaused) {

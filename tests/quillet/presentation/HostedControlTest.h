@@ -1,5 +1,5 @@
 #pragma once
-// A test of the real control in a host window at (100, 100): its events
+// A test of the real control in a host window (at (100, 100) unless told): its events
 // counted by m_sink, its factory watched through m_factory; the control and
 // the host are destroyed in TearDown. All on the test's thread.
 #include <memory>
@@ -11,9 +11,9 @@ namespace controltest {
 
 class HostedControlTest : public windowtest::WindowTest {
 protected:
-    // The host and the control, both width x height.
-    void CreateControl(int width, int height) {
-        m_host = windowtest::CreateHost(100, 100, width, height);
+    // The host at (x, y) and the control, both width x height.
+    void CreateControl(int width, int height, int x = 100, int y = 100) {
+        m_host = windowtest::CreateHost(x, y, width, height);
         m_ctrl = CreateWatchedControl(m_host, width, height, &m_sink, &m_factory);
         ASSERT_TRUE(m_ctrl);
     }

@@ -13,6 +13,7 @@
 
 #include "ControlTestSupport.h"
 #include "DevsimProcess.h"
+#include "HostedControlTest.h"
 #include "MediaProbe.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -30,7 +31,7 @@ std::string PatternClip() {
                                    "-pix_fmt yuv420p");
 }
 
-class RecordControl : public WindowTest {
+class RecordControl : public HostedControlTest {
 protected:
     static void SetUpTestSuite() {
         testsupport::DevsimOptions options;
@@ -40,17 +41,9 @@ protected:
     static void TearDownTestSuite() { s_device.reset(); }
 
     void SetUp() override {
-        WindowTest::SetUp();
-        m_host = CreateHost(kX, kY, kW, kH);
-        m_ctrl = CreateWatchedControl(m_host, kW, kH, &m_sink, &m_factory);
-        ASSERT_TRUE(m_ctrl);
+        HostedControlTest::SetUp();
+        CreateControl(kW, kH, kX, kY);
         Pump();
-    }
-    void TearDown() override {
-        if (m_ctrl) m_ctrl->DestroyControlWindow();
-        m_ctrl.reset();
-        DestroyWindow(m_host);
-        WindowTest::TearDown();
     }
 
     void Push(const std::map<std::string, std::string>& params) {
@@ -102,11 +95,7 @@ protected:
 
     static std::unique_ptr<testsupport::DevsimProcess> s_device;
     testsupport::TempDir m_dir;
-    HWND m_host = nullptr;
-    CountingSink m_sink;
     std::vector<std::pair<LONG, LONG>> m_values;
-    WatchingFactory* m_factory = nullptr;
-    std::unique_ptr<CQuilletCtrl> m_ctrl;
 };
 std::unique_ptr<testsupport::DevsimProcess> RecordControl::s_device;
 
