@@ -186,6 +186,7 @@ int AudioCodecOf(AVCodecID id) {
 void DataParser::ChooseAudioStream() {
     m_audioIndex = -1;
     m_audioCodec = 0;
+    m_streamsAtAudioChoice = m_demuxer->nb_streams;
     const int index = av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
     const int codec = index >= 0 ? AudioCodecOf(m_demuxer->streams[index]->codecpar->codec_id) : 0;
     if (codec != 0) {
@@ -193,7 +194,8 @@ void DataParser::ChooseAudioStream() {
         m_audioCodec = codec;
         return;
     }
-    if (m_audioChoiceLogged) return;
+    // Without a header, no audio stream yet says nothing of what comes.
+    if (m_audioChoiceLogged || (index < 0 && (m_demuxer->ctx_flags & AVFMTCTX_NOHEADER) != 0)) return;
     m_audioChoiceLogged = true;
     if (index < 0)
         LogInfo("DataParser::ChooseAudioStream(), the stream has no audio; its picture plays without sound");
@@ -221,7 +223,7 @@ void DataParser::DeliverAudioPacket(const AVStream& stream, bool paced) {
     std::chrono::steady_clock::time_point wall;
     // A clock about to be anchored again (a seek, a resume) places nothing
     // until the next picture anchors it.
-    if (paced && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall))
+    if (paced && !m_senderPaced && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall))
         packet.dueUs = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
     m_audioPlayed = callback->OnAudioPacket(packet) == 0;
 }
@@ -235,7 +237,7 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
 }
 
 bool DataParser::LeadsAudio(bool paced) const {
-    return paced && m_audioIndex >= 0 && m_audioPlayed;
+    return paced && !m_senderPaced && m_audioIndex >= 0 && m_audioPlayed;
 }
 
 bool DataParser::HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp) {
@@ -323,6 +325,9 @@ int DataParser::ReadStep(const char* abortMessage) {
     // Looked up after the reads: a reconnection replaces the demuxer.
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
+        // A container without a header makes its streams as their first
+        // packets come: the sound may appear after the opening.
+        if (m_audioIndex < 0 && m_demuxer->nb_streams > m_streamsAtAudioChoice) ChooseAudioStream();
         if (m_packet->stream_index == m_audioIndex && m_audioIndex >= 0)
             DeliverAudioPacket(*m_demuxer->streams[m_audioIndex], pace);
         av_packet_unref(m_packet.get());

@@ -33,12 +33,16 @@ void SoundStream::Push(const StreamAudioPacket& packet) {
     if (m_decoded.empty()) return;
     const bool live = packet.dueUs == 0;
     Chunk chunk{live ? NowUs() + kLiveDelayUs : packet.dueUs, m_decoded};
+    const int64_t newestUs = FramesToUs(static_cast<int64_t>(chunk.samples.size() / kChannels));
     std::lock_guard<std::mutex> lock(m_lock);
     m_queuedSamples += chunk.samples.size();
     m_queue.push_back(std::move(chunk));
-    // A live stream plays as it arrives: sound that piled up (a burst after
-    // a stall) goes rather than delaying what follows.
-    while (live && m_queue.size() > 1 && QueuedUsLocked() > kMaxQueuedUs) {
+    // A live stream plays as it arrives: when more than kMaxQueuedUs of
+    // sound waits before the newest packet (a burst after a stall), the
+    // oldest goes rather than delaying what follows. The newest packet's own
+    // length does not count: a device may send its sound in packets longer
+    // than the jitter delay.
+    while (live && m_queue.size() > 1 && QueuedUsLocked() - newestUs > kMaxQueuedUs) {
         m_queuedSamples -= m_queue.front().samples.size() - m_queue.front().offset;
         m_queue.pop_front();
         m_playing = false;

@@ -30,7 +30,8 @@ class SoundStream {
 public:
     // How long after its arrival an unpaced packet is due: a jitter buffer.
     static constexpr int64_t kLiveDelayUs = 100000;
-    // The most a live stream may queue; older sound goes first beyond it.
+    // The most sound a live stream may queue before its newest packet;
+    // older sound goes first beyond it.
     static constexpr int64_t kMaxQueuedUs = 200000;
     static constexpr int64_t kToleranceUs = 40000;
     static constexpr int64_t kStretchFromUs = 3000;

@@ -113,7 +113,7 @@ TEST(SoundLive, RtspCameraToneComesOut) {
     ASSERT_TRUE(server.WaitReady());
     run.params.Set("url", server.Url());
     ASSERT_TRUE(run.Start());
-    EXPECT_NEAR(run.HeardFrequency(), 1000.0, 10.0);
+    EXPECT_NEAR(run.HeardTone().frequency, 1000.0, 10.0);
 }
 
 }  // namespace

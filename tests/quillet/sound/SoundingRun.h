@@ -44,13 +44,21 @@ struct SoundingRun {
             timeoutMs);
         return came ? start : -1;
     }
-    // After Start: the frequency of the sound heard over a second and a half
-    // from its beginning (the run then ends); 0 when no picture or no sound came.
-    double HeardFrequency() {
-        if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return 0;
+    // After Start: the frequency and the RMS level of a second of the sound
+    // heard from a quarter second after its beginning (the run then ends);
+    // both 0 when no picture or no sound came.
+    struct Tone {
+        double frequency = 0;
+        double rms = 0;
+    };
+    Tone HeardTone() {
+        if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return {};
         const long start = WaitForSound(kRate * 3 / 2, 10000);
         adapter->EndRealPlay();
-        return start < 0 ? 0 : PeakFrequency(audio.Left(), static_cast<size_t>(start) + kRate / 4);
+        if (start < 0) return {};
+        const std::vector<int16_t> left = audio.Left();
+        const size_t from = static_cast<size_t>(start) + kRate / 4;
+        return {PeakFrequency(left, from), Rms(left, from, kRate)};
     }
 };
 
