@@ -1,9 +1,10 @@
 // A recorder's G.711 through the recorder simulator (its channel's clip
 // carries an 8 kHz A-law or mu-law tone): the Hik live view's program
-// stream and the Dahua live view's frame container (through the passive
-// stream client) bring it to the output as it arrives, at the tone's
-// frequency and level: lavfi's sine is an eighth of full scale, spread over
-// the output's two channels (3 dB down each), an RMS of 2048.
+// stream, the Hik playback's sound packets and the Dahua frame container
+// (live and played back, through the passive stream client) bring it to
+// the output as it arrives, at the tone's frequency and level: lavfi's sine
+// is an eighth of full scale, spread over the output's two channels (3 dB
+// down each), an RMS of 2048.
 #include <memory>
 
 #include "DahuaAdapter.h"
@@ -17,10 +18,12 @@ namespace {
 
 class SoundDevice : public ::testing::TestWithParam<const char*> {};
 
-// The tone heard from the live view of a simulated recorder whose one
-// channel carries a 1000 Hz tone in G.711 `codec`.
+// The tone heard from the live view (or the playback of the first 4 s) of
+// a simulated recorder whose one channel carries a 1000 Hz tone in G.711
+// `codec`.
 template <class Adapter>
-typename SoundingRun<Adapter>::Tone HeardFromLiveView(const std::string& devtype, const std::string& codec) {
+typename SoundingRun<Adapter>::Tone HeardFromDevice(const std::string& devtype, const std::string& codec,
+                                                   bool playback = false) {
     const std::string clip = testsupport::CachedClip(
         "sound-device-" + codec + "-4s.mkv",
         "-f lavfi -i color=c=red:s=160x120:r=25:d=4 -f lavfi -i sine=frequency=1000:sample_rate=8000:duration=4 "
@@ -39,6 +42,9 @@ typename SoundingRun<Adapter>::Tone HeardFromLiveView(const std::string& devtype
     run.params.Set("username", options.user);
     run.params.Set("password", options.password);
     run.params.Set("channel", "1");
+    run.params.Set("begintime", "2024-05-01 10:00:00");
+    run.params.Set("endtime", "2024-05-01 10:00:04");
+    run.playback = playback;
     if (!run.Start()) return {};
     return run.HeardTone();
 }
@@ -50,11 +56,19 @@ void ExpectTheChannelsTone(const Tone& tone) {
 }
 
 TEST_P(SoundDevice, HikLiveViewPlaysTheRecordersTone) {
-    ExpectTheChannelsTone(HeardFromLiveView<HikAdapter>("hik", GetParam()));
+    ExpectTheChannelsTone(HeardFromDevice<HikAdapter>("hik", GetParam()));
+}
+
+TEST_P(SoundDevice, HikPlaybackPlaysTheRecordedTone) {
+    ExpectTheChannelsTone(HeardFromDevice<HikAdapter>("hik", GetParam(), true));
+}
+
+TEST_P(SoundDevice, DahuaPlaybackPlaysTheRecordedTone) {
+    ExpectTheChannelsTone(HeardFromDevice<DahuaAdapter>("dahua", GetParam(), true));
 }
 
 TEST_P(SoundDevice, DahuaLiveViewPlaysTheRecordersTone) {
-    ExpectTheChannelsTone(HeardFromLiveView<DahuaAdapter>("dahua", GetParam()));
+    ExpectTheChannelsTone(HeardFromDevice<DahuaAdapter>("dahua", GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(G711, SoundDevice, ::testing::Values("pcm_alaw", "pcm_mulaw"));

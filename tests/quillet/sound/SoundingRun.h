@@ -21,15 +21,24 @@ struct SoundingRun {
     rendertest::PlainWindow video{160, 120};
     Parameter params;
     std::unique_ptr<Adapter> adapter;
+    bool playback = false;  // a device's recorded range ("begintime", "endtime") rather than its live view
 
     // Opens the output on the disk driver and starts the live view (or the
-    // URL run) of params with its sound on; false when something failed.
+    // URL run, or the playback) of params with its sound on; false when
+    // something failed.
     bool Start() {
         UseDiskAudio(dir.File("out.raw"));
         if (!SoundOutput::Shared().Open()) return false;
         adapter = std::make_unique<Adapter>(&params, recorder.Handle());
         adapter->SetSound(true);
-        return adapter->CheckParameters(false) == 0 && adapter->StartRealPlay(video.Handle()) == 0;
+        if (adapter->CheckParameters(playback) != 0) return false;
+        return (playback ? adapter->StartPlayBack(video.Handle()) : adapter->StartRealPlay(video.Handle())) == 0;
+    }
+    void End() {
+        if (playback)
+            adapter->EndPlayBack();
+        else
+            adapter->EndRealPlay();
     }
     // Pumps until the output holds `frames` frames after its first loud one;
     // that frame, or -1 when it did not come within timeoutMs.
@@ -54,7 +63,7 @@ struct SoundingRun {
     Tone HeardTone() {
         if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return {};
         const long start = WaitForSound(kRate * 3 / 2, 10000);
-        adapter->EndRealPlay();
+        End();
         if (start < 0) return {};
         const std::vector<int16_t> left = audio.Left();
         const size_t from = static_cast<size_t>(start) + kRate / 4;
