@@ -182,8 +182,10 @@ private:
     bool DeliverHeld();
     void ApplyPendingSeek();
     // One packet of m_audioIndex to the audio callback, with when it is due
-    // on the pacing clock.
-    void DeliverAudioPacket(const AVStream& stream, bool paced);
+    // on the pacing clock; one read before the clock is anchored waits in
+    // m_audioBeforeAnchor until DeliverAudioBeforeAnchor.
+    void DeliverAudioPacket(const AVStream& stream, const AVPacket& source, bool paced);
+    void DeliverAudioBeforeAnchor();
 
     const FfmpegPacketPtr m_packet;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
@@ -198,6 +200,7 @@ private:
     std::atomic<int64_t> m_durationMs{0};
     PacketPacer m_pacer;  // read loop only
     std::deque<HeldVideoPacket> m_held;  // read loop only
+    std::deque<FfmpegPacketPtr> m_audioBeforeAnchor;  // read loop only
     std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
     bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
     unsigned m_streamsAtAudioChoice = 0;  // the demuxer's stream count at the last choice (same threads)

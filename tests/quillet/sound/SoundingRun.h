@@ -17,6 +17,7 @@ template <class Adapter>
 struct SoundingRun {
     testsupport::TempDir dir;
     DiskAudio audio{dir.File("out.raw")};
+    DiskWrites writes{dir.File("out.raw")};
     adaptertest::NotifyRecorder recorder;
     rendertest::PlainWindow video{160, 120};
     Parameter params;
@@ -67,7 +68,7 @@ struct SoundingRun {
         if (start < 0) return {};
         const std::vector<int16_t> left = audio.Left();
         const size_t from = static_cast<size_t>(start) + kRate / 4;
-        return {PeakFrequency(left, from), Rms(left, from, kRate)};
+        return {writes.AsHeard(PeakFrequency(left, from)), Rms(left, from, kRate)};
     }
 };
 
