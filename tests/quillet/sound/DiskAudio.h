@@ -4,6 +4,7 @@
 // back what the output wrote (48 kHz, two interleaved signed 16-bit
 // channels) and measures its left channel.
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -34,8 +35,8 @@ private:
 // Times the disk driver's writes. The driver writes each device buffer as
 // it is mixed, sleeping a buffer's length between them, so it takes its
 // frames a little slower than the wall clock, which the output follows:
-// the sound in the file is then that much denser than kRate says, and a
-// listener at the driver's pace hears it as played. The file grows in the
+// the sound in the file is then up to that much denser than kRate says.
+// The file grows in the
 // C library's write buffer's steps; each growth times the device buffer
 // that holds its last byte, and the buffers between lie in step.
 //
@@ -53,8 +54,11 @@ public:
     // Frames the driver took per second of wall time so far; kRate before
     // it has taken a second's.
     double FramesPerSecond() const;
-    // A frequency measured in the file's frames as the driver plays it.
-    double AsHeard(double fileFrequency) const { return fileFrequency * FramesPerSecond() / kRate; }
+    // How far the driver's pace is off kRate, as a fraction: the output
+    // keeps the sound on the wall clock by resampling it towards the
+    // driver's pace, so a tone's frequency in the file may be off by that
+    // much besides what is measured.
+    double PaceOff() const { return std::abs(FramesPerSecond() / kRate - 1); }
     // When the output hears `frame`: one device buffer after its buffer
     // was mixed, at its place in the buffer. False when not timed (yet).
     bool HeardAt(long frame, Clock::time_point& heard) const;

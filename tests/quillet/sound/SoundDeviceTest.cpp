@@ -51,7 +51,7 @@ typename SoundingRun<Adapter>::Tone HeardFromDevice(const std::string& devtype, 
 
 template <class Tone>
 void ExpectTheChannelsTone(const Tone& tone) {
-    EXPECT_NEAR(tone.frequency, 1000.0, 10.0);
+    EXPECT_NEAR(tone.frequency, 1000.0, 10.0 + 1000.0 * tone.paceOff);
     EXPECT_NEAR(tone.rms, 2048.0, 2048.0 * 0.08);
 }
 

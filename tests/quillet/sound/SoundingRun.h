@@ -55,11 +55,13 @@ struct SoundingRun {
         return came ? start : -1;
     }
     // After Start: the frequency and the RMS level of a second of the sound
-    // heard from a quarter second after its beginning (the run then ends);
-    // both 0 when no picture or no sound came.
+    // heard from a quarter second after its beginning (the run then ends),
+    // with how far the driver's pace was off (DiskWrites::PaceOff); 0 when
+    // no picture or no sound came.
     struct Tone {
         double frequency = 0;
         double rms = 0;
+        double paceOff = 0;
     };
     Tone HeardTone() {
         if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return {};
@@ -68,7 +70,7 @@ struct SoundingRun {
         if (start < 0) return {};
         const std::vector<int16_t> left = audio.Left();
         const size_t from = static_cast<size_t>(start) + kRate / 4;
-        return {writes.AsHeard(PeakFrequency(left, from)), Rms(left, from, kRate)};
+        return {PeakFrequency(left, from), Rms(left, from, kRate), writes.PaceOff()};
     }
 };
 
