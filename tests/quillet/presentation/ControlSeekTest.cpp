@@ -5,6 +5,8 @@
 // picture shows where the playback went on.
 #include <signal.h>
 
+#include <atlbase.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -93,6 +95,9 @@ protected:
     bool TimedPumpUntil(Done done, int timeoutMs) {
         return controltest::TimedPumpUntil(done, timeoutMs, m_slowestMs);
     }
+    static double MsSince(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
     void TimedPumpFor(int ms) {
         TimedPumpUntil([] { return false; }, ms);
     }
@@ -153,28 +158,50 @@ TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
     EXPECT_LT(TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); }), 100);
 }
 
-// A stop while the seek waits for the frozen recorder returns at once; the
-// run ends once the seek gives up or the recorder thaws, and nothing of it
-// reaches the host after the stop's end.
+// A stop while the seek waits for the frozen recorder returns at once, and
+// so does the run's end on its worker: the seek gives up its wait. The
+// playback call given up on completes once the recorder thaws, on a thread
+// of its own, and nothing of it reaches the host or the ended run.
 TEST_P(ControlSeek, StopDuringASeekOnAFrozenRecorderIsPrompt) {
     StartPlayBack();
     Freeze(true);
     m_slowestMs = 0;
     PostBar(NOTIFY_SEEK, kIntoLastPartMs);
     TimedPumpFor(300);
+    const auto stopped = std::chrono::steady_clock::now();
     const double stopMs = TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); });
-    TimedPumpFor(100);
-    std::printf("\nseek-stop %s frozen recorder: stop %.1f ms, slowest message %.1f ms\n", GetParam(), stopMs,
-                m_slowestMs);
+    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000)) << "the adapter is ended";
+    const double endMs = MsSince(stopped);
+    std::printf("\nseek-stop %s frozen recorder: stop %.1f ms, run ended %.1f ms, slowest message %.1f ms\n",
+                GetParam(), stopMs, endMs, m_slowestMs);
     EXPECT_LT(stopMs, 100);
+    EXPECT_LT(endMs, 1000.0) << "the SDK waits 3 s for the frozen recorder";
     EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
     Freeze(false);
-    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 30000)) << "the adapter is ended";
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
     TimedPumpFor(500);
     EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
     ASSERT_EQ(2u, m_sink.events.size());
     EXPECT_EQ("preview eof", m_sink.events[1].second);
     EXPECT_LT(m_slowestMs, 100);
+}
+
+// The control destroyed while its seek waits for the frozen recorder: the
+// destruction does not wait for the SDK's connect time, and the given-up
+// call ends on its own once the recorder thaws.
+TEST_P(ControlSeek, DestroyingTheControlDuringASeekOnAFrozenRecorderIsPrompt) {
+    StartPlayBack();
+    Freeze(true);
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    TimedPumpFor(300);
+    const double destroyMs = TimedMs([&] {
+        m_ctrl->DestroyControlWindow();
+        m_ctrl.reset();
+    });
+    std::printf("\nseek-destroy %s frozen recorder: %.1f ms\n", GetParam(), destroyMs);
+    EXPECT_LT(destroyMs, 1000.0) << "the SDK waits 3 s for the frozen recorder";
+    Freeze(false);
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
 }
 
 // Two seeks in quick succession (the second arrives while the first runs):
