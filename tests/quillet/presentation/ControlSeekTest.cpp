@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "ControlTestSupport.h"
 #include "DevsimFixture.h"
+#include "TcpFaultProxy.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -94,6 +96,14 @@ protected:
     template <class Done>
     bool TimedPumpUntil(Done done, int timeoutMs) {
         return controltest::TimedPumpUntil(done, timeoutMs, m_slowestMs);
+    }
+    // Playbacks the simulator has opened so far.
+    static size_t SimulatorPlaybacks() {
+        std::ifstream log(s_dir->File("devsim.log"));
+        size_t count = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.find("ServeStream() playback of channel") != std::string::npos) ++count;
+        return count;
     }
     static double MsSince(std::chrono::steady_clock::time_point start) {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -186,12 +196,18 @@ TEST_P(ControlSeek, StopDuringASeekOnAFrozenRecorderIsPrompt) {
     EXPECT_LT(m_slowestMs, 100);
 }
 
-// The control destroyed while its seek waits for the frozen recorder: the
-// destruction does not wait for the SDK's connect time, and the given-up
-// call ends on its own once the recorder thaws.
+// The control destroyed while its seek waits for a frozen link to the
+// recorder: the destruction does not wait for the SDK's connect time. The
+// playback call given up on completes after the control is gone (the
+// recorder answers it while the logout still waits behind the freeze), the
+// call's thread stops the stream it opened, and nothing the stream delivered
+// meanwhile reaches the adapter (the address sanitiser would tell).
 TEST_P(ControlSeek, DestroyingTheControlDuringASeekOnAFrozenRecorderIsPrompt) {
+    testsupport::TcpFaultProxy proxy(s_simulator.port);
+    m_ctrl->PushParameter(Bstr("devport"), Bstr(std::to_string(proxy.Port())));
     StartPlayBack();
-    Freeze(true);
+    const size_t playbacks = SimulatorPlaybacks();
+    proxy.SetFrozen(true);
     PostBar(NOTIFY_SEEK, kIntoLastPartMs);
     TimedPumpFor(300);
     const double destroyMs = TimedMs([&] {
@@ -200,8 +216,10 @@ TEST_P(ControlSeek, DestroyingTheControlDuringASeekOnAFrozenRecorderIsPrompt) {
     });
     std::printf("\nseek-destroy %s frozen recorder: %.1f ms\n", GetParam(), destroyMs);
     EXPECT_LT(destroyMs, 1000.0) << "the SDK waits 3 s for the frozen recorder";
-    Freeze(false);
+    proxy.ThawLatest();  // the seek's connection: its request and the reply go through
+    EXPECT_TRUE(TimedPumpUntil([&] { return SimulatorPlaybacks() > playbacks; }, 5000)) << "the recorder opened it";
     EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
+    proxy.SetFrozen(false);
 }
 
 // Two seeks in quick succession (the second arrives while the first runs):
