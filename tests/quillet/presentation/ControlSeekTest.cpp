@@ -222,6 +222,31 @@ TEST_P(ControlSeek, DestroyingTheControlDuringASeekOnAFrozenRecorderIsPrompt) {
     proxy.SetFrozen(false);
 }
 
+// A start whose login went through and whose live stream waits for a frozen
+// link to the recorder: the stop ends the run at once. The stream opened
+// after that (the logout still held) delivers only to the revoked route and
+// is stopped on the call's thread.
+TEST_P(ControlSeek, StopWhileTheLiveStreamOpensBehindAFrozenLinkIsPrompt) {
+    testsupport::TcpFaultProxy proxy(s_simulator.port);
+    m_ctrl->PushParameter(Bstr("devport"), Bstr(std::to_string(proxy.Port())));
+    proxy.SetFrozen(true);
+    ASSERT_EQ(S_OK, m_ctrl->RealPlay());
+    TimedPumpFor(200);
+    proxy.ThawLatest();  // the login's connection
+    TimedPumpFor(400);   // the stream's opening is carried and held by now
+    ASSERT_EQ(VIEW_CONNECTING, Wnd().GetViewState());
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(S_OK, m_ctrl->StopRealPlay());
+    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000));
+    EXPECT_LT(MsSince(stopped), 1000.0) << "the SDK waits 3 s for the frozen recorder";
+    proxy.ThawLatest();  // the stream's connection: it opens, the logout stays held
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
+    proxy.SetFrozen(false);
+    TimedPumpFor(300);
+    EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
+    EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_SUCCESS));
+}
+
 // Two seeks in quick succession (the second arrives while the first runs):
 // the playback goes on from the later one.
 TEST_P(ControlSeek, QuickSeeksEndAtTheLatestPosition) {
