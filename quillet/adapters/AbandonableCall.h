@@ -6,11 +6,13 @@
 // Run starts a call on a thread of its own and waits; Abandon (any thread)
 // ends the wait at once. A call given up on still finishes on its thread,
 // which then runs the call's undo (logging out a login it got, stopping a
-// stream it opened) instead of handing the result over. That thread owns nothing of the caller: the call
-// and the undo must capture by value only what outlives the caller (the SDK,
-// copies of the parameters, shared results). It holds a module lock while it
-// runs, so the library is not unloaded under it, and the process's exit
-// waits for it (10 s at most) before the device SDKs are torn down.
+// stream it opened) instead of handing the result over. That thread owns
+// nothing of the caller: the call and the undo must capture by value only
+// what outlives the caller (the SDK, copies of the parameters, shared
+// results); both are released together, after the undo. It holds a module
+// lock while it runs, so the library is not unloaded under it, and the
+// process's exit waits for it (10 s at most) before the device SDKs are torn
+// down.
 //
 // One run's calls, one at a time on the caller's thread. Abandon gives up the
 // call under way and every later one (the run is ending): a Run after it
