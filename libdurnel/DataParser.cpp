@@ -207,6 +207,17 @@ void DataParser::ChooseAudioStream() {
                 " is not played; the picture plays without sound");
 }
 
+void DataParser::NoteVideoWithoutAudio() {
+    // A headerless container makes its audio stream with its first packet,
+    // which comes among the first pictures; this many without one say the
+    // stream has none.
+    constexpr int kPicturesBeforeNoAudio = 50;
+    if (m_audioChoiceLogged || m_audioIndex >= 0 || ++m_picturesWithoutAudio < kPicturesBeforeNoAudio) return;
+    if (av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0) >= 0) return;
+    m_audioChoiceLogged = true;
+    LogInfo("DataParser::ChooseAudioStream(), the stream has no audio; its picture plays without sound");
+}
+
 void DataParser::DeliverAudioPacket(const AVStream& stream, const AVPacket& source, bool paced) {
     StreamAudioCallback* callback = m_audioCallback.load();
     if (callback == nullptr) {
@@ -369,6 +380,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     if (m_measureFrameRate) MeasureFrameRate(timestamp);
+    NoteVideoWithoutAudio();
     if (LeadsAudio(pace)) return HoldAndDeliverDue(*stream, interval, frameType, timestamp) ? 0 : -1;
     // The sound went off while pictures were held: they go first, in order.
     if (!DeliverHeld()) {

@@ -186,6 +186,10 @@ private:
     // m_audioBeforeAnchor until DeliverAudioBeforeAnchor.
     void DeliverAudioPacket(const AVStream& stream, const AVPacket& source, bool paced);
     void DeliverAudioBeforeAnchor();
+    // Read loop, at each picture: logs once that the stream has no audio
+    // when a headerless container has shown none after its first pictures
+    // (ChooseAudioStream cannot tell at the opening).
+    void NoteVideoWithoutAudio();
 
     const FfmpegPacketPtr m_packet;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
@@ -204,6 +208,7 @@ private:
     std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
     bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
     unsigned m_streamsAtAudioChoice = 0;  // the demuxer's stream count at the last choice (same threads)
+    int m_picturesWithoutAudio = 0;       // read loop: pictures read while no audio stream was chosen
     bool m_audioPlayed = false;        // read loop: the callback played the last audio packet
     // Frame-rate measuring (read loop only after Start).
     void MeasureFrameRate(int64_t timestamp);
