@@ -45,6 +45,7 @@ int DirectPictureBuffers::Allocate(AVCodecContext* context, AVFrame* frame, int 
 
 int DirectPictureBuffers::Attach(AVFrame* frame) {
     const size_t size = PoolBufferSize(frame->width, frame->height);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (!m_pool || m_poolBufferSize != size) {
         m_pool.reset(av_buffer_pool_init(size, av_buffer_allocz));
         m_poolBufferSize = m_pool ? size : 0;

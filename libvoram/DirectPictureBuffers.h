@@ -6,12 +6,15 @@
 // alignment does not allow, another pixel format, an odd size -- the codec's
 // own buffers are used and the picture is copied into the packed layout.
 //
-// Threads: used only by a single-threaded codec context's allocator, so
-// Allocate runs on the decode thread like everything else here. Ownership: the
-// decoder owns this object as a plain member; the pool lives on, inside
-// FFmpeg, until the last picture drawn from it is released.
+// Threads: Allocate runs on the decode thread for a single-threaded codec
+// context and on libavcodec's own threads for a frame-threaded one, several
+// at once; m_lock guards the pool's (re)creation and its size, and FFmpeg's
+// pool hands out its buffers under a lock of its own. Ownership: the decoder
+// owns this object as a plain member; the pool lives on, inside FFmpeg, until
+// the last picture drawn from it is released.
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 struct AVBufferPool;
 struct AVCodecContext;
@@ -34,6 +37,7 @@ private:
     // 0 or a negative FFmpeg error.
     int Attach(AVFrame* frame);
 
+    std::mutex m_lock;  // guards m_pool and m_poolBufferSize
     std::unique_ptr<AVBufferPool, PoolFree> m_pool;
     size_t m_poolBufferSize = 0;
 };

@@ -82,11 +82,10 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // one thread it decodes on the calling thread only.
     m_AVCodecCtx->thread_count = threads;
     m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
-    // Every picture passes the size guard; one thread then decodes straight
-    // into packed buffers where the codec allows, while frame threads ask for
-    // buffers from threads of their own and keep libavcodec's (one copy each
-    // picture).
-    m_sizeGuard.Install(m_AVCodecCtx.get(), threads == 1 ? &m_directBuffers : nullptr);
+    // Every picture passes the size guard, then is decoded straight into
+    // packed buffers where the codec allows; frame threads ask for them from
+    // threads of their own (DirectPictureBuffers is safe for that).
+    m_sizeGuard.Install(m_AVCodecCtx.get(), &m_directBuffers);
     m_AVCodecCtx->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
