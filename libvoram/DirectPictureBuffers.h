@@ -4,7 +4,9 @@
 // Where the codec needs more than the packed layout gives -- rows or columns
 // beyond the picture (coded size above the shown size), strides the codec's
 // alignment does not allow, another pixel format, an odd size -- the codec's
-// own buffers are used and the picture is copied into the packed layout.
+// own buffers are used and the picture is copied into one of these buffers
+// (Take). Either way every picture handed on lies in a reference-counted
+// pool buffer, which a caller can keep past its callback (KeptPictureImpl).
 //
 // Threads: Allocate runs on the decode thread for a single-threaded codec
 // context and on libavcodec's own threads for a frame-threaded one, several
@@ -17,6 +19,7 @@
 #include <mutex>
 
 struct AVBufferPool;
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 
@@ -27,6 +30,9 @@ public:
     int Allocate(AVCodecContext* context, AVFrame* frame, int flags);
     // True when the frame lies in one of these buffers, as PackedI420.
     static bool IsPacked(const AVFrame* frame);
+    // A buffer for a packed picture of width x height (even or odd), or null
+    // when out of memory; the caller owns the reference. Any thread.
+    AVBufferRef* Take(int width, int height);
 
 private:
     struct PoolFree {

@@ -1,0 +1,41 @@
+#pragma once
+// Scales a rectangle of a 4:2:0 picture down into 4:2:0 planes of the size it
+// is shown at, with libswscale's bilinear filter: the same filter and the same
+// two steps (scale in YUV, then convert at the shown size) the device's
+// StretchRect takes, so a picture reduced here before it reaches the surface
+// looks as it did when the device reduced it. The renderer reduces a picture
+// it may keep (its planes outlive the call) straight from the decoder's
+// buffer, without first copying it whole into a surface.
+//
+// Owned by one renderer and called under its lock; keeps its scaler between
+// pictures of the same sizes.
+#include <cstdint>
+#include <memory>
+
+struct SwsContext;
+
+class PictureReducer {
+public:
+    // Planes of a 4:2:0 picture: Y, U, V with their pitches.
+    struct Planes {
+        const unsigned char* plane[3] = {};
+        int pitch[3] = {};
+    };
+    struct TargetPlanes {
+        unsigned char* plane[3] = {};
+        int pitch[3] = {};
+    };
+
+    // The width x height rectangle at (left, top) of source (left and top
+    // even) into a targetWidth x targetHeight picture; false when libswscale
+    // cannot do it.
+    bool Reduce(const Planes& source, int left, int top, int width, int height, const TargetPlanes& target,
+                int targetWidth, int targetHeight);
+
+private:
+    struct ScalerFree {
+        void operator()(SwsContext* context) const;
+    };
+    std::unique_ptr<SwsContext, ScalerFree> m_scaler;
+    int m_sizes[4] = {};  // width, height, target width, target height of m_scaler
+};
