@@ -1,11 +1,16 @@
 #pragma once
 // Scales a rectangle of a 4:2:0 picture down into 4:2:0 planes of the size it
-// is shown at, with libswscale's bilinear filter: the same filter and the same
-// two steps (scale in YUV, then convert at the shown size) the device's
-// StretchRect takes, so a picture reduced here before it reaches the surface
-// looks as it did when the device reduced it. The renderer reduces a picture
-// it may keep (its planes outlive the call) straight from the decoder's
-// buffer, without first copying it whole into a surface.
+// is shown at. The renderer reduces a picture it may keep (its planes outlive
+// the call) straight from the decoder's buffer, without first copying it
+// whole into a surface.
+//
+// A reduction by a whole factor of 2, 3 or 4 in both directions (4K into
+// 1280x720 or 1920x1080, 1080p into 960x540) averages each square of source
+// pixels (a box filter: what an area filter gives there, about a third of
+// libswscale's bilinear cost); any other is libswscale's bilinear filter, the
+// same filter and the same two steps (scale in YUV, then convert at the shown
+// size) the device's StretchRect takes, so the picture looks as it did when
+// the device reduced it.
 //
 // Owned by one renderer and called under its lock; keeps its scaler between
 // pictures of the same sizes.
@@ -33,6 +38,10 @@ public:
                 int targetWidth, int targetHeight);
 
 private:
+    // The box filter, when the reduction is by a whole factor it handles.
+    static bool ReduceByBox(const Planes& source, int left, int top, int width, int height,
+                            const TargetPlanes& target, int targetWidth, int targetHeight);
+
     struct ScalerFree {
         void operator()(SwsContext* context) const;
     };

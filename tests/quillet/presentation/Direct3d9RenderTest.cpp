@@ -218,26 +218,38 @@ TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
 }
 
 // A lent picture shown smaller than its size is reduced straight from the
-// caller's planes, and looks exactly as the copied picture does; the renderer
-// keeps it until the next, so a zoom or a resize while nothing new comes and
-// a capture at the picture's size still have the whole picture.
+// caller's planes: by a whole factor it is averaged square by square, by any
+// other it looks exactly as the copied picture does. The renderer keeps it
+// until the next, so a zoom or a resize while nothing new comes and a capture
+// at the picture's size still have the whole picture.
 TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCapture) {
+    int givenBack = 0;
+    // Columns of luma 50 and 150 halved: every pixel their mean.
+    Picture stripes(640, 480, kGreyYuv);
+    for (size_t i = 0; i < stripes.y.size(); ++i)
+        stripes.y[i] = i % 2 ? 150 : 50;
+    ASSERT_EQ(stripes.LendTo(m_render, &givenBack), 0);
+    EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
+    for (const POINT at : {POINT{0, 0}, POINT{161, 77}, POINT{319, 239}})
+        EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb({100, 128, 128}), 1)) << at.x << "," << at.y;
+
+    m_window.Resize(300, 200);
     const Picture large(640, 480, kRedYuv, kBlueYuv, 320);
     ASSERT_EQ(large.RenderInto(m_render), 0);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
+    EXPECT_EQ(givenBack, 1) << "a copied picture replaces the one kept";
     const Frame copied = Presented();
-    int givenBack = 0;
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
     EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Presented().pixels == copied.pixels) << "reduced before the device as the device reduces";
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 1) << "the picture kept before goes back with the next";
+    EXPECT_EQ(givenBack, 2) << "the picture kept before goes back with the next";
 
     // Zoomed into the red left half, then a smaller window: from the kept picture.
     m_render.SetView(AspectStretch, RECT{0, 0, 320, 480});
     ASSERT_EQ(m_render.Redraw(), 0);
     EXPECT_TRUE(Near(Presented().RgbAt(5, 5), ToRgb(kRedYuv)));
-    EXPECT_TRUE(Near(Presented().RgbAt(315, 235), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(Presented().RgbAt(295, 195), ToRgb(kRedYuv)));
     m_render.SetView(AspectStretch, RECT{});
     m_window.Resize(160, 120);
     ASSERT_EQ(m_render.Redraw(), 0);
@@ -261,11 +273,11 @@ TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCap
 
     // Shown larger: copied whole as before, and the device scales.
     ASSERT_EQ(Picture(64, 48, kBlueYuv).LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 2);
+    EXPECT_EQ(givenBack, 3);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Near(Presented().RgbAt(80, 60), ToRgb(kBlueYuv)));
     EXPECT_EQ(m_render.Uninit(), 0);
-    EXPECT_EQ(givenBack, 3) << "the last picture goes back when the renderer is let go";
+    EXPECT_EQ(givenBack, 4) << "the last picture goes back when the renderer is let go";
 }
 
 TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
