@@ -39,18 +39,62 @@ __attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* s
     }
 }
 
+// One plane reduced to two thirds in both directions: each 3 x 3 square of
+// source pixels gives a 2 x 2 square, each output pixel the mean of the 1.5 x
+// 1.5 source pixels it covers (weights 2 and 1 in each direction). Width and
+// height are even; laid out for the vectorizer like BoxPlane.
+__attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t* source, int sourcePitch,
+                                                                    uint8_t* target, int targetPitch, int width,
+                                                                    int height, uint16_t* sums) {
+    constexpr uint16_t kArea = 9;  // 255 * 9 still fits the sums
+    const int sourceWidth = width / 2 * 3;
+    for (int y = 0; y < height; ++y) {
+        // Of the three source rows of an output row pair, the outer one is
+        // the even row's (odd row's) whole row, the middle one half of each.
+        const size_t first = static_cast<size_t>(y / 2) * 3;
+        const uint8_t* outer = source + (first + (y % 2 ? 2 : 0)) * sourcePitch;
+        const uint8_t* middle = source + (first + 1) * sourcePitch;
+        for (int x = 0; x < sourceWidth; ++x)
+            sums[x] = static_cast<uint16_t>(2 * outer[x] + middle[x]);
+        uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
+        for (int x = 0; x < width / 2; ++x) {
+            const uint16_t* s = sums + 3 * x;
+            out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(2 * s[0] + s[1] + kArea / 2) / kArea);
+            out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s[1] + 2 * s[2] + kArea / 2) / kArea);
+        }
+    }
+}
+
+typedef void (*AreaPlaneFunction)(const uint8_t*, int, uint8_t*, int, int, int, uint16_t*);
+
+// The area filter for a reduction of width x height into targetWidth x
+// targetHeight, with every chroma plane reduced by the same whole ratio;
+// null where there is none.
+AreaPlaneFunction AreaFilterFor(int width, int height, int targetWidth, int targetHeight) {
+    if (targetWidth % 2 || targetHeight % 2) return nullptr;
+    if (width * 2 == targetWidth * 3 && height * 2 == targetHeight * 3)
+        return targetWidth % 4 || targetHeight % 4 ? nullptr : &ThirdsPlane;
+    if (width % targetWidth || height % targetHeight || width / targetWidth != height / targetHeight) return nullptr;
+    switch (width / targetWidth) {
+    case 2:
+        return &BoxPlane<2>;
+    case 3:
+        return &BoxPlane<3>;
+    case 4:
+        return &BoxPlane<4>;
+    default:
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 void PictureReducer::ScalerFree::operator()(SwsContext* context) const { sws_freeContext(context); }
 
-bool PictureReducer::ReduceByBox(const Planes& source, int left, int top, int width, int height,
-                                 const TargetPlanes& target, int targetWidth, int targetHeight) {
-    // Whole chroma squares too: the shown size is even.
-    if (targetWidth % 2 || targetHeight % 2 || width % targetWidth || height % targetHeight) return false;
-    const int factor = width / targetWidth;
-    if (factor != height / targetHeight || factor < 2 || factor > 4) return false;
-    void (*box)(const uint8_t*, int, uint8_t*, int, int, int, uint16_t*) =
-        factor == 2 ? &BoxPlane<2> : factor == 3 ? &BoxPlane<3> : &BoxPlane<4>;
+bool PictureReducer::ReduceByArea(const Planes& source, int left, int top, int width, int height,
+                                  const TargetPlanes& target, int targetWidth, int targetHeight) {
+    const AreaPlaneFunction box = AreaFilterFor(width, height, targetWidth, targetHeight);
+    if (box == nullptr) return false;
     std::vector<uint16_t> sums(static_cast<size_t>(width));
     for (int p = 0; p < 3; ++p) {
         const int shift = p == 0 ? 0 : 1;
@@ -66,7 +110,7 @@ bool PictureReducer::Reduce(const Planes& source, int left, int top, int width, 
     if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || left < 0 || top < 0 || left % 2 ||
         top % 2)
         return false;
-    if (ReduceByBox(source, left, top, width, height, target, targetWidth, targetHeight)) return true;
+    if (ReduceByArea(source, left, top, width, height, target, targetWidth, targetHeight)) return true;
     const int sizes[4] = {width, height, targetWidth, targetHeight};
     if (!m_scaler || !std::equal(sizes, sizes + 4, m_sizes)) {
         m_scaler.reset(sws_getContext(width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, AV_PIX_FMT_YUV420P,

@@ -5,12 +5,13 @@
 // whole into a surface.
 //
 // A reduction by a whole factor of 2, 3 or 4 in both directions (4K into
-// 1280x720 or 1920x1080, 1080p into 960x540) averages each square of source
-// pixels (a box filter: what an area filter gives there, about a third of
-// libswscale's bilinear cost); any other is libswscale's bilinear filter, the
-// same filter and the same two steps (scale in YUV, then convert at the shown
-// size) the device's StretchRect takes, so the picture looks as it did when
-// the device reduced it.
+// 1280x720 or 1920x1080, 1080p into 960x540), or to two thirds (1080p into
+// 1280x720, 4K into 2560x1440), takes the mean of the source pixels each
+// output pixel covers (an area filter, about a third of libswscale's bilinear
+// cost); any other is libswscale's bilinear filter, the same filter and the
+// same two steps (scale in YUV, then convert at the shown size) the device's
+// StretchRect takes, so the picture looks as it did when the device reduced
+// it.
 //
 // Owned by one renderer and called under its lock; keeps its scaler between
 // pictures of the same sizes.
@@ -38,9 +39,9 @@ public:
                 int targetWidth, int targetHeight);
 
 private:
-    // The box filter, when the reduction is by a whole factor it handles.
-    static bool ReduceByBox(const Planes& source, int left, int top, int width, int height,
-                            const TargetPlanes& target, int targetWidth, int targetHeight);
+    // The area filter, where the reduction is by a ratio it handles.
+    static bool ReduceByArea(const Planes& source, int left, int top, int width, int height,
+                             const TargetPlanes& target, int targetWidth, int targetHeight);
 
     struct ScalerFree {
         void operator()(SwsContext* context) const;

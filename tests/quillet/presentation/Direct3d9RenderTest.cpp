@@ -218,32 +218,42 @@ TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
 }
 
 // A lent picture shown smaller than its size is reduced straight from the
-// caller's planes: by a whole factor it is averaged square by square, by any
-// other it looks exactly as the copied picture does. The renderer keeps it
+// caller's planes: by a whole factor or to two thirds it is averaged over
+// what each pixel covers, by any other it looks exactly as the copied picture
+// does. The renderer keeps it
 // until the next, so a zoom or a resize while nothing new comes and a capture
 // at the picture's size still have the whole picture.
 TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCapture) {
     int givenBack = 0;
-    // Columns of luma 50 and 150 halved: every pixel their mean.
-    Picture stripes(640, 480, kGreyYuv);
-    for (size_t i = 0; i < stripes.y.size(); ++i)
-        stripes.y[i] = i % 2 ? 150 : 50;
-    ASSERT_EQ(stripes.LendTo(m_render, &givenBack), 0);
-    EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
-    for (const POINT at : {POINT{0, 0}, POINT{161, 77}, POINT{319, 239}})
-        EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb({100, 128, 128}), 1)) << at.x << "," << at.y;
+    // Columns of luma 50 and 150 halved, and columns 50, 200, 50 to two
+    // thirds (weights 2 and 1): every pixel the mean of what it covers.
+    const struct {
+        int width, height, period;
+        unsigned char stripe[3];
+    } stripeCases[] = {{640, 480, 2, {50, 150}}, {480, 360, 3, {50, 200, 50}}};
+    std::vector<Picture> lent;  // outlive the renderer's hold
+    for (const auto& c : stripeCases) {
+        SCOPED_TRACE(c.width);
+        Picture& stripes = lent.emplace_back(c.width, c.height, kGreyYuv);
+        for (size_t i = 0; i < stripes.y.size(); ++i)
+            stripes.y[i] = c.stripe[i % c.width % c.period];
+        ASSERT_EQ(stripes.LendTo(m_render, &givenBack), 0);
+        EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
+        for (const POINT at : {POINT{0, 0}, POINT{161, 77}, POINT{319, 239}})
+            EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb({100, 128, 128}), 1)) << at.x << "," << at.y;
+    }
 
     m_window.Resize(300, 200);
     const Picture large(640, 480, kRedYuv, kBlueYuv, 320);
     ASSERT_EQ(large.RenderInto(m_render), 0);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
-    EXPECT_EQ(givenBack, 1) << "a copied picture replaces the one kept";
+    EXPECT_EQ(givenBack, 2) << "a copied picture replaces the one kept";
     const Frame copied = Presented();
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
     EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Presented().pixels == copied.pixels) << "reduced before the device as the device reduces";
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 2) << "the picture kept before goes back with the next";
+    EXPECT_EQ(givenBack, 3) << "the picture kept before goes back with the next";
 
     // Zoomed into the red left half, then a smaller window: from the kept picture.
     m_render.SetView(AspectStretch, RECT{0, 0, 320, 480});
@@ -272,12 +282,13 @@ TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCap
     EXPECT_TRUE(Presented().pixels == resized.pixels) << "reduced again after the capture";
 
     // Shown larger: copied whole as before, and the device scales.
-    ASSERT_EQ(Picture(64, 48, kBlueYuv).LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 3);
+    const Picture small(64, 48, kBlueYuv);
+    ASSERT_EQ(small.LendTo(m_render, &givenBack), 0);
+    EXPECT_EQ(givenBack, 4);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Near(Presented().RgbAt(80, 60), ToRgb(kBlueYuv)));
     EXPECT_EQ(m_render.Uninit(), 0);
-    EXPECT_EQ(givenBack, 4) << "the last picture goes back when the renderer is let go";
+    EXPECT_EQ(givenBack, 5) << "the last picture goes back when the renderer is let go";
 }
 
 TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
