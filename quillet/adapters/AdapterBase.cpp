@@ -163,7 +163,8 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     const PackedI420 layout(width, height);
     // The decoder's buffer is kept for the renderer, which shows it without
     // copying it whole and keeps it for Redraw and CapturePicture; a picture
-    // that cannot be kept is copied.
+    // that cannot be kept is copied. The decoder is there: it goes only
+    // after this thread has been joined.
     IKeptPicture* kept = m_videoDecoder ? m_videoDecoder->KeepPicture(picture) : nullptr;
     if (kept == nullptr) {
         m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),

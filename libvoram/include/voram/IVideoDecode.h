@@ -15,7 +15,8 @@ enum enDecodeUseType { DECODE_USE_SOFTWARE = 0, DECODE_USE_NONE = 1, DECODE_USE_
 
 
 // Implemented by the caller; called on the decode thread. The library never
-// deletes it. The picture is valid only during the call.
+// deletes it. The picture is valid only during the call, unless the callback
+// keeps it (IVideoDecode::KeepPicture).
 class VideoDecodeCallback {
 public:
     virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
