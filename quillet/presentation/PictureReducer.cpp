@@ -42,7 +42,9 @@ __attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* s
 // One plane reduced to two thirds in both directions: each 3 x 3 square of
 // source pixels gives a 2 x 2 square, each output pixel the mean of the 1.5 x
 // 1.5 source pixels it covers (weights 2 and 1 in each direction). Width and
-// height are even; laid out for the vectorizer like BoxPlane.
+// height are even; laid out for the vectorizer like BoxPlane, with the sums of
+// neighbouring columns taken in a contiguous pass of their own (in the second
+// half of `sums`, which holds twice the source width).
 __attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t* source, int sourcePitch,
                                                                     uint8_t* target, int targetPitch, int width,
                                                                     int height, uint16_t* sums) {
@@ -56,11 +58,15 @@ __attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t
         const uint8_t* middle = source + (first + 1) * sourcePitch;
         for (int x = 0; x < sourceWidth; ++x)
             sums[x] = static_cast<uint16_t>(2 * outer[x] + middle[x]);
+        uint16_t* pairs = sums + sourceWidth;  // pairs[x]: columns x and x + 1
+        for (int x = 0; x + 1 < sourceWidth; ++x)
+            pairs[x] = static_cast<uint16_t>(sums[x] + sums[x + 1]);
         uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
         for (int x = 0; x < width / 2; ++x) {
-            const uint16_t* s = sums + 3 * x;
-            out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(2 * s[0] + s[1] + kArea / 2) / kArea);
-            out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s[1] + 2 * s[2] + kArea / 2) / kArea);
+            const uint16_t even = static_cast<uint16_t>(pairs[3 * x] + sums[3 * x]);          // 2, 1
+            const uint16_t odd = static_cast<uint16_t>(pairs[3 * x + 1] + sums[3 * x + 2]);  // 1, 2
+            out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(even + kArea / 2) / kArea);
+            out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(odd + kArea / 2) / kArea);
         }
     }
 }
@@ -95,7 +101,7 @@ bool PictureReducer::ReduceByArea(const Planes& source, int left, int top, int w
                                   const TargetPlanes& target, int targetWidth, int targetHeight) {
     const AreaPlaneFunction box = AreaFilterFor(width, height, targetWidth, targetHeight);
     if (box == nullptr) return false;
-    std::vector<uint16_t> sums(static_cast<size_t>(width));
+    std::vector<uint16_t> sums(static_cast<size_t>(width) * 2);
     for (int p = 0; p < 3; ++p) {
         const int shift = p == 0 ? 0 : 1;
         const uint8_t* from = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
