@@ -19,17 +19,61 @@ bool StartGdiplus() {
 }
 }  // namespace
 
-void BackgroundPicture::Release() {
+void BackgroundPicture::ReleaseLoaded() {
     if (m_bitmap) DeleteObject(m_bitmap);
     m_bitmap = nullptr;
     m_width = m_height = 0;
     m_hasAlpha = false;
 }
 
-bool BackgroundPicture::Load(LPCWSTR path) {
+void BackgroundPicture::Release() {
+    ReleaseLoaded();
+    if (m_scaled) DeleteObject(m_scaled);
+    m_scaled = nullptr;
+    m_scaledWidth = m_scaledHeight = 0;
+    m_path.clear();
+}
+
+bool BackgroundPicture::Paint(HDC hdc, const RECT& rect, const std::u16string& path) {
+    if (!hdc) return false;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    const bool samePicture = path == m_path;
+    if (!samePicture || width != m_scaledWidth || height != m_scaledHeight) {
+        if (!(samePicture && m_bitmap) && !Load(path)) return false;
+        if (m_hasAlpha || !KeepScaled(hdc, width, height)) {
+            Draw(hdc, rect);
+            return true;
+        }
+    }
+    HDC memory = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(memory, m_scaled);
+    BitBlt(hdc, rect.left, rect.top, width, height, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return true;
+}
+
+bool BackgroundPicture::KeepScaled(HDC hdc, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    HBITMAP scaled = CreateCompatibleBitmap(hdc, width, height);
+    if (!scaled) return false;
+    HDC memory = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(memory, scaled);
+    Draw(memory, RECT{0, 0, width, height});
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    if (m_scaled) DeleteObject(m_scaled);
+    m_scaled = scaled;
+    m_scaledWidth = width;
+    m_scaledHeight = height;
+    ReleaseLoaded();
+    return true;
+}
+
+bool BackgroundPicture::Load(const std::u16string& path) {
     Release();
     if (!StartGdiplus()) return false;
-    Gdiplus::Bitmap picture(path);
+    Gdiplus::Bitmap picture(path.c_str());
     if (picture.GetLastStatus() != Gdiplus::Ok) return false;
     const int width = static_cast<int>(picture.GetWidth());
     const int height = static_cast<int>(picture.GetHeight());
@@ -80,6 +124,7 @@ bool BackgroundPicture::Load(LPCWSTR path) {
     }
     picture.UnlockBits(&data);
     if (!bitmap) return false;
+    m_path = path;
     m_bitmap = bitmap;
     m_width = width;
     m_height = height;
