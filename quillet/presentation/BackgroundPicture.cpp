@@ -17,6 +17,18 @@ bool StartGdiplus() {
     }();
     return started;
 }
+
+// A top-down 32 bpp DIB header of width x height.
+BITMAPINFO Top32(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 }  // namespace
 
 void BackgroundPicture::ReleaseLoaded() {
@@ -28,46 +40,56 @@ void BackgroundPicture::ReleaseLoaded() {
 
 void BackgroundPicture::Release() {
     ReleaseLoaded();
-    if (m_scaled) DeleteObject(m_scaled);
-    m_scaled = nullptr;
-    m_scaledWidth = m_scaledHeight = 0;
+    m_scaled.reset();
     m_path.clear();
 }
 
 bool BackgroundPicture::Paint(HDC hdc, const RECT& rect, const std::u16string& path) {
     if (!hdc) return false;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    const bool samePicture = path == m_path;
-    if (!samePicture || width != m_scaledWidth || height != m_scaledHeight) {
-        if (!(samePicture && m_bitmap) && !Load(path)) return false;
-        if (m_hasAlpha || !KeepScaled(hdc, width, height)) {
-            Draw(hdc, rect);
-            return true;
+    if (path != m_path || !m_scaled || m_scaled->width != width || m_scaled->height != height) {
+        ScaledPictureCache& cache = ScaledPictureCache::Instance();
+        std::shared_ptr<const ScaledPicture> shared = cache.Find(path, width, height);
+        if (!shared) {
+            if (!(path == m_path && m_bitmap) && !Load(path)) return false;
+            if (!m_hasAlpha) shared = Resample(width, height);
+            if (!shared) {
+                Draw(hdc, rect);
+                return true;
+            }
+            cache.Keep(path, shared);
         }
+        ReleaseLoaded();
+        m_path = path;
+        m_scaled = shared;
     }
-    HDC memory = CreateCompatibleDC(hdc);
-    HGDIOBJ old = SelectObject(memory, m_scaled);
-    BitBlt(hdc, rect.left, rect.top, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    const BITMAPINFO info = Top32(width, height);
+    SetDIBitsToDevice(hdc, rect.left, rect.top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), m_scaled->pixels.data(), &info, DIB_RGB_COLORS);
     return true;
 }
 
-bool BackgroundPicture::KeepScaled(HDC hdc, int width, int height) {
-    if (width <= 0 || height <= 0) return false;
-    HBITMAP scaled = CreateCompatibleBitmap(hdc, width, height);
-    if (!scaled) return false;
-    HDC memory = CreateCompatibleDC(hdc);
-    HGDIOBJ old = SelectObject(memory, scaled);
+std::shared_ptr<const ScaledPicture> BackgroundPicture::Resample(int width, int height) const {
+    if (width <= 0 || height <= 0) return nullptr;
+    const BITMAPINFO info = Top32(width, height);
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!target || !bits) {
+        if (target) DeleteObject(target);
+        return nullptr;
+    }
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, target);
     Draw(memory, RECT{0, 0, width, height});
+    auto picture = std::make_shared<ScaledPicture>();
+    picture->width = width;
+    picture->height = height;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    picture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
     SelectObject(memory, old);
     DeleteDC(memory);
-    if (m_scaled) DeleteObject(m_scaled);
-    m_scaled = scaled;
-    m_scaledWidth = width;
-    m_scaledHeight = height;
-    ReleaseLoaded();
-    return true;
+    DeleteObject(target);
+    return picture;
 }
 
 bool BackgroundPicture::Load(const std::u16string& path) {
