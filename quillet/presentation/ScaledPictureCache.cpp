@@ -1,8 +1,9 @@
 #include "ScaledPictureCache.h"
 
 ScaledPictureCache& ScaledPictureCache::Instance() {
-    static auto* cache = new ScaledPictureCache;  // lives to the process's end, for views destroyed late
-    return *cache;
+    // Goes with the module; the pictures views still hold stay theirs.
+    static ScaledPictureCache cache;
+    return cache;
 }
 
 std::shared_ptr<const ScaledPicture> ScaledPictureCache::Find(const std::u16string& path, int width, int height) {

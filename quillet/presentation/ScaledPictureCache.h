@@ -5,14 +5,13 @@
 // for all of them instead of once per view and paint. An entry lives while
 // a view holds it (the cache itself keeps only weak references). Any thread;
 // m_lock guards the map.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <windows.h>
 
 struct ScaledPicture {
     int width = 0;
