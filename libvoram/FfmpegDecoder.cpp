@@ -151,11 +151,14 @@ void FfmpegDecoder::NoteDecodeTime(std::chrono::steady_clock::time_point started
 }
 
 int FfmpegDecoder::SendPacket(const unsigned char* data, uint32_t size) {
-    // The packet points at the caller's bytes without owning them; libavcodec
-    // takes its own padded copy of a packet that has no buffer reference.
+    // A padded copy in the reused packet buffer; should that fail, the packet
+    // points at the caller's bytes and libavcodec takes a copy of its own.
     av_packet_unref(m_AVPacket.get());
-    m_AVPacket->data = const_cast<unsigned char*>(data);
-    m_AVPacket->size = static_cast<int>(size);
+    if (!m_packetBuffer.Fill(m_AVPacket.get(), data, size)) {
+        av_packet_unref(m_AVPacket.get());
+        m_AVPacket->data = const_cast<unsigned char*>(data);
+        m_AVPacket->size = static_cast<int>(size);
+    }
     const int result = avcodec_send_packet(m_AVCodecCtx.get(), m_AVPacket.get());
     av_packet_unref(m_AVPacket.get());
     return result;

@@ -23,6 +23,7 @@
 
 #include "DirectPictureBuffers.h"
 #include "FfmpegHandles.h"
+#include "PacketBuffer.h"
 #include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
@@ -87,6 +88,7 @@ private:
     FfmpegCodecContextPtr m_AVCodecCtx;
     FfmpegFramePtr m_AVFrame;
     FfmpegPacketPtr m_AVPacket;
+    PacketBuffer m_packetBuffer;  // the bytes of m_AVPacket; decode thread only
     std::atomic<bool> m_opened{false};
     int64_t m_lastPts = 0;  // of the last packet sent, for the pictures a flush delivers
     uint64_t m_lastSeq = 0;
