@@ -226,9 +226,10 @@ void DataParser::DeliverAudioPacket(const AVStream& stream, const AVPacket& sour
     }
     const int64_t pts = source.pts == AV_NOPTS_VALUE ? 0 : source.pts;
     std::chrono::steady_clock::time_point wall;
-    const bool onClock = paced && !m_senderPaced;
+    const bool onClock = SoundOnClock(paced);
     const bool placed =
         onClock && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall);
+    wall += ClockLead();
     if (onClock && !placed) {
         // Before a picture anchors the clock (the start, after a seek or a
         // resume) the sound's place on it is unknown: it waits for the next
@@ -275,11 +276,18 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
 }
 
 bool DataParser::LeadsAudio(bool paced) const {
-    return paced && !m_senderPaced && m_audioIndex >= 0 && m_audioPlayed;
+    return SoundOnClock(paced) && m_audioIndex >= 0 && m_audioPlayed;
+}
+
+bool DataParser::NextHeldDue(std::chrono::steady_clock::time_point& due) const {
+    if (m_held.empty()) return false;
+    due = m_held.front().due;
+    return true;
 }
 
 bool DataParser::HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp) {
-    HeldVideoPacket held{FfmpegPacketPtr(av_packet_alloc()), timestamp, frameType, DueOfPacket(stream, intervalMs)};
+    HeldVideoPacket held{FfmpegPacketPtr(av_packet_alloc()), timestamp, frameType,
+                         DueOfPacket(stream, intervalMs) + ClockLead()};
     av_packet_move_ref(held.packet.get(), m_packet.get());
     m_held.push_back(std::move(held));
     for (;;) {

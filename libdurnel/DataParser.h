@@ -74,6 +74,8 @@ public:
     // Any thread: where the audio packets go from the next one on (null:
     // nowhere, read past).
     void SetAudioCallback(StreamAudioCallback* callback) { m_audioCallback = callback; }
+    // Any thread: the pushed bytes are a device's playback (see m_senderPaced).
+    void SetPushedPlayback(bool playback) { m_pushedPlayback = playback; }
 
 protected:
     bool StopRequested() const;
@@ -87,6 +89,18 @@ protected:
         std::unique_lock<std::mutex> lock(m_wakeLock);
         m_wake.wait(lock, [&] { return ready() || StopRequested(); });
     }
+    // As WaitUntil, giving up at `until`.
+    template <typename Ready>
+    void WaitUntil(Ready ready, std::chrono::steady_clock::time_point until) {
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        m_wake.wait_until(lock, until, [&] { return ready() || StopRequested(); });
+    }
+    // Read loop, while a read waits for pushed bytes: the pictures held for
+    // the sound's lead go at their time, not when the next bytes come. False
+    // when none is held; otherwise due is when the first held one is due.
+    bool NextHeldDue(std::chrono::steady_clock::time_point& due) const;
+    // Delivers the held packets that are due; returns the time it looked.
+    std::chrono::steady_clock::time_point DeliverDueHeld();
     // Makes every blocking call on the demuxer give up once a stop is
     // requested. Call on a context before opening it.
     void WatchStopFlag(AVFormatContext* demuxer);
@@ -148,8 +162,10 @@ protected:
     bool m_live = false;
     // The bytes come from a sender at its own pace (a device pushing its
     // stream as it records or plays it back), so nothing can be read ahead
-    // of the pictures: the sound goes as it arrives, behind the output's
-    // jitter buffer, rather than on the pacing clock it would miss.
+    // of the pictures. A live view's sound goes as it arrives, behind the
+    // output's jitter buffer, rather than on the pacing clock it would miss;
+    // a playback's (m_pushedPlayback) goes on that clock kPushedPlaybackLead
+    // late, and its pictures are held as long.
     bool m_senderPaced = false;
     // Measurements only: keep the interval (and with it duration and pause)
     // but do not sleep it.
@@ -172,12 +188,20 @@ private:
         std::chrono::steady_clock::time_point due;
     };
     static constexpr std::chrono::milliseconds kAudioLead{150};
+    // A sender's playback sound arrives about when it is due: this much
+    // later it has been decoded and reached the output's next buffer (20 ms)
+    // with room for the arrival's jitter.
+    static constexpr std::chrono::milliseconds kPushedPlaybackLead{60};
+    // The sound of a paced stream is placed on the pacing clock.
+    bool SoundOnClock(bool paced) const { return paced && (!m_senderPaced || m_pushedPlayback.load()); }
+    // How much later than the pacing clock pictures and sound are due.
+    std::chrono::steady_clock::duration ClockLead() const {
+        return m_senderPaced ? kPushedPlaybackLead : std::chrono::milliseconds(0);
+    }
     bool LeadsAudio(bool paced) const;
     // Holds the packet just read; delivers what is due, sleeping while the
     // packets held reach kAudioLead ahead. false when a stop came first.
     bool HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp);
-    // Delivers the held packets that are due; returns the time it looked.
-    std::chrono::steady_clock::time_point DeliverDueHeld();
     // Delivers every held packet at its due time (end of stream); false on a stop.
     bool DeliverHeld();
     void ApplyPendingSeek();
@@ -206,6 +230,7 @@ private:
     std::deque<HeldVideoPacket> m_held;  // read loop only
     std::deque<FfmpegPacketPtr> m_audioBeforeAnchor;  // read loop only
     std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
+    std::atomic<bool> m_pushedPlayback{false};
     bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
     unsigned m_streamsAtAudioChoice = 0;  // the demuxer's stream count at the last choice (same threads)
     int m_picturesWithoutAudio = 0;       // read loop: pictures read while no audio stream was chosen

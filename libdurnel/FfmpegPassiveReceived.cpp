@@ -88,7 +88,13 @@ int FfmpegPassiveReceived::ReadCallback(void* opaque, unsigned char* destination
 
 int FfmpegPassiveReceived::TakeBytes(unsigned char* destination, int destinationSize) {
     while (m_buffered.load() == 0) {
-        WaitForChange(0);
+        std::chrono::steady_clock::time_point due;
+        if (NextHeldDue(due)) {
+            WaitUntil([this] { return m_buffered.load() != 0; }, due);
+            DeliverDueHeld();
+        } else {
+            WaitForChange(0);
+        }
         if (StopRequested()) return AVERROR_EOF;
     }
     int n = 0;

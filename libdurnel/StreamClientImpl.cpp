@@ -99,6 +99,12 @@ int StreamClientImpl::SetAudioCallback(StreamAudioCallback* callback) {
     return 0;
 }
 
+int StreamClientImpl::SetPushedPlayback(bool playback) {
+    if (m_source == nullptr || m_pull != nullptr) return -1;
+    m_source->SetPushedPlayback(playback);
+    return 0;
+}
+
 int StreamClientImpl::Pause() { return m_started ? m_source->Pause() : 0; }
 
 int StreamClientImpl::CheckPaused() { return m_started ? m_source->CheckPaused() : -1; }

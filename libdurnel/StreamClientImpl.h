@@ -45,6 +45,7 @@ public:
     int SeekToTimestamp(int64_t timestamp90k) override;
     int SetStepping(bool on) override;
     int SetAudioCallback(StreamAudioCallback* callback) override;
+    int SetPushedPlayback(bool playback) override;
 
     bool HasSource() const { return m_source != nullptr; }
 

@@ -115,9 +115,13 @@ void DahuaAdapter::InterruptSeek() {
     m_deviceCalls.Abandon();
 }
 
-int DahuaAdapter::StartStreamClient() {
+int DahuaAdapter::StartStreamClient(bool playback) {
     m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
-    if (m_streamClient) m_streamClient->SetAudioCallback(this);  // refused there while the sound is off
+    if (m_streamClient) {
+        m_streamClient->SetAudioCallback(this);  // refused there while the sound is off
+        // A playback's pictures wait for its sound; a live view's never do.
+        m_streamClient->SetPushedPlayback(playback);
+    }
     return m_streamClient && m_streamClient->Start("", false, this) == 0 ? 0 : -1;
 }
 
@@ -126,7 +130,7 @@ int DahuaAdapter::SdkChannel() const { return m_channel > 0 ? m_channel - 1 : m_
 int DahuaAdapter::StartRealPlay(HWND videoWnd) { return StartDeviceRun(videoWnd, false); }
 
 int DahuaAdapter::OpenDeviceStream(bool playback) {
-    if (StartStreamClient() != 0) {
+    if (StartStreamClient(playback) != 0) {
         LogError("start rtsp failed");
         return -1;
     }
@@ -201,7 +205,7 @@ void DahuaAdapter::StopSourceForSeek() {
 
 int DahuaAdapter::RestartSource(int positionMs) {
     if (!m_sdk || m_loginHandle == 0) return -1;
-    if (StartStreamClient() != 0) {
+    if (StartStreamClient(true) != 0) {
         LogError("start rtsp failed");
         return -1;
     }

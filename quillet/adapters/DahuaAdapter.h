@@ -78,7 +78,7 @@ private:
     // the passive client's pacing at the same rate.
     int ApplySourceSpeed(int step) override;
     bool DeviceSpeedCommand(enDeviceSpeed command) override;
-    int StartStreamClient();
+    int StartStreamClient(bool playback);
     int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
     int SdkChannel() const;
     // Runs call through m_deviceCalls on a thread that holds an SDK

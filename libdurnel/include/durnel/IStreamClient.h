@@ -126,4 +126,13 @@ public:
     // audio is read past as before. The owner's thread, before Start or
     // while the client runs; the callback must outlive the run. 0.
     virtual int SetAudioCallback(StreamAudioCallback* callback) = 0;
+    // Added after SetAudioCallback. The bytes pushed to a passive client are
+    // a device's playback of a recording (true) rather than its live view
+    // (false, the default). While a playback's sound plays, its pictures are
+    // held a little behind the time they arrive (60 ms) and its sound is due
+    // on their pacing clock, so the two are heard and seen together; a live
+    // view's sound plays as it arrives and its pictures never wait. The
+    // owner's thread, before Start or while the client runs. 0, or -1 on a
+    // pull client.
+    virtual int SetPushedPlayback(bool playback) = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// A URL run that times its flashes: when each white picture after a dark
-// one was presented (the renderer's present returned), for measuring the
-// sound's step with the picture (the sync test and bench_sound).
+// A run that times its flashes: when each white picture after a dark one
+// was presented (the renderer's present returned), for measuring the
+// sound's step with the picture (the sync tests and bench_sound). Base is
+// the adapter of the run: a URL's (FlashTimingAdapter) or a device's.
 #include <chrono>
 #include <mutex>
 #include <vector>
@@ -10,15 +11,21 @@
 
 namespace soundtest {
 
-class FlashTimingAdapter : public VodAdapter {
+template <class Base>
+class FlashTiming : public Base {
 public:
     using Clock = std::chrono::steady_clock;
-    using VodAdapter::VodAdapter;
-    ~FlashTimingAdapter() override { EndRealPlay(); }
+    using Base::Base;
+    // The run ends (live view or playback, whichever runs) before the
+    // flashes' record goes.
+    ~FlashTiming() override {
+        this->EndRealPlay();
+        this->EndPlayBack();
+    }
     // The decoder's thread.
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override {
-        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);  // presents
+        Base::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);  // presents
         const bool white = picture[(height / 2) * width + width / 2] > 200;
         std::lock_guard<std::mutex> lock(m_lock);
         if (white && !m_white) m_flashes.push_back(Clock::now());
@@ -35,5 +42,7 @@ private:
     bool m_white = false;
     std::vector<Clock::time_point> m_flashes;
 };
+
+using FlashTimingAdapter = FlashTiming<VodAdapter>;
 
 }  // namespace soundtest

@@ -6,16 +6,11 @@
 // offset itself.
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "FlashTimingAdapter.h"
-#include "SoundingRun.h"
+#include "BeepOffsets.h"
 
 using namespace soundtest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -30,43 +25,8 @@ TEST(SoundSync, BeepsReachTheOutputWhenTheirFlashesAreShown) {
     SoundingRun<FlashTimingAdapter> run;
     run.params.Set("url", clip);
     ASSERT_TRUE(run.Start());
-    FlashTimingAdapter& adapter = *run.adapter;
-    adaptertest::NotifyRecorder& recorder = run.recorder;
-
-    // When the output's file grew past each size: the time each frame was written.
-    DiskAudio& audio = run.audio;
-    std::vector<std::pair<Clock::time_point, size_t>> written;
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (recorder.Of(NOTIFY_END).empty() && Clock::now() < until) {
-        HeadlessDesktop::PumpMessages();
-        const size_t frames = audio.Frames();
-        if (written.empty() || frames != written.back().second) written.emplace_back(Clock::now(), frames);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // sampling the file's growth
-    }
-    ASSERT_FALSE(recorder.Of(NOTIFY_END).empty()) << "the clip did not end";
-    const std::vector<Clock::time_point> flashes = adapter.Flashes();
-    ASSERT_GE(flashes.size(), 4u);
-
-    const std::vector<int16_t> left = audio.Left();
-    std::vector<long> offsetsMs;
-    for (long onset = FirstLoud(left, 0, 1000); onset >= 0;) {
-        Clock::time_point heard{};
-        for (const auto& sample : written)
-            if (sample.second > static_cast<size_t>(onset)) {
-                heard = sample.first;
-                break;
-            }
-        if (heard != Clock::time_point{}) {
-            long best = 1000000;
-            for (const Clock::time_point& flash : flashes) {
-                const long ms =
-                    static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(heard - flash).count());
-                if (std::labs(ms) < std::labs(best)) best = ms;
-            }
-            offsetsMs.push_back(best);
-        }
-        onset = FirstLoud(left, static_cast<size_t>(onset) + kRate / 2, 1000);  // the next beep
-    }
+    const std::vector<long> offsetsMs = BeepOffsetsMs(run, std::chrono::seconds(20));
+    ASSERT_FALSE(offsetsMs.empty()) << "the clip did not end, or no beep was heard";
     ASSERT_GE(offsetsMs.size(), 4u) << "beeps heard";
     for (long ms : offsetsMs)
         EXPECT_LT(std::labs(ms), 100) << "a beep this far from its flash (ms)";
