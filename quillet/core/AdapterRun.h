@@ -21,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "IAdapter.h"
 #include "Parameter.h"
@@ -46,6 +48,11 @@ struct AdapterRun {
     // latest seek asked for meanwhile, then an odd number of pause toggles.
     std::optional<int> waitingSeekMs;
     bool waitingToggle = false;
+    // While starting, the adapter's notices that overtook its start (a
+    // first picture decoded before the start returned), in their order:
+    // handled once the start has returned successfully, so that what they
+    // announce finds the adapter the control's; dropped when it failed.
+    std::vector<std::pair<WPARAM, LPARAM>> heldNotices;
 
     std::mutex m_lock;
     bool startReturned = false;

@@ -153,7 +153,12 @@ LRESULT CQuilletCtrl::OnDestroy() {
 
 void CQuilletCtrl::OnRunNotice(uint32_t serial, WPARAM code, LPARAM value) {
     // A notice of a run that is over (replaced, stopped, ended) is dropped.
-    if (m_run && m_run->serial == serial) OnPlayNotify(code, value, true);
+    if (!m_run || m_run->serial != serial) return;
+    if (m_run->stage == AdapterRun::STAGE_STARTING) {
+        m_run->heldNotices.emplace_back(code, value);
+        return;
+    }
+    OnPlayNotify(code, value, true);
 }
 
 void CQuilletCtrl::OnRunStarted(uint32_t serial) {
@@ -166,6 +171,13 @@ void CQuilletCtrl::OnRunStarted(uint32_t serial) {
     m_run->stage = AdapterRun::STAGE_OWNED;
     if (result == 0) {
         m_adapter = m_run->adapter.get();
+        // A handled notice may end the run, or the host (called from an
+        // event) may stop it and start another.
+        const std::vector<std::pair<WPARAM, LPARAM>> held = std::move(m_run->heldNotices);
+        for (const auto& notice : held) {
+            if (!m_run || m_run->serial != serial) break;
+            OnPlayNotify(notice.first, notice.second, true);
+        }
         return;
     }
     const enPlayMode mode = m_run->mode;

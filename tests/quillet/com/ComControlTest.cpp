@@ -486,6 +486,12 @@ TEST_F(ComControlTest, PlayVodThroughDispatchAloneShowsTheClipAndReportsItsEnd) 
     ASSERT_EQ(S_OK, CallByName(ctrl, u"PushParameter", {&key, &url}));
     ASSERT_EQ(S_OK, CallByName(ctrl, u"PlayVod"));
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return sink.Received({1, 0, u"preview success"}); }, 20000));
+    // The size is told once the start has returned (the first picture may
+    // come before that) and until the clip's three seconds are over.
+    Variant width;
+    EXPECT_TRUE(
+        HeadlessDesktop::PumpUntil([&] { return CallByName(ctrl, u"VideoWidth", {}, &width) == S_OK; }, 10000));
+    EXPECT_EQ(160, width.lVal);
     // The red picture fills the control window.
     ASSERT_TRUE(HeadlessDesktop::PumpUntil(
         [&] {
@@ -498,9 +504,6 @@ TEST_F(ComControlTest, PlayVodThroughDispatchAloneShowsTheClipAndReportsItsEnd) 
             return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
         },
         10000));
-    Variant width;
-    EXPECT_EQ(S_OK, CallByName(ctrl, u"VideoWidth", {}, &width));
-    EXPECT_EQ(160, width.lVal);
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return sink.Received({2, 0, u"preview eof"}); }, 20000));
     EXPECT_EQ(S_OK, CallByName(ctrl, u"StopPlayVod"));
     HeadlessDesktop::PumpMessages();

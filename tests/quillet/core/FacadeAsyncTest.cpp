@@ -93,22 +93,41 @@ TEST_F(FacadeAsyncTest, ALateOutcomeOfAReplacedStartLeavesTheNewRunAlone) {
     EXPECT_EQ(EVENT_PREVIEW_SUCCESS, sink.events[0].type);
 }
 
-TEST_F(FacadeAsyncTest, AFirstPictureBeforeTheStartReturnedShowsTheRunPlaying) {
+// The first picture's notice waits for the start: once "preview success" is
+// told, the host's calls find the adapter (a host that asks for the size
+// or starts a recording in that event was refused before).
+TEST_F(FacadeAsyncTest, AFirstPictureBeforeTheStartReturnedShowsTheRunPlayingOnceItHas) {
     auto gate = StartHanging(MODE_VOD, false);
     auto rec = LastAdapter();
     rec->width = 320;
     PostMessageW(rec->notifyWnd, WM_PLAY_NOTIFY, NOTIFY_FIRST_FRAME, 0);
     HeadlessDesktop::PumpMessages();
-    EXPECT_EQ(VIEW_PLAYING, View());
-    ASSERT_EQ(1u, sink.events.size());
-    // The adapter is still inside its start: not queried yet.
+    EXPECT_EQ(VIEW_CONNECTING, View());
+    EXPECT_TRUE(sink.events.empty());
+    HRESULT sizeInTheEvent = E_FAIL;
     LONG width = -1;
-    EXPECT_EQ(S_FALSE, ctrl->VideoWidth(&width));
+    sink.onEvent = [&](const Event& event) {
+        if (event.type == EVENT_PREVIEW_SUCCESS) sizeInTheEvent = ctrl->VideoWidth(&width);
+    };
     gate->Open();
     Pump();
-    EXPECT_EQ(S_OK, ctrl->VideoWidth(&width));
-    EXPECT_EQ(320, width);
     EXPECT_EQ(VIEW_PLAYING, View());
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ(S_OK, sizeInTheEvent);
+    EXPECT_EQ(320, width);
+}
+
+// A start that fails drops what its adapter posted meanwhile.
+TEST_F(FacadeAsyncTest, NoticesOfAStartThatFailsAreDropped) {
+    auto gate = StartHanging(MODE_VOD, false);
+    auto rec = LastAdapter();
+    rec->startResult = -1;
+    PostMessageW(rec->notifyWnd, WM_PLAY_NOTIFY, NOTIFY_FIRST_FRAME, 0);
+    gate->Open();
+    Pump();
+    EXPECT_EQ(VIEW_FAILED, View());
+    ASSERT_EQ(1u, sink.events.size());
+    EXPECT_EQ(EVENT_ERROR, sink.events[0].type);
 }
 
 TEST_F(FacadeAsyncTest, SwitchingAViewInOneHandlerStartsTheNewUrlAfterTheOldRunsEnd) {
