@@ -33,6 +33,7 @@ AccessUnitInfo ScanAccessUnit(const uint8_t* data, int size, int codecId) {
         const bool parameterSet = hevc ? type >= 32 && type <= 34 : type == 7 || type == 8;
         const bool key = hevc ? type >= 16 && type <= 21 : type == 5;
         if (key) info.key = true;
+        if (hevc ? type <= 31 : type >= 1 && type <= 5) info.picture = true;
         if (parameterSet) info.parameterSets.insert(info.parameterSets.end(), data + start, data + end);
     });
     return info;

@@ -1,6 +1,6 @@
 #pragma once
 // What the recorder needs to know of an Annex-B access unit: whether it
-// starts a coded video sequence (an IDR or IRAP picture), its parameter sets
+// holds a picture at all, whether it starts a coded video sequence (an IDR or IRAP picture), its parameter sets
 // (the SPS, PPS and, for H.265, VPS NAL units with their start codes, in
 // stream order) and the picture size they give (through libavcodec's
 // parser). No state; any thread.
@@ -9,6 +9,7 @@
 
 struct AccessUnitInfo {
     bool key = false;
+    bool picture = false;  // it holds a coded slice (not only a delimiter, SEI or parameter sets)
     std::vector<uint8_t> parameterSets;  // empty when the unit carries none
 };
 

@@ -60,6 +60,9 @@ void StreamRecordImpl::WritePacket(const unsigned char* data, int size, int64_t 
     packet.codecId = CodecIdOf(codecFmt);
     if (packet.codecId != 0) {
         AccessUnitInfo info = ScanAccessUnit(data, size, packet.codecId);
+        // A unit without a picture (the delimiter a connection cut off
+        // mid-unit leaves behind) would be a sample no decoder can decode.
+        if (!info.picture) return;
         packet.key = info.key;
         packet.parameterSets = std::move(info.parameterSets);
     }

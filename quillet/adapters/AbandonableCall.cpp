@@ -41,14 +41,15 @@ RunningCalls& Running() {
 }  // namespace
 
 bool AbandonableCall::Run(std::function<void()> call, std::function<void()> undo) {
-    const std::shared_ptr<Shared> shared = m_shared;
+    auto shared = std::make_shared<Shared>();
     {
-        std::lock_guard<std::mutex> lock(shared->lock);
-        if (shared->abandoned) return false;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_abandoned) return false;
+        m_current = shared;
     }
     AtlModuleLock();
     Running().Add();
-    std::thread([shared = m_shared, call = std::move(call), undo = std::move(undo)]() mutable {
+    std::thread([shared, call = std::move(call), undo = std::move(undo)]() mutable {
         call();
         bool undoIt;
         {
@@ -65,13 +66,22 @@ bool AbandonableCall::Run(std::function<void()> call, std::function<void()> undo
         AtlModuleUnlock();
         Running().Remove();
     }).detach();
-    std::unique_lock<std::mutex> lock(shared->lock);
-    shared->changed.wait(lock, [&] { return shared->done || shared->abandoned; });
-    return shared->done && !shared->undone;
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(shared->lock);
+        shared->changed.wait(lock, [&] { return shared->done || shared->abandoned; });
+        finished = shared->done && !shared->undone;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_current.reset();
+    return finished;
 }
 
 void AbandonableCall::Abandon() {
-    std::lock_guard<std::mutex> lock(m_shared->lock);
-    m_shared->abandoned = true;
-    m_shared->changed.notify_all();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_abandoned = true;
+    if (!m_current) return;
+    std::lock_guard<std::mutex> callLock(m_current->lock);
+    m_current->abandoned = true;
+    m_current->changed.notify_all();
 }

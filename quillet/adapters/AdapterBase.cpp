@@ -98,6 +98,8 @@ int AdapterBase::Teardown() {
     m_duration = 0;
     m_runState.Reset();
     m_runState.Locked([this] {
+        m_durationAwaited = false;
+        m_announcePending = false;
         m_firstPictureSeen = false;
         m_firstTime = 0;
         m_lastReportedTime = 0;
@@ -321,13 +323,30 @@ int AdapterBase::TimeToPosition(const char* wallClock, int* positionMs) {
     return 0;
 }
 
+void AdapterBase::AwaitDuration() {
+    m_runState.Locked([this] { m_durationAwaited = true; });
+}
+
+void AdapterBase::StoreDuration(uint64_t durationMs) {
+    m_runState.Locked([&] {
+        m_duration = durationMs;
+        m_durationAwaited = false;
+        if (!m_announcePending) return;
+        m_announcePending = false;
+        Post(NOTIFY_FIRST_FRAME, DurationNotifyValue());
+    });
+}
+
 void AdapterBase::TimePictureLocked(uint64_t t, bool firstOfGeneration, bool announce) {
     // The first picture after a seek: progress counts on from here.
     if (firstOfGeneration && m_firstPictureSeen) m_lastReportedTime = t;
     // The first picture after a reconnection tells the control, like the
     // first of the run, that the view is live.
     if (announce) {
-        Post(NOTIFY_FIRST_FRAME, DurationNotifyValue());
+        if (m_durationAwaited)
+            m_announcePending = true;
+        else
+            Post(NOTIFY_FIRST_FRAME, DurationNotifyValue());
         m_firstTime = t;
         m_lastReportedTime = t;
         m_firstPictureSeen = true;

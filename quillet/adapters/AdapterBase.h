@@ -140,6 +140,14 @@ protected:
     virtual void StopSourceForSeek() {}
     virtual int RestartSource(int /*positionMs*/) { return -1; }
 
+    // Start thread, for a source whose duration is known only once it is
+    // open, while its first pictures may already be shown: AwaitDuration
+    // before it opens, StoreDuration after. Meanwhile the first picture's
+    // notice waits, so that it carries the duration (without it the view
+    // would get no playback bar).
+    void AwaitDuration();
+    void StoreDuration(uint64_t durationMs);
+
     // A device's source that falls silent is lost. The device adapters start
     // the watch once their SDK stream is open and stop it (joining its
     // thread) in their stop, after the run was stopped and before Teardown.
@@ -268,6 +276,8 @@ private:
     void Post(int code, LPARAM value) const;
 
     // Guarded by m_runState's lock. Stream time in ms.
+    bool m_durationAwaited = false;  // between AwaitDuration and StoreDuration
+    bool m_announcePending = false;  // the first picture's notice waits for the duration
     bool m_firstPictureSeen = false;
     uint64_t m_firstTime = 0;
     uint64_t m_lastReportedTime = 0;

@@ -69,17 +69,14 @@ int DahuaAdapter::DeviceLogin() {
 
     // A recorder that never answers holds the SDK's login up to its connect
     // time; a stop gives up on it (InterruptStart) and the login's thread
-    // logs out whatever it got. That thread holds an SDK initialisation of
-    // its own while it logs in; the SDK's table is the process's.
+    // logs out whatever it got. The SDK's table is the process's.
     const DhNetSdkFunctions* sdk = m_sdk;
-    const bool finished = sdk != nullptr && m_login.Run(
+    const bool finished = sdk != nullptr && RunDeviceCall(
                                                 [sdk, login] {
-                                                    sdk->Init(&DahuaAdapter::OnDisconnect, nullptr);
                                                     login->handle = sdk->Login(&login->in, &login->out);
                                                     login->error = login->handle == 0 ? sdk->GetLastError() : 0;
                                                     // The password leaves no copy behind.
                                                     explicit_bzero(login->in.szPassword, sizeof(login->in.szPassword));
-                                                    sdk->Cleanup();
                                                 },
                                                 [sdk, login] {
                                                     if (login->handle != 0) sdk->Logout(login->handle);
@@ -100,7 +97,23 @@ int DahuaAdapter::DeviceLogin() {
     return 0;
 }
 
-void DahuaAdapter::InterruptStart() { m_login.Abandon(); }
+bool DahuaAdapter::RunDeviceCall(std::function<void()> call, std::function<void()> undo) {
+    const DhNetSdkFunctions* sdk = m_sdk;
+    return m_deviceCalls.Run(
+        [sdk, call = std::move(call)] {
+            sdk->Init(&DahuaAdapter::OnDisconnect, nullptr);
+            call();
+            sdk->Cleanup();
+        },
+        std::move(undo));
+}
+
+void DahuaAdapter::InterruptStart() { m_deviceCalls.Abandon(); }
+
+void DahuaAdapter::InterruptSeek() {
+    StopRunning();
+    m_deviceCalls.Abandon();
+}
 
 int DahuaAdapter::StartStreamClient() {
     m_streamClient = IStreamClient::Create(PassiveReceived, FrameRateCtrlOn);
@@ -122,9 +135,20 @@ int DahuaAdapter::OpenDeviceStream(bool playback) {
         LogError("DahuaPlayBack failed");
         return -1;
     }
-    m_liveHandle = m_sdk->CLIENT_RealPlayEx(m_loginHandle, SdkChannel(), nullptr, 0);
+    // Opening waits for the recorder; a stop gives up on it and its thread
+    // stops a stream it opened. Nothing calls back before the callback is set.
+    auto opened = std::make_shared<LONG>(0);
+    const DhNetSdkFunctions* sdk = m_sdk;
+    const LONG loginHandle = m_loginHandle;
+    const int channel = SdkChannel();
+    const bool finished = RunDeviceCall(
+        [sdk, opened, loginHandle, channel] { *opened = sdk->CLIENT_RealPlayEx(loginHandle, channel, nullptr, 0); },
+        [sdk, opened] {
+            if (*opened != 0) sdk->StopRealPlay(*opened);
+        });
+    m_liveHandle = finished ? *opened : 0;
     if (m_liveHandle == 0) {
-        LogError("CLIENT_RealPlayEx() error");
+        LogError("CLIENT_RealPlayEx() error", finished ? "" : ": given up, the run was stopped");
         return -1;
     }
     m_sdk->SetRealDataCallBack(m_liveHandle, &DahuaAdapter::OnRealData, this, 1);
@@ -132,11 +156,29 @@ int DahuaAdapter::OpenDeviceStream(bool playback) {
 }
 
 int DahuaAdapter::StartDevicePlayBack(NET_TIME begin, NET_TIME end) {
-    m_playbackHandle =
-        m_sdk->CLIENT_PlayBackByTimeEx(m_loginHandle, SdkChannel(), &begin, &end, nullptr,
-                                       &DahuaAdapter::OnPlayBackProgress, this, &DahuaAdapter::OnPlayBackData, this);
+    // The SDK's call waits for the recorder (a start's or a seek's) and
+    // registers the callbacks itself, so a call given up on may deliver once
+    // it completes, after the run: its callbacks come through a route the
+    // stop revokes, and its thread stops the playback it opened (no callback
+    // runs after that), keeping the route till then.
+    auto route = std::make_shared<CallbackRoute<DahuaAdapter>>(this);
+    m_playbackRoute = route;
+    auto opened = std::make_shared<LONG>(0);
+    const DhNetSdkFunctions* sdk = m_sdk;
+    const LONG loginHandle = m_loginHandle;
+    const int channel = SdkChannel();
+    const bool finished = RunDeviceCall(
+        [sdk, opened, loginHandle, channel, begin, end, route]() mutable {
+            *opened = sdk->CLIENT_PlayBackByTimeEx(loginHandle, channel, &begin, &end, nullptr,
+                                                   &DahuaAdapter::OnPlayBackProgress, route.get(),
+                                                   &DahuaAdapter::OnPlayBackData, route.get());
+        },
+        [sdk, opened, route] {
+            if (*opened != 0) sdk->StopPlayBack(*opened);
+        });
+    m_playbackHandle = finished ? *opened : 0;
     if (m_playbackHandle == 0) {
-        LogError("CLIENT_PlayBackByTimeEx ERROR");
+        LogError("CLIENT_PlayBackByTimeEx ERROR", finished ? "" : ": given up, the run was stopped");
         return -1;
     }
     return 0;
@@ -217,6 +259,12 @@ int DahuaAdapter::ReleaseSource() {
         m_sdk->StopPlayBack(m_playbackHandle);
         m_playbackHandle = 0;
     }
+    if (m_playbackRoute) {
+        // A playback given up on may still deliver until its thread stops
+        // it; the stream client was stopped first, so no delivery waits on it.
+        m_playbackRoute->Revoke();
+        m_playbackRoute.reset();
+    }
     return 0;
 }
 
@@ -254,12 +302,14 @@ void CALLBACK DahuaAdapter::OnRealData(LONG realHandle, DWORD, BYTE* buffer, DWO
 }
 
 void CALLBACK DahuaAdapter::OnPlayBackProgress(LONG, DWORD, DWORD downloadedSize, void* user) {
-    if (user && downloadedSize == DH_DOWNLOAD_DONE) static_cast<DahuaAdapter*>(user)->OnPlayBackEnd();
+    if (user && downloadedSize == DH_DOWNLOAD_DONE)
+        static_cast<CallbackRoute<DahuaAdapter>*>(user)->Deliver([](DahuaAdapter& adapter) { adapter.OnPlayBackEnd(); });
 }
 
 int CALLBACK DahuaAdapter::OnPlayBackData(LONG playHandle, DWORD, BYTE* buffer, DWORD size, void* user) {
     if (!user) return 0;
-    static_cast<DahuaAdapter*>(user)->PushDeviceBytes(playHandle, buffer, size);
+    static_cast<CallbackRoute<DahuaAdapter>*>(user)->Deliver(
+        [&](DahuaAdapter& adapter) { adapter.PushDeviceBytes(playHandle, buffer, size); });
     return 1;
 }
 

@@ -25,14 +25,18 @@
 // Ownership: the adapter owns its login, its SDK stream and (through the
 // base) the stream client, the decoder and the renderer.
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "DhNetSdkLoader.h"
 #include "AbandonableCall.h"
 #include "AdapterBase.h"
+#include "CallbackRoute.h"
+#include "ISeekInterruptible.h"
 #include "IStartInterruptible.h"
 
-class DahuaAdapter : public AdapterBase, public IStartInterruptible {
+class DahuaAdapter : public AdapterBase, public IStartInterruptible, public ISeekInterruptible {
 public:
     // Initialises the SDK with the disconnect callback.
     DahuaAdapter(Parameter* params, HWND notifyWnd);
@@ -50,9 +54,13 @@ public:
     int EndPlayBack() override;
     // Stops the device playback.
     int ReleaseSource() override;
-    // Control's thread, during a start on a worker: the login gives up its
-    // wait for the recorder at once and the start returns -1.
+    // Control's thread, during a start on a worker: the login or the
+    // stream's opening gives up its wait for the recorder at once and the
+    // start returns -1.
     void InterruptStart() override;
+    // Control's thread, while a seek may run on a worker: the run ends and
+    // the restarted playback's opening gives up its wait at once.
+    void InterruptSeek() override;
 
 protected:
     // Restarts the device playback positionMs after the begin time with a
@@ -73,6 +81,11 @@ private:
     int StartStreamClient();
     int StartDevicePlayBack(NET_TIME begin, NET_TIME end);
     int SdkChannel() const;
+    // Runs call through m_deviceCalls on a thread that holds an SDK
+    // initialisation of its own while it calls, since it may outlive the
+    // adapter; undo runs there when the call was given up on. True when the
+    // call's result is the adapter's.
+    bool RunDeviceCall(std::function<void()> call, std::function<void()> undo);
     // The whole stop; without waitForStart it returns at once while a start
     // runs on another thread.
     int StopRun(bool waitForStart);
@@ -94,7 +107,12 @@ private:
     LONG m_liveHandle = 0;           // 0 when no real-time stream
     LONG m_playbackHandle = 0;       // 0 when no device playback
     const DhNetSdkFunctions* m_sdk;  // null when the library lacks an operation
-    AbandonableCall m_login;         // the run's login; abandoned by InterruptStart
+    // The run's login and stream openings; abandoned by InterruptStart and
+    // InterruptSeek.
+    AbandonableCall m_deviceCalls;
+    // The device playback's callbacks (registered inside its opening call,
+    // which a stop may give up on) go through it; revoked with the playback.
+    std::shared_ptr<CallbackRoute<DahuaAdapter>> m_playbackRoute;
     std::mutex m_drainLock;
     std::atomic<bool> m_replacingPlayback{false};  // a seek is swapping playback and client
 };

@@ -77,15 +77,12 @@ int HikAdapter::DeviceLogin() {
 
     // The SDK's synchronous login waits for a recorder that never answers up
     // to its connect time; a stop gives up on it (InterruptStart) and the
-    // login's thread logs out whatever it got. That thread holds an SDK
-    // initialisation of its own while it logs in.
-    const bool finished = m_login.Run(
+    // login's thread logs out whatever it got.
+    const bool finished = RunDeviceCall(
         [login] {
-            NET_DVR_Init();
             login->id = NET_DVR_Login_V40(&login->info, &login->device);
             login->error = login->id < 0 ? NET_DVR_GetLastError() : 0;
             Wipe(login->info.sPassword, sizeof(login->info.sPassword));
-            NET_DVR_Cleanup();
         },
         [login] {
             if (login->id >= 0) NET_DVR_Logout(login->id);
@@ -105,7 +102,45 @@ int HikAdapter::DeviceLogin() {
     return 0;
 }
 
-void HikAdapter::InterruptStart() { m_login.Abandon(); }
+bool HikAdapter::RunDeviceCall(std::function<void()> call, std::function<void()> undo) {
+    return m_deviceCalls.Run(
+        [call = std::move(call)] {
+            NET_DVR_Init();
+            call();
+            NET_DVR_Cleanup();
+        },
+        std::move(undo));
+}
+
+LONG HikAdapter::OpenStream(const char* what, std::function<LONG()> open, std::function<void(LONG)> close) {
+    // What the call's own thread fills in; it may outlive this adapter.
+    struct Opened {
+        LONG handle = -1;
+        DWORD error = 0;
+    };
+    auto opened = std::make_shared<Opened>();
+    const bool finished = RunDeviceCall(
+        [opened, open = std::move(open)] {
+            opened->handle = open();
+            opened->error = opened->handle < 0 ? NET_DVR_GetLastError() : 0;
+        },
+        [opened, close = std::move(close)] {
+            if (opened->handle >= 0) close(opened->handle);
+        });
+    if (!finished) {
+        LogError(what, " given up: the run was stopped");
+        return -1;
+    }
+    if (opened->handle < 0) LogError(what, " error, ", opened->error);
+    return opened->handle;
+}
+
+void HikAdapter::InterruptStart() { m_deviceCalls.Abandon(); }
+
+void HikAdapter::InterruptSeek() {
+    StopRunning();
+    m_deviceCalls.Abandon();
+}
 
 int HikAdapter::StartRealPlay(HWND videoWnd) { return StartDeviceRun(videoWnd, false); }
 
@@ -123,12 +158,18 @@ int HikAdapter::OpenDeviceStream(bool playback) {
     preview.dwLinkMode = 0;
     preview.hPlayWnd = 0;  // the SDK renders nothing; the window is the renderer's
     preview.bBlocked = 1;
-    m_previewHandle = NET_DVR_RealPlay_V40(m_loginId, &preview, &HikAdapter::RealDataCallback, this);
-    if (m_previewHandle < 0) {
-        LogError("NET_DVR_RealPlay_V40 error, ", NET_DVR_GetLastError());
-        return -1;
-    }
-    return 0;
+    // The preview delivers from inside the opening call, which a stop may
+    // give up on: its data comes through a route the stop revokes.
+    m_liveRoute = std::make_shared<CallbackRoute<HikAdapter>>(this);
+    const LONG loginId = m_loginId;
+    m_previewHandle = OpenStream(
+        "NET_DVR_RealPlay_V40",
+        [loginId, preview, route = m_liveRoute]() mutable {
+            return NET_DVR_RealPlay_V40(loginId, &preview, &HikAdapter::RealDataCallback, route.get());
+        },
+        // The route is kept until the preview is stopped: no callback runs after that.
+        [route = m_liveRoute](LONG handle) { NET_DVR_StopRealPlay(handle); });
+    return m_previewHandle < 0 ? -1 : 0;
 }
 
 int HikAdapter::EndRealPlay() {
@@ -149,6 +190,11 @@ void HikAdapter::StopDevice() {
         NET_DVR_StopRealPlay(m_previewHandle);  // no callback runs after this
         m_previewHandle = -1;
     }
+    if (m_liveRoute) {
+        // A preview given up on may still deliver until its thread stops it.
+        m_liveRoute->Revoke();
+        m_liveRoute.reset();
+    }
     StopDevicePlayBack();
     if (m_loginId >= 0) {
         NET_DVR_Logout(m_loginId);
@@ -158,7 +204,8 @@ void HikAdapter::StopDevice() {
 
 void CALLBACK HikAdapter::RealDataCallback(LONG, DWORD dataType, BYTE* buffer, DWORD size, void* user) {
     if (dataType != NET_DVR_STREAMDATA || !user || !buffer) return;
-    static_cast<HikAdapter*>(user)->TakeLiveChunk(buffer, static_cast<int>(size));
+    static_cast<CallbackRoute<HikAdapter>*>(user)->Deliver(
+        [&](HikAdapter& adapter) { adapter.TakeLiveChunk(buffer, static_cast<int>(size)); });
 }
 
 void HikAdapter::TakeLiveChunk(const BYTE* buffer, int size) {
@@ -204,11 +251,14 @@ int HikAdapter::HikPlayBack(const ParamTime& begin, const ParamTime& end) {
     // device plays that second out.
     request.struEndTime = SdkTime(end, 1);
     request.hWnd = 0;
-    m_playbackHandle = NET_DVR_PlayBackByTime_V40(m_loginId, &request);
-    if (m_playbackHandle < 0) {
-        LogError("NET_DVR_PlayBackByTime_V40 error, ", NET_DVR_GetLastError());
-        return -1;
-    }
+    // Opening waits for the recorder (a start's or a seek's), up to the
+    // SDK's connect time; a stop gives up on it and its thread stops a
+    // playback it opened. Nothing calls back before the callback is set.
+    const LONG loginId = m_loginId;
+    m_playbackHandle = OpenStream(
+        "NET_DVR_PlayBackByTime_V40", [loginId, request] { return NET_DVR_PlayBackByTime_V40(loginId, &request); },
+        [](LONG handle) { NET_DVR_StopPlayBack(handle); });
+    if (m_playbackHandle < 0) return -1;
     // A failure from here on leaves the handle for the next stop to close.
     if (!NET_DVR_SetPlayBackESCallBack(m_playbackHandle, &HikAdapter::PlayBackEsCallback, this)) {
         LogError("NET_DVR_SetPlayBackESCallBack error, ", NET_DVR_GetLastError());

@@ -26,17 +26,23 @@
 // and the pack assembler with its buffer (plus what AdapterBase owns).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "AbandonableCall.h"
 #include "AdapterBase.h"
+#include "CallbackRoute.h"
 #include "HCNetSDK.h"
+#include "ISeekInterruptible.h"
 #include "IStartInterruptible.h"
 #include "psformat/PSFrameDemuxerCallback.h"
 #include "psformat/PsFrameDemuxer.h"
 #include "psformat/PsPackAssembler.h"
 
-class HikAdapter : public AdapterBase, public PSFrameDemuxerCallback, public IStartInterruptible {
+class HikAdapter : public AdapterBase,
+                   public PSFrameDemuxerCallback,
+                   public IStartInterruptible,
+                   public ISeekInterruptible {
 public:
 
     // Initialises the SDK (connect wait 3000 ms, one attempt, reconnection
@@ -54,9 +60,13 @@ public:
     int TogglePause() override;
     int CheckPaused() override;
     int ReleaseSource() override;
-    // Control's thread, during a start on a worker: the login gives up its
-    // wait for the recorder at once and the start returns -1.
+    // Control's thread, during a start on a worker: the login or the
+    // stream's opening gives up its wait for the recorder at once and the
+    // start returns -1.
     void InterruptStart() override;
+    // Control's thread, while a seek may run on a worker: the run ends and
+    // the restarted playback's opening gives up its wait at once.
+    void InterruptSeek() override;
 
     // One video frame of a pack, from the demuxer on the SDK's thread.
     void OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
@@ -64,7 +74,9 @@ public:
     // mono as recorders send it) to the sound while it is on.
     void OnAudioFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
 
-    // The SDK's callbacks (SDK threads); user is the adapter.
+    // The SDK's callbacks (SDK threads); user is the live view's route
+    // (RealDataCallback) or the adapter (PlayBackEsCallback, set once the
+    // playback was opened).
     static void CALLBACK RealDataCallback(LONG realHandle, DWORD dataType, BYTE* buffer, DWORD size, void* user);
     static void CALLBACK PlayBackEsCallback(LONG playHandle, NET_DVR_PACKET_INFO_EX* packet, void* user);
 
@@ -98,9 +110,22 @@ private:
     bool PlayBackStopping() const;
     bool PlayBackStoppingLocked() const;
     int StreamChannel() const { return m_channel + m_firstDigitalChannel - 1; }
+    // Runs call through m_deviceCalls on a thread that holds an SDK
+    // initialisation of its own while it calls, since it may outlive the
+    // adapter; undo runs there when the call was given up on. True when the
+    // call's result is the adapter's.
+    bool RunDeviceCall(std::function<void()> call, std::function<void()> undo);
+    // Opens a device stream through RunDeviceCall: open returns its handle
+    // (-1 when refused), close stops one opened after the call was given up.
+    // The handle, or -1 (logged as what).
+    LONG OpenStream(const char* what, std::function<LONG()> open, std::function<void(LONG)> close);
 
     int m_loginId = -1;
-    AbandonableCall m_login;  // the run's login; abandoned by InterruptStart
+    // The run's login and stream openings; abandoned by InterruptStart and
+    // InterruptSeek.
+    AbandonableCall m_deviceCalls;
+    // The live view's callbacks go through it; revoked when the view stops.
+    std::shared_ptr<CallbackRoute<HikAdapter>> m_liveRoute;
     int m_previewHandle = -1;
     int m_playbackHandle = -1;
     int m_firstDigitalChannel = 0;

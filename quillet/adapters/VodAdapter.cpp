@@ -44,6 +44,7 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         ApplyTlsTrust();
         m_streamClient->SetAudioCallback(this);  // refused here while the sound is off
     }
+    AwaitDuration();
     int result = m_streamClient ? m_streamClient->Start(url.c_str(), true, this) : -1;
     {
         std::lock_guard<std::mutex> lock(m_startLock);
@@ -55,9 +56,9 @@ int VodAdapter::StartRealPlay(HWND videoWnd) {
         LogError("start rtsp failed");
         return -1;
     }
-    // Packets may already be decoding; the first-picture notice carries the
-    // duration stored by the time the first picture is drawn.
-    m_duration = static_cast<uint64_t>(m_streamClient->GetDuration());
+    // Packets may already be decoding; a first picture shown meanwhile has
+    // its notice wait for the duration.
+    StoreDuration(static_cast<uint64_t>(m_streamClient->GetDuration()));
     // A network stream without a duration is live, whatever its protocol:
     // one that falls silent is shown lost within the devices' bound, before
     // its reads time out.

@@ -11,7 +11,8 @@
 //   interrupts it, under m_lock;
 // - STAGE_SEEKING: a seek's worker; the control's thread then holds back
 //   pause toggles and further seeks (what waits for the seek) and calls
-//   only the adapter's thread-safe queries and drawing slots;
+//   only the adapter's thread-safe queries and drawing slots, and, when it
+//   retires the run, its InterruptSeek;
 // - the worker that ends it, once the run is retired.
 // m_lock guards startReturned, startResult and cancelled. The run's start,
 // seeks and end run in order on its one worker, so an end comes after a seek

@@ -5,6 +5,7 @@
 
 #include "AnsiText.h"
 #include "Diagnostics.h"
+#include "ISeekInterruptible.h"
 #include "ShapeText.h"
 
 namespace {
@@ -338,6 +339,12 @@ void CQuilletCtrl::RetireRun() {
         // Never started: nothing to wait for.
         run->adapter.reset();
         if (run->noticeWnd) DestroyWindow(run->noticeWnd);
+    } else if (run->stage == AdapterRun::STAGE_SEEKING) {
+        // A device seek waits for the recorder on the run's worker: it gives
+        // up, so the end queued behind it follows at once.
+        if (auto* interruptible = dynamic_cast<ISeekInterruptible*>(run->adapter.get()))
+            interruptible->InterruptSeek();
+        m_workers.End(run);
     } else if (run->stage != AdapterRun::STAGE_STARTING) {
         m_workers.End(run);
     } else {

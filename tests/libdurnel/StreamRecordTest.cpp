@@ -66,12 +66,20 @@ private:
 
 // A view's source: every packet the stream client reads goes on to the
 // recorder; counts them and tells the end.
+// With cutAfter set, a unit of a delimiter alone follows that many packets,
+// as a source hands on what a connection cut off mid-unit leaves.
 class RecordingTap : public StreamClientCallback {
 public:
-    explicit RecordingTap(IStreamRecord* record) : m_record(record) {}
+    explicit RecordingTap(IStreamRecord* record, int cutAfter = -1) : m_record(record), m_cutAfter(cutAfter) {}
     void OnVideoPacket(const unsigned char* data, int size, int64_t timestamp, int, int codecFmt) override {
         m_record->WritePacket(data, size, timestamp, codecFmt);
-        ++packets;
+        if (++packets != m_cutAfter) return;
+        static const unsigned char kH264Delimiter[] = {0, 0, 0, 1, 0x09, 0xF0};
+        static const unsigned char kH265Delimiter[] = {0, 0, 0, 1, 0x46, 0x01, 0x50};
+        if (codecFmt == 1)
+            m_record->WritePacket(kH264Delimiter, sizeof(kH264Delimiter), timestamp + 1800, codecFmt);
+        else
+            m_record->WritePacket(kH265Delimiter, sizeof(kH265Delimiter), timestamp + 1800, codecFmt);
     }
     int OnStreamEvent(int event, int, const char*) override {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -87,6 +95,7 @@ public:
 
 private:
     IStreamRecord* m_record;
+    const int m_cutAfter;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_ended = false;
@@ -94,8 +103,9 @@ private:
 
 // Reads a whole clip (unpaced, or paced as it plays) into the recorder; the
 // packets handed over.
-int FeedClip(const std::string& clip, IStreamRecord* record, enFrameRateCtrl pacing = FrameRateCtrlOff) {
-    RecordingTap tap(record);
+int FeedClip(const std::string& clip, IStreamRecord* record, enFrameRateCtrl pacing = FrameRateCtrlOff,
+             int cutAfter = -1) {
+    RecordingTap tap(record, cutAfter);
     IStreamClient* client = IStreamClient::Create(ActivePull, pacing);
     EXPECT_EQ(0, client->Start(clip.c_str(), false, &tap));
     EXPECT_TRUE(tap.WaitForEnd());
@@ -115,32 +125,50 @@ struct ContainerCase {
 
 void PrintTo(const ContainerCase& c, std::ostream* out) { *out << c.codec << " in ." << c.extension; }
 
-class StreamRecordContainers : public ::testing::TestWithParam<ContainerCase> {};
+// Records the case's clip whole into a file of the case's container, named
+// `name` plus the extension; the packets the clip had.
+class StreamRecordContainers : public ::testing::TestWithParam<ContainerCase> {
+protected:
+    int RecordClip(const std::string& name, int cutAfter = -1) {
+        const ContainerCase& c = GetParam();
+        const std::string clip = MakeClip(c.clip);
+        EXPECT_FALSE(clip.empty());
+        m_path = m_dir.File(name + "." + c.extension);
+        IStreamRecord* record = IStreamRecord::Create();
+        EXPECT_EQ(0, record->Start(m_path.c_str(), &m_events));
+        const int packets = FeedClip(clip, record, FrameRateCtrlOff, cutAfter);
+        record->Stop();
+        EXPECT_TRUE(m_events.WaitFor(RecordEventStopped));
+        IStreamRecord::Destroy(&record);
+        return packets;
+    }
+    testsupport::TempDir m_dir;
+    std::string m_path;
+    RecordEvents m_events;
+};
 
 TEST_P(StreamRecordContainers, FileCarriesTheStreamAsItCame) {
-    const ContainerCase& c = GetParam();
-    const std::string clip = MakeClip(c.clip);
-    ASSERT_FALSE(clip.empty());
-    testsupport::TempDir dir;
-    const std::string path = dir.File(std::string("out.") + c.extension);
-    RecordEvents events;
-    IStreamRecord* record = IStreamRecord::Create();
-    ASSERT_EQ(0, record->Start(path.c_str(), &events));
-    const int packets = FeedClip(clip, record);
-    record->Stop();
-    ASSERT_TRUE(events.WaitFor(RecordEventStopped));
-    IStreamRecord::Destroy(&record);
-    EXPECT_EQ(path, events.Get(RecordEventStarted).path);
-    EXPECT_NEAR(3000, events.Get(RecordEventStopped).value, 40);
+    const int packets = RecordClip("out");
+    EXPECT_EQ(m_path, m_events.Get(RecordEventStarted).path);
+    EXPECT_NEAR(3000, m_events.Get(RecordEventStopped).value, 40);
 
-    const testsupport::ProbedVideo video = testsupport::ProbeVideo(path);
-    EXPECT_EQ(c.codec, video.codec);
+    const testsupport::ProbedVideo video = testsupport::ProbeVideo(m_path);
+    EXPECT_EQ(GetParam().codec, video.codec);
     EXPECT_EQ(160, video.width);
     EXPECT_EQ(120, video.height);
     EXPECT_NEAR(3.0, video.durationSeconds, 0.04) << "within one frame";
     EXPECT_EQ(packets, video.frames);
     EXPECT_EQ(75, video.frames);
-    EXPECT_TRUE(video.decodesCleanly);
+    EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
+}
+
+// A delimiter alone (what a connection cut after it leaves) is no sample:
+// the file holds the pictures only, and all of them decode.
+TEST_P(StreamRecordContainers, UnitWithoutAPictureIsLeftOut) {
+    RecordClip("cut", 30);
+    const testsupport::ProbedVideo video = testsupport::ProbeVideo(m_path);
+    EXPECT_EQ(75, video.frames);
+    EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamRecordContainers,
@@ -174,12 +202,12 @@ TEST(StreamRecord, SizeChangeContinuesInTheNextFile) {
     const testsupport::ProbedVideo two = testsupport::ProbeVideo(dir.File("cam-2.mp4"));
     EXPECT_EQ(160, one.width);
     EXPECT_EQ(first, one.frames);
-    EXPECT_TRUE(one.decodesCleanly);
+    EXPECT_TRUE(one.decodesCleanly) << one.decodeErrors;
     EXPECT_EQ(320, two.width);
     EXPECT_EQ(240, two.height);
     EXPECT_EQ(second, two.frames);
     EXPECT_NEAR(2.0, two.durationSeconds, 0.04);
-    EXPECT_TRUE(two.decodesCleanly);
+    EXPECT_TRUE(two.decodesCleanly) << two.decodeErrors;
 }
 
 TEST(StreamRecord, RefusedStartsAndACodecTheContainerCannotHold) {
@@ -284,7 +312,7 @@ TEST(StreamRecord, KilledRecordingPlaysToNearTheKill) {
 
     const testsupport::ProbedVideo video = testsupport::ProbeVideo(path);
     EXPECT_EQ("h264", video.codec);
-    EXPECT_TRUE(video.decodesCleanly);
+    EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
     EXPECT_GE(video.durationSeconds, killedAt - 2.0) << "plays to within 2 s of the kill";
 }
 

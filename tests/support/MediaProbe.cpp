@@ -38,8 +38,8 @@ ProbedVideo ProbeVideo(const std::string& path) {
         if (key == "nb_read_frames") video.frames = std::atoi(value.c_str());
         if (key == "duration") video.durationSeconds = std::atof(value.c_str());
     }
-    video.decodesCleanly =
-        !video.codec.empty() && Output("ffmpeg -nostdin -v error -i " + quoted + " -f null - 2>&1").empty();
+    video.decodeErrors = Output("ffmpeg -nostdin -v error -i " + quoted + " -f null - 2>&1");
+    video.decodesCleanly = !video.codec.empty() && video.decodeErrors.empty();
     return video;
 }
 

@@ -12,6 +12,7 @@ struct ProbedVideo {
     double durationSeconds = 0;
     int frames = 0;
     bool decodesCleanly = false;  // ffmpeg decodes it all with nothing on its error output
+    std::string decodeErrors;     // what ffmpeg said when it did not
 };
 
 ProbedVideo ProbeVideo(const std::string& path);

@@ -68,11 +68,11 @@ void TcpFaultProxy::AcceptLoop() {
             continue;
         }
         std::lock_guard<std::mutex> lock(m_lock);
-        m_connections.emplace_back(&TcpFaultProxy::Carry, this, client, server);
+        m_connections.emplace_back(&TcpFaultProxy::Carry, this, client, server, m_accepted++);
     }
 }
 
-void TcpFaultProxy::Carry(int client, int server) {
+void TcpFaultProxy::Carry(int client, int server, int ordinal) {
     const int generation = m_generation.load();
     unsigned seed = 12345;
     unsigned char buffer[16384];
@@ -80,7 +80,7 @@ void TcpFaultProxy::Carry(int client, int server) {
     int64_t sentInWindow = 0;
     int windowBps = 0;
     while (!m_stop.load() && m_generation.load() == generation) {
-        if (m_frozen.load()) {  // nothing moves either way; the sockets' buffers fill
+        if (m_frozen.load() && m_thawed.load() != ordinal) {  // nothing moves either way; the sockets' buffers fill
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
             continue;
         }

@@ -28,10 +28,13 @@ public:
     // Holds every byte in both directions while on, as a frozen link or
     // server would; connections stay open.
     void SetFrozen(bool on) { m_frozen = on; }
+    // While frozen, the connection accepted last carries bytes again (the
+    // others stay held): a reply that overtakes what older connections hold.
+    void ThawLatest() { m_thawed = m_accepted.load() - 1; }
 
 private:
     void AcceptLoop();
-    void Carry(int client, int server);
+    void Carry(int client, int server, int ordinal);
 
     int m_listener = -1;
     int m_port = -1;
@@ -40,6 +43,8 @@ private:
     std::atomic<int> m_generation{0};
     std::atomic<bool> m_garbage{false};
     std::atomic<bool> m_frozen{false};
+    std::atomic<int> m_accepted{0};  // connections carried so far; each one's ordinal is its place
+    std::atomic<int> m_thawed{-1};   // the ordinal that moves while frozen
     std::atomic<int> m_bitsPerSecond{0};
     std::thread m_acceptThread;
     std::mutex m_lock;  // guards m_connections

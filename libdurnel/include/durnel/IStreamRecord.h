@@ -66,9 +66,10 @@ public:
     // packets before the first key frame are skipped. 0, or -1 with GetError
     // telling why (also when it was started before).
     virtual int Start(const char* path, StreamRecordCallback* callback) = 0;
-    // One access unit; codecFmt 1 = H.264, 2 = H.265. Copied; dropped while
-    // the queue holds more than a few seconds of a busy stream (the file then
-    // resumes at the next key frame).
+    // One access unit; codecFmt 1 = H.264, 2 = H.265. Copied; a unit that
+    // holds no picture (only a delimiter, say) is dropped, and so is every
+    // unit while the queue holds more than a few seconds of a busy stream
+    // (the file then resumes at the next key frame).
     virtual void WritePacket(const unsigned char* data, int size, int64_t timestamp, int codecFmt) = 0;
     // Returns at once: the writer thread writes what is queued, ends the
     // file and reports Stopped (unless it failed before). 0.

@@ -36,6 +36,8 @@ public:
             StopRunning();
     }
     void SetDuration(uint64_t ms) { m_duration = ms; }
+    using AdapterBase::AwaitDuration;
+    using AdapterBase::StoreDuration;
     void PictureAtMs(int64_t ms) { TimePicture(ms * 90, 0); }
     int Init(HWND videoWnd) { return InitDecodeAndRender(videoWnd); }
     void Watch(int silenceMs) { StartSilenceWatch(silenceMs); }
@@ -87,6 +89,21 @@ TEST_F(AdapterBaseTest, FirstPictureAndOneProgressNoticePerSecond) {
     }
     m_adapter.PictureAtMs(31000);
     EXPECT_TRUE(Same(Drain(), {{888, 26000}}));
+}
+
+// A file's duration is known once its source is open, and its first
+// pictures may be shown before that: the first-picture notice waits for the
+// duration (the control starts the playback bar with it).
+TEST_F(AdapterBaseTest, FirstPictureNoticeWaitsForTheDurationOfAnOpeningSource) {
+    m_adapter.SetRunning(1);
+    m_adapter.AwaitDuration();
+    m_adapter.PictureAtMs(5000);
+    m_adapter.PictureAtMs(6000);
+    EXPECT_TRUE(Drain().empty()) << "no notice without the duration";
+    m_adapter.StoreDuration(60000);
+    EXPECT_TRUE(Same(Drain(), {{881, 60000}}));
+    m_adapter.PictureAtMs(7000);
+    EXPECT_TRUE(Same(Drain(), {{888, 2000}})) << "progress from the first picture's time";
 }
 
 TEST_F(AdapterBaseTest, LiveRunPostsOneFirstPictureNoticeAndNoProgress) {

@@ -282,9 +282,11 @@ TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerWhenWholeAndShortChunksAreLost) {
     }
     ASSERT_TRUE(s_device->Control("stall"));
     ProbeHikAdapter& adapter = StartLive();
+    // The SDK calls back with the live view's route to the adapter.
+    CallbackRoute<HikAdapter> route(&adapter);
     auto feed = [&](const unsigned char* data, size_t size) {
         HikAdapter::RealDataCallback(0, NET_DVR_STREAMDATA, const_cast<BYTE*>(data), static_cast<DWORD>(size),
-                                     &adapter);
+                                     &route);
     };
     // Chunks of `chunk` bytes; a tail under 4 bytes joins the last one.
     auto feedInChunks = [&](const std::vector<unsigned char>& pack, size_t chunk) {
@@ -304,7 +306,7 @@ TEST_F(HikAdapterTest, LivePacksGoToTheDemuxerWhenWholeAndShortChunksAreLost) {
     } steps[] = {
         {"bytes before the first pack header", [&] { feed(garbage, sizeof(garbage)); }, 0},
         {"other data types are ignored",
-         [&] { HikAdapter::RealDataCallback(0, NET_DVR_SYSHEAD, const_cast<BYTE*>(systemHeader), 8, &adapter); }, 0},
+         [&] { HikAdapter::RealDataCallback(0, NET_DVR_SYSHEAD, const_cast<BYTE*>(systemHeader), 8, &route); }, 0},
         // The first video PES of the stream may be followed by more of its
         // access unit: its pack waits for the next pack header.
         {"pack 0 in chunks", [&] { feedInChunks(packs[0], 97); }, 0},

@@ -5,14 +5,18 @@
 // picture shows where the playback went on.
 #include <signal.h>
 
+#include <atlbase.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "ControlTestSupport.h"
 #include "DevsimFixture.h"
+#include "TcpFaultProxy.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 
@@ -93,6 +97,17 @@ protected:
     bool TimedPumpUntil(Done done, int timeoutMs) {
         return controltest::TimedPumpUntil(done, timeoutMs, m_slowestMs);
     }
+    // Playbacks the simulator has opened so far.
+    static size_t SimulatorPlaybacks() {
+        std::ifstream log(s_dir->File("devsim.log"));
+        size_t count = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.find("ServeStream() playback of channel") != std::string::npos) ++count;
+        return count;
+    }
+    static double MsSince(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
     void TimedPumpFor(int ms) {
         TimedPumpUntil([] { return false; }, ms);
     }
@@ -153,28 +168,83 @@ TEST_P(ControlSeek, SeekOnARecorderFrozenForGoodShowsTheRunLost) {
     EXPECT_LT(TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); }), 100);
 }
 
-// A stop while the seek waits for the frozen recorder returns at once; the
-// run ends once the seek gives up or the recorder thaws, and nothing of it
-// reaches the host after the stop's end.
+// A stop while the seek waits for the frozen recorder returns at once, and
+// so does the run's end on its worker: the seek gives up its wait. The
+// playback call given up on completes once the recorder thaws, on a thread
+// of its own, and nothing of it reaches the host or the ended run.
 TEST_P(ControlSeek, StopDuringASeekOnAFrozenRecorderIsPrompt) {
     StartPlayBack();
     Freeze(true);
     m_slowestMs = 0;
     PostBar(NOTIFY_SEEK, kIntoLastPartMs);
     TimedPumpFor(300);
+    const auto stopped = std::chrono::steady_clock::now();
     const double stopMs = TimedMs([&] { EXPECT_EQ(S_OK, m_ctrl->StopPlayBack()); });
-    TimedPumpFor(100);
-    std::printf("\nseek-stop %s frozen recorder: stop %.1f ms, slowest message %.1f ms\n", GetParam(), stopMs,
-                m_slowestMs);
+    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000)) << "the adapter is ended";
+    const double endMs = MsSince(stopped);
+    std::printf("\nseek-stop %s frozen recorder: stop %.1f ms, run ended %.1f ms, slowest message %.1f ms\n",
+                GetParam(), stopMs, endMs, m_slowestMs);
     EXPECT_LT(stopMs, 100);
+    EXPECT_LT(endMs, 1000.0) << "the SDK waits 3 s for the frozen recorder";
     EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
     Freeze(false);
-    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 30000)) << "the adapter is ended";
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
     TimedPumpFor(500);
     EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
     ASSERT_EQ(2u, m_sink.events.size());
     EXPECT_EQ("preview eof", m_sink.events[1].second);
     EXPECT_LT(m_slowestMs, 100);
+}
+
+// The control destroyed while its seek waits for a frozen link to the
+// recorder: the destruction does not wait for the SDK's connect time. The
+// playback call given up on completes after the control is gone (the
+// recorder answers it while the logout still waits behind the freeze), the
+// call's thread stops the stream it opened, and nothing the stream delivered
+// meanwhile reaches the adapter (the address sanitiser would tell).
+TEST_P(ControlSeek, DestroyingTheControlDuringASeekOnAFrozenRecorderIsPrompt) {
+    testsupport::TcpFaultProxy proxy(s_simulator.port);
+    m_ctrl->PushParameter(Bstr("devport"), Bstr(std::to_string(proxy.Port())));
+    StartPlayBack();
+    const size_t playbacks = SimulatorPlaybacks();
+    proxy.SetFrozen(true);
+    PostBar(NOTIFY_SEEK, kIntoLastPartMs);
+    TimedPumpFor(300);
+    const double destroyMs = TimedMs([&] {
+        m_ctrl->DestroyControlWindow();
+        m_ctrl.reset();
+    });
+    std::printf("\nseek-destroy %s frozen recorder: %.1f ms\n", GetParam(), destroyMs);
+    EXPECT_LT(destroyMs, 1000.0) << "the SDK waits 3 s for the frozen recorder";
+    proxy.ThawLatest();  // the seek's connection: its request and the reply go through
+    EXPECT_TRUE(TimedPumpUntil([&] { return SimulatorPlaybacks() > playbacks; }, 5000)) << "the recorder opened it";
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
+    proxy.SetFrozen(false);
+}
+
+// A start whose login went through and whose live stream waits for a frozen
+// link to the recorder: the stop ends the run at once. The stream opened
+// after that (the logout still held) delivers only to the revoked route and
+// is stopped on the call's thread.
+TEST_P(ControlSeek, StopWhileTheLiveStreamOpensBehindAFrozenLinkIsPrompt) {
+    testsupport::TcpFaultProxy proxy(s_simulator.port);
+    m_ctrl->PushParameter(Bstr("devport"), Bstr(std::to_string(proxy.Port())));
+    proxy.SetFrozen(true);
+    ASSERT_EQ(S_OK, m_ctrl->RealPlay());
+    TimedPumpFor(200);
+    proxy.ThawLatest();  // the login's connection
+    TimedPumpFor(400);   // the stream's opening is carried and held by now
+    ASSERT_EQ(VIEW_CONNECTING, Wnd().GetViewState());
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(S_OK, m_ctrl->StopRealPlay());
+    EXPECT_TRUE(TimedPumpUntil([&] { return !m_ctrl->WorkPending(); }, 5000));
+    EXPECT_LT(MsSince(stopped), 1000.0) << "the SDK waits 3 s for the frozen recorder";
+    proxy.ThawLatest();  // the stream's connection: it opens, the logout stays held
+    EXPECT_TRUE(TimedPumpUntil([] { return AtlModuleLockCount() == 0; }, 10000)) << "the given-up call has ended";
+    proxy.SetFrozen(false);
+    TimedPumpFor(300);
+    EXPECT_EQ(VIEW_ENDED, Wnd().GetViewState());
+    EXPECT_EQ(0u, m_sink.Count(EVENT_PREVIEW_SUCCESS));
 }
 
 // Two seeks in quick succession (the second arrives while the first runs):

@@ -124,6 +124,9 @@ TEST_F(ControlInX11Window, RetryButtonAndShapeDrawingAnswerTheServersPointer) {
 
     ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, FlatClip()));
     ASSERT_TRUE(DispatchUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+    // The renderer takes the line being drawn once a picture has given it
+    // its size; the event comes as that first picture is on its way.
+    ASSERT_TRUE(Shows(kHostX + 160, kHostY + 100, kVideo));
     ASSERT_EQ(S_OK, m_ctrl->DrawRect1());
     m_screen.Click(kHostX + 40, kHostY + 40);
     m_screen.MoveTo(kHostX + 200, kHostY + 150);

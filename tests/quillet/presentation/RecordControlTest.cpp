@@ -88,7 +88,7 @@ protected:
         m_ctrl->VideoHeight(&height);
         EXPECT_EQ(width, video.width);
         EXPECT_EQ(height, video.height);
-        EXPECT_TRUE(video.decodesCleanly);
+        EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
         EXPECT_NEAR(video.frames / 25.0, video.durationSeconds, 0.041) << "25 frames a second, no gap";
         EXPECT_GT(video.frames, 25);
     }
@@ -172,7 +172,7 @@ TEST_F(RecordControl, PausedPlaybackLeavesNoGapAndTheRunsEndEndsTheFile) {
     ASSERT_TRUE(WaitForEvent(EVENT_RECORD_STOPPED));
     const testsupport::ProbedVideo video = testsupport::ProbeVideo(path);
     EXPECT_EQ("h264", video.codec);
-    EXPECT_TRUE(video.decodesCleanly);
+    EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
     EXPECT_NEAR(video.frames / 25.0, video.durationSeconds, 0.041) << "the pause left no gap";
     EXPECT_LT(video.durationSeconds, 6.0);
     EXPECT_EQ(0, video.frames % 25) << "from a key frame (one a second) to the clip's end, every frame the view had";
@@ -199,7 +199,7 @@ TEST_F(RecordControl, ReconnectedCameraContinuesTheSameFile) {
     EXPECT_EQ(0u, m_sink.Count(EVENT_RECORD_FAILED));
     const testsupport::ProbedVideo video = testsupport::ProbeVideo(path);
     EXPECT_EQ("h264", video.codec);
-    EXPECT_TRUE(video.decodesCleanly);
+    EXPECT_TRUE(video.decodesCleanly) << video.decodeErrors;
     EXPECT_GT(video.durationSeconds, before + 0.9);
 }
 
