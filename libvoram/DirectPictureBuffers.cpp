@@ -43,14 +43,19 @@ int DirectPictureBuffers::Allocate(AVCodecContext* context, AVFrame* frame, int 
     return Attach(frame);
 }
 
-int DirectPictureBuffers::Attach(AVFrame* frame) {
-    const size_t size = PoolBufferSize(frame->width, frame->height);
+AVBufferRef* DirectPictureBuffers::Take(int width, int height) {
+    const size_t size = PoolBufferSize(width, height);
+    std::lock_guard<std::mutex> lock(m_lock);
     if (!m_pool || m_poolBufferSize != size) {
         m_pool.reset(av_buffer_pool_init(size, av_buffer_allocz));
         m_poolBufferSize = m_pool ? size : 0;
-        if (!m_pool) return AVERROR(ENOMEM);
+        if (!m_pool) return nullptr;
     }
-    frame->buf[0] = av_buffer_pool_get(m_pool.get());
+    return av_buffer_pool_get(m_pool.get());
+}
+
+int DirectPictureBuffers::Attach(AVFrame* frame) {
+    frame->buf[0] = Take(frame->width, frame->height);
     if (frame->buf[0] == nullptr) return AVERROR(ENOMEM);
     const PackedI420 layout(frame->width, frame->height);
     uint8_t* base = frame->buf[0]->data;

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "DecodeThreading.h"
 #include "Diagnostics.h"
+#include "KeptPictureImpl.h"
 #include "MediaFormat.h"
 #include "VideoDecoderCallback.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/error.h>
 #include <libavutil/hwcontext.h>
 }
@@ -82,11 +83,10 @@ int FfmpegDecoder::OpenSoftware(int codecFmt, int threads) {
     // one thread it decodes on the calling thread only.
     m_AVCodecCtx->thread_count = threads;
     m_AVCodecCtx->thread_type = threads > 1 ? FF_THREAD_FRAME : 0;
-    // Every picture passes the size guard; one thread then decodes straight
-    // into packed buffers where the codec allows, while frame threads ask for
-    // buffers from threads of their own and keep libavcodec's (one copy each
-    // picture).
-    m_sizeGuard.Install(m_AVCodecCtx.get(), threads == 1 ? &m_directBuffers : nullptr);
+    // Every picture passes the size guard, then is decoded straight into
+    // packed buffers where the codec allows; frame threads ask for them from
+    // threads of their own (DirectPictureBuffers is safe for that).
+    m_sizeGuard.Install(m_AVCodecCtx.get(), &m_directBuffers);
     m_AVCodecCtx->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     if (avcodec_open2(m_AVCodecCtx.get(), codec, nullptr) < 0) {
         LogError("FfmpegDecoder::Open() error. avcodec_open2() error");
@@ -100,8 +100,7 @@ int FfmpegDecoder::Close() {
     m_AVCodecCtx.reset();
     m_AVFrame.reset();
     m_AVPacket.reset();
-    m_pictureBuffer.reset();
-    m_pictureSize = 0;
+    m_packed.reset();
     return 0;
 }
 
@@ -152,11 +151,14 @@ void FfmpegDecoder::NoteDecodeTime(std::chrono::steady_clock::time_point started
 }
 
 int FfmpegDecoder::SendPacket(const unsigned char* data, uint32_t size) {
-    // The packet points at the caller's bytes without owning them; libavcodec
-    // takes its own padded copy of a packet that has no buffer reference.
+    // A padded copy in the reused packet buffer; should that fail, the packet
+    // points at the caller's bytes and libavcodec takes a copy of its own.
     av_packet_unref(m_AVPacket.get());
-    m_AVPacket->data = const_cast<unsigned char*>(data);
-    m_AVPacket->size = static_cast<int>(size);
+    if (!m_packetBuffer.Fill(m_AVPacket.get(), data, size)) {
+        av_packet_unref(m_AVPacket.get());
+        m_AVPacket->data = const_cast<unsigned char*>(data);
+        m_AVPacket->size = static_cast<int>(size);
+    }
     const int result = avcodec_send_packet(m_AVCodecCtx.get(), m_AVPacket.get());
     av_packet_unref(m_AVPacket.get());
     return result;
@@ -203,20 +205,34 @@ bool FfmpegDecoder::DeliverFrame(int64_t pts, uint64_t seq) {
     const bool direct = DirectPictureBuffers::IsPacked(frame);
     NotePicturePath(direct);
     const unsigned char* picture = nullptr;
+    AVBufferRef* buffer = nullptr;
     if (direct) {
         m_width = frame->width;
         m_height = frame->height;
         picture = frame->data[0];
+        buffer = frame->buf[0];
     } else if (PackPicture(frame)) {
-        picture = m_pictureBuffer.get();
+        picture = m_packed->data;
+        buffer = m_packed.get();
     }
     if (picture != nullptr) {
         m_deliveredSinceOpen = true;
-        // The picture stays the codec's until the frame is released below.
+        // The picture stays the codec's (or m_packed's) until released
+        // below, unless the callback keeps it (KeepPicture).
+        m_delivering = picture;
+        m_deliveringBuffer = buffer;
         if (m_callback != nullptr) m_callback->OnDecodedFrame(picture, m_width, m_height, pts, seq, m_isSoftDecode);
+        m_delivering = nullptr;
+        m_deliveringBuffer = nullptr;
     }
+    m_packed.reset();
     av_frame_unref(m_AVFrame.get());
     return picture != nullptr;
+}
+
+IKeptPicture* FfmpegDecoder::KeepPicture(const unsigned char* picture) {
+    if (picture == nullptr || picture != m_delivering) return nullptr;
+    return KeptPictureImpl::Create(m_deliveringBuffer, picture, m_width, m_height);
 }
 
 void FfmpegDecoder::NotePicturePath(bool direct) {
@@ -256,19 +272,15 @@ bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
     const int w = frame->width;
     const int h = frame->height;
     if (w <= 0 || h <= 0) return false;
-    if (!m_pictureBuffer || w != m_width || h != m_height) {
-        m_pictureBuffer.reset();
-        m_pictureSize = PackedI420(w, h).BufferSize();
-        m_pictureBuffer.reset(new (std::nothrow) unsigned char[m_pictureSize]);
-        if (!m_pictureBuffer) {
-            LogError("FfmpegDecoder::Decode() error. cannot allocate picture of bytes:", m_pictureSize);
-            m_pictureSize = 0;
-            m_width = m_height = 0;
-            return false;
-        }
-        m_width = w;
-        m_height = h;
+    const PackedI420 layout(w, h);
+    m_packed.reset(m_directBuffers.Take(w, h));
+    if (!m_packed) {
+        LogError("FfmpegDecoder::Decode() error. cannot allocate picture of bytes:", layout.BufferSize());
+        m_width = m_height = 0;
+        return false;
     }
+    m_width = w;
+    m_height = h;
 
     const AVFrame* planar = frame;
     if (!Yuv420Converter::IsPlanar420(frame->format)) {
@@ -281,16 +293,15 @@ bool FfmpegDecoder::PackPicture(const AVFrame* frame) {
 
     // The packed layout drops the odd chroma row or column of an odd size;
     // the padding after the planes is zeroed so the caller never reads
-    // undefined bytes.
-    const PackedI420 layout(w, h);
-    unsigned char* out = m_pictureBuffer.get();
+    // undefined bytes (a reused buffer holds an earlier picture's).
+    unsigned char* out = m_packed->data;
     for (int r = 0; r < h; ++r, out += w)
         std::memcpy(out, planar->data[0] + r * planar->linesize[0], w);
     for (int plane = 1; plane <= 2; ++plane) {
         for (int r = 0; r < layout.ChromaHeight(); ++r, out += layout.ChromaWidth())
             std::memcpy(out, planar->data[plane] + r * planar->linesize[plane], layout.ChromaWidth());
     }
-    std::memset(out, 0, m_pictureBuffer.get() + m_pictureSize - out);
+    std::memset(out, 0, m_packed->data + layout.BufferSize() - out);
     return true;
 }
 

@@ -2,8 +2,8 @@
 // Decodes H.264/H.265 access units with libavcodec (one packet in, at most
 // one picture out per Decode call) and hands each picture to the callback as
 // a packed I420 picture: decoded straight into a pooled packed buffer where
-// the codec allows (DirectPictureBuffers.h), else copied into one packed
-// buffer that is reused while the picture size stays the same.
+// the codec allows (DirectPictureBuffers.h), else copied into one. While the
+// callback runs, KeepPicture keeps the picture handed over past the call.
 //
 // Opens single-threaded; a picture above 1920x1080, or a stream that falls
 // behind because decoding takes most of the decode thread's time, switches
@@ -23,6 +23,7 @@
 
 #include "DirectPictureBuffers.h"
 #include "FfmpegHandles.h"
+#include "PacketBuffer.h"
 #include "PictureSizeGuard.h"
 #include "voram/IVideoDecode.h"
 #include "VideoDecoder.h"
@@ -42,6 +43,7 @@ public:
     int Discard() override;
     void FramesPilingUp() override;
     void SetKeyFramesOnly(bool on) override;
+    IKeptPicture* KeepPicture(const unsigned char* picture) override;
 
 private:
     // Tries the Quick Sync decoder for use type 2; on success the context is
@@ -59,28 +61,34 @@ private:
     // Adds the libavcodec time of the Decode that began at `started` to
     // m_decodeShare.
     void NoteDecodeTime(std::chrono::steady_clock::time_point started);
-    // Writes the frame into m_pictureBuffer as packed I420; false when the
-    // picture cannot be delivered.
+    // Writes the frame as packed I420 into a pool buffer (m_packed); false
+    // when the picture cannot be delivered.
     bool PackPicture(const AVFrame* frame);
     void LogAvError(int errorCode);
     // After a failed packet: tells the callback of a picture refused for its
     // size (once per size).
     void ReportRefusedPicture(uint64_t seq);
     // Hands the received m_AVFrame to the callback: in place when it lies in
-    // a packed buffer, else packed into m_pictureBuffer first.
+    // a packed buffer, else packed into m_packed first.
     bool DeliverFrame(int64_t pts, uint64_t seq);
     // Logs when pictures start to take the other of the two paths.
     void NotePicturePath(bool direct);
     enum class PicturePath { None, Direct, Copied };
 
     enDecodeUseType m_useType;
-    std::unique_ptr<unsigned char[]> m_pictureBuffer;  // decode thread only
-    size_t m_pictureSize = 0;
     DirectPictureBuffers m_directBuffers;  // outlives the codec context that draws from it
+    // Decode thread only: the pool buffer a copied picture is packed into
+    // (one reference, dropped after its callback), and the picture being
+    // handed to the callback with the buffer it lies in (not owned; null
+    // outside the callback).
+    FfmpegBufferPtr m_packed;
+    const unsigned char* m_delivering = nullptr;
+    AVBufferRef* m_deliveringBuffer = nullptr;
     PicturePath m_picturePath = PicturePath::None;  // decode thread only
     FfmpegCodecContextPtr m_AVCodecCtx;
     FfmpegFramePtr m_AVFrame;
     FfmpegPacketPtr m_AVPacket;
+    PacketBuffer m_packetBuffer;  // the bytes of m_AVPacket; decode thread only
     std::atomic<bool> m_opened{false};
     int64_t m_lastPts = 0;  // of the last packet sent, for the pictures a flush delivers
     uint64_t m_lastSeq = 0;

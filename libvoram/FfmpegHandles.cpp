@@ -2,9 +2,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
+
+void FfmpegBufferFree::operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
 
 void FfmpegCodecContextFree::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 

@@ -4,11 +4,15 @@
 // reset or by going away, never by hand.
 #include <memory>
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
+struct FfmpegBufferFree {
+    void operator()(AVBufferRef* buffer) const;
+};
 struct FfmpegCodecContextFree {
     void operator()(AVCodecContext* context) const;
 };
@@ -22,6 +26,7 @@ struct FfmpegScalerFree {
     void operator()(SwsContext* scaler) const;
 };
 
+typedef std::unique_ptr<AVBufferRef, FfmpegBufferFree> FfmpegBufferPtr;
 typedef std::unique_ptr<AVCodecContext, FfmpegCodecContextFree> FfmpegCodecContextPtr;
 typedef std::unique_ptr<AVFrame, FfmpegFrameFree> FfmpegFramePtr;
 typedef std::unique_ptr<AVPacket, FfmpegPacketFree> FfmpegPacketPtr;

@@ -145,6 +145,11 @@ int VideoDecodeImpl::SetKeyFramesOnly(bool on) {
     return 0;
 }
 
+IKeptPicture* VideoDecodeImpl::KeepPicture(const unsigned char* picture) {
+    // Inside the callback, on the decode thread: the decoder is there.
+    return m_videoDecoder ? m_videoDecoder->KeepPicture(picture) : nullptr;
+}
+
 void VideoDecodeImpl::WakeDrain() {
     { std::lock_guard<std::mutex> lock(m_drainLock); }
     m_drainWake.notify_all();

@@ -37,6 +37,7 @@ public:
     int FlushFrames() override;
     int SetPoolByteLimit(uint64_t bytes) override;
     int SetKeyFramesOnly(bool on) override;
+    IKeptPicture* KeepPicture(const unsigned char* picture) override;
 
     void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                         int isSoftDecode) override;

@@ -5,6 +5,7 @@
 // has been joined.
 #include <cstdint>
 
+class IKeptPicture;
 class VideoDecoderCallback;
 
 class VideoDecoder {
@@ -34,6 +35,10 @@ public:
     // Decode thread, before each Decode: whether non-key frames are
     // discarded by the codec.
     virtual void SetKeyFramesOnly(bool on) = 0;
+    // Decode thread, inside the callback: the picture being handed over,
+    // kept past the call (IVideoDecode::KeepPicture); null when it is not
+    // that picture or cannot be kept.
+    virtual IKeptPicture* KeepPicture(const unsigned char* /*picture*/) { return nullptr; }
     virtual int GetWidth() { return m_width; }
     virtual int GetHeight() { return m_height; }
     virtual int IsSoftDecode() { return m_isSoftDecode; }

@@ -12,6 +12,8 @@
 // control into a 1280x720 window on processors 0 and 1 only, with its
 // dropped pictures and latency, against taskset -c 0,1 ffmpeg -re -threads 2
 // decoding alone (-f null -) and decoding and scaling (-vf scale=1280:720).
+// QUILLET_BENCH_CORES=A,B puts both sides on processors A and B instead
+// (for a shared machine whose processors 0 and 1 are taken).
 //
 // Arguments: [rounds N] [shown|4k] (one part only).
 #include <sched.h>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchCommon.h"
@@ -211,14 +214,25 @@ void RunShownComparison(int rounds, const std::string& h264, const std::string& 
     }
 }
 
-// Our control on processors 0 and 1, in a child of its own, headless into a
+// The two processors of the 4K rows: QUILLET_BENCH_CORES as "A,B", else 0 and 1.
+std::pair<int, int> UhdCores() {
+    const char* text = std::getenv("QUILLET_BENCH_CORES");
+    int first = 0, second = 1;
+    if (text && std::sscanf(text, "%d,%d", &first, &second) == 2 && first >= 0 && second >= 0 &&
+        first < CPU_SETSIZE && second < CPU_SETSIZE)
+        return {first, second};
+    return {0, 1};
+}
+
+// Our control on the two processors, in a child of its own, headless into a
 // 1280x720 window.
 OursResult RunOursOnTwo(const std::string& clip) {
     return bench::InChild<OursResult>([&] {
+        const auto [first, second] = UhdCores();
         cpu_set_t two;
         CPU_ZERO(&two);
-        CPU_SET(0, &two);
-        CPU_SET(1, &two);
+        CPU_SET(first, &two);
+        CPU_SET(second, &two);
         sched_setaffinity(0, sizeof(two), &two);  // before any thread exists, so all inherit it
         return RunOurs(clip, false, kUhdSeconds * 3);
     });
@@ -229,16 +243,18 @@ OursResult RunOursOnTwo(const std::string& clip) {
 // two decoding threads; medians of the per-round ratios.
 void RunUhd(const std::string& clip, int rounds) {
     const std::string scale = "scale=" + std::to_string(kScreenWidth) + ":" + std::to_string(kScreenHeight);
-    const std::vector<std::string> ffmpeg = {"taskset", "-c", "0,1", "ffmpeg", "-nostdin", "-hide_banner",
+    const auto [first, second] = UhdCores();
+    const std::string cores = std::to_string(first) + "," + std::to_string(second);
+    const std::vector<std::string> ffmpeg = {"taskset", "-c", cores, "ffmpeg", "-nostdin", "-hide_banner",
                                              "-re", "-threads", "2", "-i", clip};
     std::vector<std::string> decodeOnly = ffmpeg, decodeScale = ffmpeg;
     for (const char* arg : {"-f", "null", "-"})
         decodeOnly.push_back(arg);
     for (const std::string& arg : {std::string("-vf"), scale, std::string("-f"), std::string("null"), std::string("-")})
         decodeScale.push_back(arg);
-    std::printf("4K: %d s 3840x2160 25 fps H.265 at 12 Mbit/s into a 1280x720 window, processors 0 and 1 only (%s), "
+    std::printf("4K: %d s 3840x2160 25 fps H.265 at 12 Mbit/s into a 1280x720 window, processors %s only (%s), "
                 "%d alternating rounds\n",
-                kUhdSeconds, clip.c_str(), rounds);
+                kUhdSeconds, cores.c_str(), clip.c_str(), rounds);
     std::vector<double> oursPercents, overDecode, overScale, medians, p99s;
     long worstDropped = 0;
     int cleanRounds = 0;
@@ -253,9 +269,9 @@ void RunUhd(const std::string& clip, int rounds) {
         const double oursPercent = 100.0 * ours.cpuSeconds / ours.seconds;
         std::printf(
             "  round %d: ours %.1f %% of a core (%.1f s wall), %ld of %ld pictures, %ld dropped, packet -> present "
-            "median %.1f ms, p99 %.1f ms; ffmpeg decode %.1f %%, decode+scale %.1f %%\n",
+            "median %.1f ms, p99 %.1f ms; ffmpeg decode %.1f %%, decode+scale %.1f %% (load %s)\n",
             round + 1, oursPercent, ours.seconds, ours.pictures, ours.packets, ours.dropped, ours.latencyMedianMs,
-            ours.latencyP99Ms, alone.Percent(), scaled.Percent());
+            ours.latencyP99Ms, alone.Percent(), scaled.Percent(), bench::LoadAverage().c_str());
         std::fflush(stdout);
         oursPercents.push_back(oursPercent);
         medians.push_back(ours.latencyMedianMs);

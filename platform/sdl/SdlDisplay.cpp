@@ -159,7 +159,12 @@ void Run(const std::string& title, enPresentPath wanted, std::promise<int>* star
     }
     if (wanted == enPresentAuto) {
         const enRendererGuess guess = GuessRenderer(CurrentRendererFacts());
-        const bool accelerated = guess == enRendererUnknown ? HasAcceleratedRenderer() : guess == enRendererAccelerated;
+        bool accelerated = guess == enRendererAccelerated;
+        if (guess == enRendererUnknown && !ProbeRendererReleasingSoftware(accelerated)) {
+            LogError("SdlDisplay::Start() SDL cannot start video again after its renderer probe: ", SDL_GetError());
+            started->set_value(-1);
+            return;
+        }
         wanted = accelerated ? enPresentRenderer : enPresentWindowSurface;
     }
     SIZE size = HeadlessDesktop::GetScreenSize();

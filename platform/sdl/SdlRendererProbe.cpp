@@ -73,10 +73,17 @@ RendererFacts CurrentRendererFacts() {
     return facts;
 }
 
-bool HasAcceleratedRenderer() {
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
-    if (!probe) return false;
+namespace {
+
+struct ProbeVerdict {
     bool accelerated = false;
+    bool softwareOpenGl = false;  // the renderer made was OpenGL drawn in software
+};
+
+ProbeVerdict Probe() {
+    ProbeVerdict verdict;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    if (!probe) return verdict;
     if (SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, 0)) {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer, &info);
@@ -89,11 +96,22 @@ bool HasAcceleratedRenderer() {
             const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
             if (text) glRenderer = reinterpret_cast<const char*>(text);
         }
-        accelerated = !IsSoftwareRenderer(info.name, info.flags, isGl ? glRenderer.c_str() : nullptr);
+        verdict.accelerated = !IsSoftwareRenderer(info.name, info.flags, isGl ? glRenderer.c_str() : nullptr);
+        verdict.softwareOpenGl = isGl && !verdict.accelerated;
         SDL_DestroyRenderer(renderer);
     }
     SDL_DestroyWindow(probe);
-    return accelerated;
+    return verdict;
+}
+
+}  // namespace
+
+bool ProbeRendererReleasingSoftware(bool& accelerated) {
+    const ProbeVerdict verdict = Probe();
+    accelerated = verdict.accelerated;
+    if (!verdict.softwareOpenGl) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 }  // namespace SdlDisplay

@@ -3,8 +3,8 @@
 // drawn in software (SDL's software renderer, or OpenGL by llvmpipe,
 // softpipe or swrast when there is no GPU). Where the machine tells it (no
 // GPU device, an X server without direct rendering, the environment) it is
-// decided without a probe, which would load an OpenGL stack and its threads
-// into the process for good. Display thread only, after SDL's video
+// decided without a probe, which loads an OpenGL stack and its threads into
+// the process for its length. Display thread only, after SDL's video
 // subsystem has started.
 #include <SDL.h>
 
@@ -35,7 +35,17 @@ enRendererGuess GuessRenderer(const RendererFacts& facts);
 RendererFacts CurrentRendererFacts();
 
 // Makes the renderer SDL would pick on a hidden window of its own, looks at
-// it and frees both; false when none can be made.
-bool HasAcceleratedRenderer();
+// it and frees both: `accelerated` false when it is drawn in software or
+// none can be made. A renderer drawn by OpenGL in software loaded that stack
+// only to learn it (the window surface will show the screen), and the
+// stack's driver keeps its screen, with the screen's threads, while the X
+// connection it was made on stays open: SDL's video subsystem is then
+// started again, which closes that connection, so the driver ends its
+// threads and is unloaded. The loader libraries stay mapped (SDL never
+// unloads the OpenGL library on X11, whose X connections it hooks, and
+// LLVM, which the software driver links, is marked never to be unloaded).
+// False when video does not start again (SDL's error says why; the
+// subsystem is then stopped).
+bool ProbeRendererReleasingSoftware(bool& accelerated);
 
 }  // namespace SdlDisplay

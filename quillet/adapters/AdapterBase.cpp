@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Diagnostics.h"
 #include "DeviceParameterCheck.h"
@@ -162,8 +163,26 @@ void AdapterBase::OnDecodedFrame(const unsigned char* picture, int width, int he
     // decoded from before the latest seek or loss: not shown.
     if (!TimePicture(pts, frameSeq)) return;
     const PackedI420 layout(width, height);
-    m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),
-                         layout.ChromaWidth(), width, height);
+    // The decoder's buffer is kept for the renderer, which shows it without
+    // copying it whole and keeps it for Redraw and CapturePicture; a picture
+    // that cannot be kept is copied. The decoder is there: it goes only
+    // after this thread has been joined.
+    IKeptPicture* kept = m_videoDecoder ? m_videoDecoder->KeepPicture(picture) : nullptr;
+    if (kept == nullptr) {
+        m_render.RenderFrame(layout.Y(picture), width, layout.U(picture), layout.ChromaWidth(), layout.V(picture),
+                             layout.ChromaWidth(), width, height);
+        return;
+    }
+    Direct3d9Render::KeptFrame frame;
+    frame.owner = Direct3d9Render::PictureOwner(kept, [](void* p) { static_cast<IKeptPicture*>(p)->Release(); });
+    frame.y = layout.Y(picture);
+    frame.u = layout.U(picture);
+    frame.v = layout.V(picture);
+    frame.yPitch = width;
+    frame.uPitch = frame.vPitch = layout.ChromaWidth();
+    frame.width = width;
+    frame.height = height;
+    m_render.RenderFrame(std::move(frame));
 }
 
 void AdapterBase::OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) {

@@ -17,19 +17,85 @@ bool StartGdiplus() {
     }();
     return started;
 }
+
+// A top-down 32 bpp DIB header of width x height.
+BITMAPINFO Top32(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 }  // namespace
 
-void BackgroundPicture::Release() {
+void BackgroundPicture::ReleaseLoaded() {
     if (m_bitmap) DeleteObject(m_bitmap);
     m_bitmap = nullptr;
     m_width = m_height = 0;
     m_hasAlpha = false;
 }
 
-bool BackgroundPicture::Load(LPCWSTR path) {
+void BackgroundPicture::Release() {
+    ReleaseLoaded();
+    m_scaled.reset();
+    m_path.clear();
+}
+
+bool BackgroundPicture::Paint(HDC hdc, const RECT& rect, const std::u16string& path) {
+    if (!hdc) return false;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (path != m_path || !m_scaled || m_scaled->width != width || m_scaled->height != height) {
+        ScaledPictureCache& cache = ScaledPictureCache::Instance();
+        std::shared_ptr<const ScaledPicture> shared = cache.Find(path, width, height);
+        if (!shared) {
+            if (!(path == m_path && m_bitmap) && !Load(path)) return false;
+            if (!m_hasAlpha) shared = Resample(width, height);
+            if (!shared) {
+                Draw(hdc, rect);
+                return true;
+            }
+            cache.Keep(path, shared);
+        }
+        ReleaseLoaded();
+        m_path = path;
+        m_scaled = shared;
+    }
+    const BITMAPINFO info = Top32(width, height);
+    SetDIBitsToDevice(hdc, rect.left, rect.top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                      static_cast<UINT>(height), m_scaled->pixels.data(), &info, DIB_RGB_COLORS);
+    return true;
+}
+
+std::shared_ptr<const ScaledPicture> BackgroundPicture::Resample(int width, int height) const {
+    if (width <= 0 || height <= 0) return nullptr;
+    const BITMAPINFO info = Top32(width, height);
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!target || !bits) {
+        if (target) DeleteObject(target);
+        return nullptr;
+    }
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, target);
+    Draw(memory, RECT{0, 0, width, height});
+    auto picture = std::make_shared<ScaledPicture>();
+    picture->width = width;
+    picture->height = height;
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    picture->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(target);
+    return picture;
+}
+
+bool BackgroundPicture::Load(const std::u16string& path) {
     Release();
     if (!StartGdiplus()) return false;
-    Gdiplus::Bitmap picture(path);
+    Gdiplus::Bitmap picture(path.c_str());
     if (picture.GetLastStatus() != Gdiplus::Ok) return false;
     const int width = static_cast<int>(picture.GetWidth());
     const int height = static_cast<int>(picture.GetHeight());
@@ -80,6 +146,7 @@ bool BackgroundPicture::Load(LPCWSTR path) {
     }
     picture.UnlockBits(&data);
     if (!bitmap) return false;
+    m_path = path;
     m_bitmap = bitmap;
     m_width = width;
     m_height = height;

@@ -1,5 +1,6 @@
 #include "Direct3d9Render.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,6 +21,12 @@ constexpr unsigned char kNeutralChroma = 128;
 // into one a pixel larger, whose extra row and column repeat their
 // neighbours, and only the picture's own rectangle is stretched.
 int EvenUp(int size) { return size + (size & 1); }
+
+// libswscale writes planar rows in SIMD groups that may pass a row's end; a
+// surface a picture is reduced into is this much wider (its chroma half as
+// much), so they land in the row's own padding.
+constexpr int kReducedRowGroup = 128;
+int ReducedSurfaceWidth(int width) { return (width + kReducedRowGroup - 1) / kReducedRowGroup * kReducedRowGroup; }
 
 // Copies rows of width bytes into rows of surfaceWidth (width or width + 1)
 // bytes, repeating the last column, then repeats the last row into the
@@ -88,6 +95,9 @@ void Direct3d9Render::ReleaseD3d() {
     SafeRelease(m_d3d);
     m_videoWidth = 0;
     m_videoHeight = 0;
+    m_contentWidth = 0;
+    m_contentHeight = 0;
+    m_reduced = false;
     m_clientRect = RECT{0, 0, 0, 0};
 }
 
@@ -95,23 +105,29 @@ int Direct3d9Render::Uninit() {
     RenderLock lock(m_lock);
     ReleaseD3d();
     ClearShapes();
+    m_kept = KeptFrame();  // given back
     return 0;
 }
 
 // A full re-creation of Direct3D object, device and surface; the picture
 // size survives (an unknown size takes the arguments).
 int Direct3d9Render::ResetD3d(int width, int height) {
-    int videoWidth = m_videoWidth, videoHeight = m_videoHeight;
+    const int videoWidth = m_videoWidth, videoHeight = m_videoHeight;
+    const int contentWidth = m_contentWidth, contentHeight = m_contentHeight;
+    const bool reduced = m_reduced;
     ReleaseD3d();
     int result = InitD3d();
     m_videoWidth = videoWidth ? videoWidth : width;
     m_videoHeight = videoHeight ? videoHeight : height;
+    m_contentWidth = contentWidth ? contentWidth : m_videoWidth;
+    m_contentHeight = contentHeight ? contentHeight : m_videoHeight;
+    m_reduced = reduced && contentWidth != 0;
     if (result != 0) return -1;
     return CreateSurface(m_format);
 }
 
 int Direct3d9Render::CreateSurface(D3DFORMAT format) {
-    if (!m_device || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
+    if (!m_device || m_contentWidth <= 0 || m_contentHeight <= 0) return -1;
     RebuildVertexBuffers();
     SafeRelease(m_surface);
     HRESULT hr =
@@ -137,28 +153,36 @@ int Direct3d9Render::CheckWindowSize(int width, int height) {
     return 0;
 }
 
-int Direct3d9Render::SurfaceWidth() const { return m_format == D3DFMT_YV12 ? EvenUp(m_videoWidth) : m_videoWidth; }
+int Direct3d9Render::SurfaceWidth() const {
+    if (m_format != D3DFMT_YV12) return m_contentWidth;
+    return m_reduced ? ReducedSurfaceWidth(EvenUp(m_contentWidth)) : EvenUp(m_contentWidth);
+}
 
-int Direct3d9Render::SurfaceHeight() const { return m_format == D3DFMT_YV12 ? EvenUp(m_videoHeight) : m_videoHeight; }
+int Direct3d9Render::SurfaceHeight() const { return m_format == D3DFMT_YV12 ? EvenUp(m_contentHeight) : m_contentHeight; }
 
-int Direct3d9Render::EnsureSurface(int width, int height) {
-    if (width == m_videoWidth && height == m_videoHeight) return 0;
+void Direct3d9Render::SetPictureSize(int width, int height) {
+    if (width == m_videoWidth && height == m_videoHeight) return;
     m_videoWidth = width;
     m_videoHeight = height;
     RebuildVertexBuffers();  // the mapping from picture to window has changed
-    if (!m_device || width <= 0 || height <= 0) {
-        m_videoWidth = 0;
-        m_videoHeight = 0;
-        return -1;
-    }
+}
+
+int Direct3d9Render::EnsureSurface(int contentWidth, int contentHeight, bool reduced) {
+    if (m_surface && contentWidth == m_contentWidth && contentHeight == m_contentHeight && reduced == m_reduced)
+        return 0;
     SafeRelease(m_surface);
-    RebuildVertexBuffers();
-    HRESULT hr =
-        m_device->CreateOffscreenPlainSurface(static_cast<UINT>(SurfaceWidth()), static_cast<UINT>(SurfaceHeight()),
-                                              m_format, D3DPOOL_DEFAULT, &m_surface, nullptr);
-    if (FAILED(hr) || !m_surface) {
-        m_videoWidth = 0;
-        m_videoHeight = 0;
+    m_contentWidth = contentWidth;
+    m_contentHeight = contentHeight;
+    m_reduced = reduced;
+    if (!m_device || contentWidth <= 0 || contentHeight <= 0 ||
+        FAILED(m_device->CreateOffscreenPlainSurface(static_cast<UINT>(SurfaceWidth()),
+                                                     static_cast<UINT>(SurfaceHeight()), m_format, D3DPOOL_DEFAULT,
+                                                     &m_surface, nullptr)) ||
+        !m_surface) {
+        SafeRelease(m_surface);
+        m_videoWidth = m_videoHeight = 0;
+        m_contentWidth = m_contentHeight = 0;
+        m_reduced = false;
         return -1;
     }
     return 0;
@@ -172,10 +196,75 @@ int Direct3d9Render::RenderFrame(const unsigned char* y, int yPitch, const unsig
     {
         RenderLock lock(m_lock);
         if (UploadFrame(y, yPitch, u, uPitch, v, vPitch, width, height) != 0) return -1;
+        m_kept = KeptFrame();  // the surface holds a newer picture
     }
     RefreshLayer();
     RenderLock lock(m_lock);
     return PresentLocked();
+}
+
+// Like the copying RenderFrame; a refused picture is given back at once,
+// and the one kept before stays.
+int Direct3d9Render::RenderFrame(KeptFrame frame) {
+    {
+        RenderLock lock(m_lock);
+        if (!frame.y || !frame.u || !frame.v || frame.yPitch <= 0 || frame.uPitch <= 0 || frame.vPitch <= 0 ||
+            frame.width <= 0 || frame.height <= 0)
+            return -1;
+        if (PrepareDevice(frame.width, frame.height) != 0) return -1;
+        std::swap(m_kept, frame);  // the picture kept before goes back with `frame`
+        if (WriteKeptFrame() != 0) return -1;
+    }
+    RefreshLayer();
+    RenderLock lock(m_lock);
+    return PresentLocked();
+}
+
+int Direct3d9Render::WriteKeptFrame() {
+    const KeptFrame& f = m_kept;
+    SetPictureSize(f.width, f.height);
+    const ViewPlacement placement = CurrentPlacement();
+    const int sourceWidth = placement.source.right - placement.source.left;
+    const int sourceHeight = placement.source.bottom - placement.source.top;
+    const int shownWidth = placement.destination.right - placement.destination.left;
+    const int shownHeight = placement.destination.bottom - placement.destination.top;
+    // Reduced where it is shown smaller in both directions; an odd picture's
+    // packed chroma lacks the column and row libswscale would read.
+    const bool reduce = m_format == D3DFMT_YV12 && f.width % 2 == 0 && f.height % 2 == 0 && shownWidth > 0 &&
+                        shownHeight > 0 && shownWidth <= sourceWidth && shownHeight <= sourceHeight &&
+                        (shownWidth < sourceWidth || shownHeight < sourceHeight);
+    if (!reduce) return WriteWholePicture(f.y, f.yPitch, f.u, f.uPitch, f.v, f.vPitch, f.width, f.height);
+    return ReduceKeptFrame(placement.source, shownWidth, shownHeight);
+}
+
+int Direct3d9Render::ReduceKeptFrame(const RECT& source, int targetWidth, int targetHeight) {
+    if (EnsureSurface(targetWidth, targetHeight, true) < 0) return -1;
+    D3DLOCKED_RECT locked;
+    if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) return -1;  // still busy: drop it
+    // The surface holds Y, then V, then U; each chroma row is half a Y row.
+    const int pitch = locked.Pitch, chromaPitch = pitch / 2;
+    auto* yPlane = static_cast<unsigned char*>(locked.pBits);
+    unsigned char* vPlane = yPlane + static_cast<size_t>(pitch) * SurfaceHeight();
+    unsigned char* uPlane = vPlane + static_cast<size_t>(chromaPitch) * (SurfaceHeight() / 2);
+    PictureReducer::Planes from;
+    const unsigned char* planes[3] = {m_kept.y, m_kept.u, m_kept.v};
+    const int pitches[3] = {m_kept.yPitch, m_kept.uPitch, m_kept.vPitch};
+    std::copy(planes, planes + 3, from.plane);
+    std::copy(pitches, pitches + 3, from.pitch);
+    PictureReducer::TargetPlanes to;
+    to.plane[0] = yPlane;
+    to.plane[1] = uPlane;
+    to.plane[2] = vPlane;
+    to.pitch[0] = pitch;
+    to.pitch[1] = to.pitch[2] = chromaPitch;
+    const bool reduced = m_reducer.Reduce(from, source.left, source.top, source.right - source.left,
+                                          source.bottom - source.top, to, targetWidth, targetHeight);
+    return FAILED(m_surface->UnlockRect()) || !reduced ? -1 : 0;
+}
+
+RECT Direct3d9Render::SurfaceSource(const ViewPlacement& placement) const {
+    if (!m_reduced) return placement.source;
+    return RECT{0, 0, m_contentWidth, m_contentHeight};
 }
 
 int Direct3d9Render::PresentLocked() {
@@ -187,6 +276,11 @@ int Direct3d9Render::PresentLocked() {
 int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
                                  const unsigned char* v, int vPitch, int width, int height) {
     if (!y || !u || !v || yPitch <= 0 || uPitch <= 0 || vPitch <= 0 || width <= 0 || height <= 0) return -1;
+    if (PrepareDevice(width, height) != 0) return -1;
+    return WriteWholePicture(y, yPitch, u, uPitch, v, vPitch, width, height);
+}
+
+int Direct3d9Render::PrepareDevice(int width, int height) {
     if (CheckWindowSize(width, height) < 0) return -1;
     if (!m_device) return -1;
 
@@ -202,8 +296,13 @@ int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsig
         }
         return -1;
     }
+    return 0;
+}
 
-    if (EnsureSurface(width, height) < 0 || !m_surface) return -1;
+int Direct3d9Render::WriteWholePicture(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
+                                       const unsigned char* v, int vPitch, int width, int height) {
+    SetPictureSize(width, height);
+    if (EnsureSurface(width, height, false) < 0) return -1;
 
     D3DLOCKED_RECT locked;
     if (FAILED(m_surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) return -1;  // still busy: drop it
@@ -235,6 +334,11 @@ int Direct3d9Render::UploadFrame(const unsigned char* y, int yPitch, const unsig
 int Direct3d9Render::CapturePicture(RgbPicture& picture) {
     RenderLock lock(m_lock);
     if (!m_device || !m_surface || m_videoWidth <= 0 || m_videoHeight <= 0) return -1;
+    // A reduced surface holds the shown part only: the kept picture goes
+    // whole into the surface first (the next picture reduces again).
+    if (m_reduced && (!m_kept.y || WriteWholePicture(m_kept.y, m_kept.yPitch, m_kept.u, m_kept.uPitch, m_kept.v,
+                                                     m_kept.vPitch, m_kept.width, m_kept.height) != 0))
+        return -1;
     IDirect3DSurface9* target = nullptr;
     if (FAILED(m_device->CreateRenderTarget(static_cast<UINT>(m_videoWidth), static_cast<UINT>(m_videoHeight),
                                             D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &target, nullptr)) ||
@@ -268,7 +372,8 @@ void Direct3d9Render::DrawAndPresent() {
     const ViewPlacement placement = CurrentPlacement();
     IDirect3DSurface9* backBuffer = nullptr;
     m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-    m_device->StretchRect(m_surface, &placement.source, backBuffer, &placement.destination, D3DTEXF_LINEAR);
+    const RECT source = SurfaceSource(placement);
+    m_device->StretchRect(m_surface, &source, backBuffer, &placement.destination, D3DTEXF_LINEAR);
 
     if (m_lineBuffer) DrawBuffer(m_lineBuffer, D3DPT_LINESTRIP);
     if (m_layerBuffer) DrawBuffer(m_layerBuffer, D3DPT_LINELIST);
@@ -479,6 +584,9 @@ int Direct3d9Render::Redraw() {
 // changed. 0 when the picture is ready to be presented.
 int Direct3d9Render::PrepareRedraw() {
     if (!m_device || !m_surface) return -1;
+    // A kept picture is written again for the current window, zoom and
+    // aspect mode.
+    if (m_kept.y) return PrepareDevice(m_kept.width, m_kept.height) == 0 ? WriteKeptFrame() : -1;
     RECT client;
     if (!GetClientRect(m_hwnd, &client) ||
         (client.right - client.left == m_clientWidth && client.bottom - client.top == m_clientHeight))

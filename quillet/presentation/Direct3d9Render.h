@@ -4,6 +4,13 @@
 // at its own size, and every presentation stretches that surface over the
 // client area (the device converts and scales) and draws the overlay.
 //
+// A picture the caller lends past the call (a KeptFrame, the decoder's own
+// buffer) is kept until the next: where its shown part is larger than the
+// rectangle it is shown in, it is reduced (PictureReducer) from the lent
+// planes straight into a surface of that rectangle's size, so it is never
+// copied whole; the device then only converts. Redraw and CapturePicture
+// work from the kept picture.
+//
 // Owned by value by an adapter. RenderFrame runs on the decoder's thread,
 // everything else on the control's thread. m_lock guards the device, the
 // surface, the sizes and the overlay buffers: a picture is copied under it,
@@ -23,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "PictureReducer.h"
 #include "RgbPicture.h"
 #include "ShapeLayer.h"
 #include "ViewPlacement.h"
@@ -56,6 +64,25 @@ public:
     // picture was refused (only that picture is dropped).
     int RenderFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch, const unsigned char* v,
                     int vPitch, int width, int height);
+
+    // Gives a lent picture back when destroyed, on whichever thread that is.
+    typedef std::unique_ptr<void, void (*)(void*)> PictureOwner;
+    // A picture lent past the call: its planes stay valid and unchanged
+    // until owner is destroyed.
+    struct KeptFrame {
+        PictureOwner owner{nullptr, nullptr};
+        const unsigned char* y = nullptr;
+        const unsigned char* u = nullptr;
+        const unsigned char* v = nullptr;
+        int yPitch = 0;
+        int uPitch = 0;
+        int vPitch = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // Like RenderFrame, from a lent picture, which the renderer keeps (and
+    // gives back the one it kept before) until the next picture or Uninit.
+    int RenderFrame(KeptFrame frame);
     // Presents the last picture again, re-creating the device first when the
     // client size changed (the picture survives the re-creation).
     int Redraw();
@@ -97,12 +124,31 @@ private:
     int ResetD3d(int width, int height);
     int CreateSurface(D3DFORMAT format);
     int CheckWindowSize(int width, int height);
-    int EnsureSurface(int width, int height);
+    // The picture's size (the mapping of overlay and zoom), then a surface
+    // holding a contentWidth x contentHeight picture (the picture's size, or
+    // the rectangle a reduced picture is shown in).
+    void SetPictureSize(int width, int height);
+    int EnsureSurface(int contentWidth, int contentHeight, bool reduced);
+    // The window's size and the device's state checked before a picture is
+    // written: 0 when the surface can take it.
+    int PrepareDevice(int width, int height);
     int UploadFrame(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch, const unsigned char* v,
                     int vPitch, int width, int height);
+    // The whole picture copied into a surface of its size.
+    int WriteWholePicture(const unsigned char* y, int yPitch, const unsigned char* u, int uPitch,
+                          const unsigned char* v, int vPitch, int width, int height);
+    // Writes m_kept into the surface: reduced to where it is shown when that
+    // is smaller, else whole.
+    int WriteKeptFrame();
+    // The reduction of the shown part of m_kept into a surface of size
+    // targetWidth x targetHeight.
+    int ReduceKeptFrame(const RECT& source, int targetWidth, int targetHeight);
+    // The part of the surface presented: the placement's source, or all of a
+    // reduced picture.
+    RECT SurfaceSource(const ViewPlacement& placement) const;
     int PrepareRedraw();
     int PresentLocked();
-    // The off-screen surface's size: the picture's, rounded up to even for
+    // The off-screen surface's size: its content's, rounded up to even for
     // YV12.
     int SurfaceWidth() const;
     int SurfaceHeight() const;
@@ -133,6 +179,14 @@ private:
     int m_clientHeight = 0;
     int m_videoWidth = 0;
     int m_videoHeight = 0;
+    // What the surface holds: a picture of this size, the whole picture or
+    // (m_reduced) its shown part reduced to the size it is shown at.
+    int m_contentWidth = 0;
+    int m_contentHeight = 0;
+    bool m_reduced = false;
+    // The last lent picture (empty when the last picture was not lent).
+    KeptFrame m_kept;
+    PictureReducer m_reducer;
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DSurface9* m_surface = nullptr;

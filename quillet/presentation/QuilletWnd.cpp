@@ -195,16 +195,14 @@ void QuilletWnd::OnPaint() {
     if (ShowsVideo()) {
         // The renderer has the last picture; ask the control to present it
         // again, so an uncovered or resized window shows it before the next
-        // picture is decoded.
+        // picture is decoded. No background shows meanwhile: its memory goes.
         if (m_notifyWnd) PostMessageW(m_notifyWnd, WM_PLAY_NOTIFY, NOTIFY_REDRAW, 0);
+        m_background.Release();
     } else if (name) {
-        // Decoded again at every paint; a missing picture leaves the erased background.
-        const std::u16string path = m_moduleDirectory + name;
-        if (m_background.Load(path.c_str())) {
-            RECT client{};
-            GetClientRect(m_hWnd, &client);
-            m_background.Draw(hdc, client);
-        }
+        // A missing picture leaves the erased background.
+        RECT client{};
+        GetClientRect(m_hWnd, &client);
+        m_background.Paint(hdc, client, m_moduleDirectory + name);
     }
     EndPaint(m_hWnd, &ps);
 }

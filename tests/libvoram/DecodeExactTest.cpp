@@ -99,15 +99,20 @@ const ExactCase kCases[] = {
     {"h264_coded_taller",
      "-f lavfi -i testsrc2=size=256x136:rate=25 -frames:v 20 -c:v libx264 -g 20 -pix_fmt yuv420p",
      CODEC_FMT_H264, DECODE_USE_SOFTWARE},
-    // Wider than 1920: decoded on frame threads, which delay the output but
-    // change no picture.
+    // Wider than 1920 (standing in for 4K): decoded on frame threads, which
+    // delay the output but change no picture, and ask for the packed buffers
+    // from several threads at once.
     {"h264_wide_threaded",
      "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
-     DECODE_USE_SOFTWARE},
+     DECODE_USE_SOFTWARE, true},
     {"h265_wide_threaded",
      "-f lavfi -i testsrc2=size=2048x64:rate=25 -frames:v 40 -c:v libx265 "
      "-x265-params log-level=error:keyint=20:bframes=0 -pix_fmt yuv420p",
-     CODEC_FMT_H265, DECODE_USE_SOFTWARE},
+     CODEC_FMT_H265, DECODE_USE_SOFTWARE, true},
+    // Frame threads and a coded size above the shown one: the fallback copy.
+    {"h264_wide_coded_taller_threaded",
+     "-f lavfi -i testsrc2=size=2048x40:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
+     DECODE_USE_SOFTWARE},
 };
 
 bool IsThreadedCase(const ExactCase& c) { return std::string(c.name).find("_threaded") != std::string::npos; }
@@ -185,8 +190,8 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
     EXPECT_EQ(out.find("decoding on frame threads") != std::string::npos, IsThreadedCase(c) && AllowedProcessors() > 1)
         << out;
 
-    // Which road the pictures took: frame threads and sizes the codec pads
-    // keep libavcodec's buffers and copy.
+    // Which road the pictures took: sizes the codec pads keep libavcodec's
+    // buffers and copy, with or without frame threads.
     EXPECT_EQ(out.find("decoded straight into packed I420 buffers") != std::string::npos, c.direct) << out;
     EXPECT_EQ(out.find("copied into a packed I420 buffer") != std::string::npos, !c.direct) << out;
 

@@ -5,6 +5,7 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "AccessUnits.h"
@@ -384,3 +385,76 @@ TEST_F(VideoDecodeTest, DestroyStopsARunningInstanceAndFreesQueuedFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps every picture it is handed (and a copy of its bytes at the time),
+// and checks that only the picture being handed over can be kept.
+class KeepingCallback : public VideoDecodeCallback {
+public:
+    explicit KeepingCallback(IVideoDecode** decoder) : m_decoder(decoder) {}
+    ~KeepingCallback() {
+        for (IKeptPicture* kept : m_kept)
+            kept->Release();
+    }
+    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t, uint64_t, int) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if ((*m_decoder)->KeepPicture(picture + 1) != nullptr) ++m_wrongKept;
+        IKeptPicture* kept = (*m_decoder)->KeepPicture(picture);
+        if (kept == nullptr || kept->Picture() != picture || kept->Width() != width || kept->Height() != height) {
+            ++m_notKept;
+            if (kept) kept->Release();
+            return;
+        }
+        m_kept.push_back(kept);
+        m_copies.emplace_back(picture, picture + PackedI420(width, height).BufferSize());
+    }
+    void OnDecodeEvent(const unsigned char*, int, int, int64_t, uint64_t, int) override {}
+
+    IVideoDecode** m_decoder;
+    std::mutex m_mutex;  // guards the members below
+    std::vector<IKeptPicture*> m_kept;  // owned
+    std::vector<std::vector<unsigned char>> m_copies;
+    int m_wrongKept = 0;
+    int m_notKept = 0;
+};
+
+}  // namespace
+
+// A kept picture stays valid and unchanged while the decoder goes on
+// decoding into its pool (direct) or packing into it (copied), and after the
+// decoder is gone; outside the callback nothing can be kept.
+TEST(VideoDecodeKeep, KeptPicturesOutliveTheCallbackAndTheDecoderUnchanged) {
+    const struct {
+        const char* name;
+        const char* size;  // 88 rows are coded as 96: the copied road
+    } cases[] = {{"direct", "128x96"}, {"copied", "128x88"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<AccessUnit> units = testsupport::ReadAccessUnits(testsupport::CachedClip(
+            std::string("voram-keep-") + c.size + ".h264",
+            std::string("-f lavfi -i testsrc2=size=") + c.size +
+                ":rate=25 -frames:v 30 -c:v libx264 -bf 2 -g 10 -pix_fmt yuv420p"));
+        ASSERT_EQ(units.size(), 30u);
+        IVideoDecode* decoder = IVideoDecode::Create(DECODE_USE_SOFTWARE);
+        KeepingCallback callback(&decoder);
+        decoder->StartDecode(true, 1, &callback);
+        for (const AccessUnit& au : units)
+            decoder->IncomingFrame(au.bytes.data(), static_cast<uint32_t>(au.bytes.size()), 0,
+                                   au.key ? FRAME_TYPE_KEY : 2, CODEC_FMT_H264);
+        ASSERT_EQ(decoder->DrainFrames(30000), 0);
+        unsigned char outside = 0;
+        EXPECT_EQ(decoder->KeepPicture(&outside), nullptr);
+        EXPECT_EQ(decoder->KeepPicture(nullptr), nullptr);
+        IVideoDecode::Destroy(&decoder);
+        std::lock_guard<std::mutex> lock(callback.m_mutex);
+        EXPECT_EQ(callback.m_wrongKept, 0);
+        EXPECT_EQ(callback.m_notKept, 0);
+        ASSERT_EQ(callback.m_kept.size(), 30u);
+        for (size_t k = 0; k < callback.m_kept.size(); ++k) {
+            const IKeptPicture* kept = callback.m_kept[k];
+            const std::vector<unsigned char> now(kept->Picture(), kept->Picture() + callback.m_copies[k].size());
+            EXPECT_TRUE(now == callback.m_copies[k]) << "picture " << k << " changed while kept";
+        }
+    }
+}

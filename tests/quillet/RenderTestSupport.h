@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Direct3d9Render.h"
@@ -24,6 +25,11 @@ struct Direct3d9RenderInspector {
     static bool HasSurface(Direct3d9Render& render) {
         std::unique_lock<std::recursive_mutex> lock(render.m_lock);
         return render.m_surface != nullptr;
+    }
+    // True when the surface holds a picture reduced to where it is shown.
+    static bool Reduced(Direct3d9Render& render) {
+        std::unique_lock<std::recursive_mutex> lock(render.m_lock);
+        return render.m_reduced;
     }
     // The last presented frame; false when there is no device.
     static bool ReadBackBuffer(Direct3d9Render& render, std::vector<uint32_t>* pixels, UINT* width, UINT* height) {
@@ -121,6 +127,20 @@ struct Picture {
 
     int RenderInto(Direct3d9Render& render) const {
         return render.RenderFrame(y.data(), yPitch, u.data(), chromaPitch, v.data(), chromaPitch, width, height);
+    }
+    // Lent to the renderer, which keeps it; each give-back counts one in
+    // *givenBack. The picture must outlive the renderer's hold.
+    int LendTo(Direct3d9Render& render, int* givenBack) const {
+        Direct3d9Render::KeptFrame frame;
+        frame.owner = Direct3d9Render::PictureOwner(givenBack, [](void* count) { ++*static_cast<int*>(count); });
+        frame.y = y.data();
+        frame.u = u.data();
+        frame.v = v.data();
+        frame.yPitch = yPitch;
+        frame.uPitch = frame.vPitch = chromaPitch;
+        frame.width = width;
+        frame.height = height;
+        return render.RenderFrame(std::move(frame));
     }
 };
 

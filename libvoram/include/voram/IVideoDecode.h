@@ -15,7 +15,8 @@ enum enDecodeUseType { DECODE_USE_SOFTWARE = 0, DECODE_USE_NONE = 1, DECODE_USE_
 
 
 // Implemented by the caller; called on the decode thread. The library never
-// deletes it. The picture is valid only during the call.
+// deletes it. The picture is valid only during the call, unless the callback
+// keeps it (IVideoDecode::KeepPicture).
 class VideoDecodeCallback {
 public:
     virtual void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
@@ -25,6 +26,23 @@ public:
     // pts is 0, frameSeq the frame's number.
     virtual void OnDecodeEvent(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
                                int isSoftDecode) = 0;
+};
+
+// A decoded picture kept past its callback (IVideoDecode::KeepPicture): the
+// packed I420 picture of Width() x Height() at Picture() stays valid and
+// unchanged until Release. The holder owns it and calls Release exactly once,
+// on any thread, also after the decoder that made it was stopped or
+// destroyed; the picture's buffer then goes back to the decoder's pool (or is
+// freed with it).
+class IKeptPicture {
+public:
+    virtual const unsigned char* Picture() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual void Release() = 0;
+
+protected:
+    virtual ~IKeptPicture() {}
 };
 
 class VORAM_EXPORT IVideoDecode {
@@ -75,4 +93,14 @@ public:
     // frame, decoding goes on from the next key frame. 0, or -1 when not
     // started.
     virtual int SetKeyFramesOnly(bool on) = 0;
+    // Added after SetKeyFramesOnly. Called by the callback inside
+    // OnDecodedFrame, on the decode thread, with the picture it was handed:
+    // keeps that picture past the call without copying it, so a renderer can
+    // present from it and show it again later. Answers the kept picture,
+    // which the caller then owns (see IKeptPicture), or null when picture is
+    // not the one being handed over or it cannot be kept; the caller copies
+    // it then. Every picture kept holds one buffer of the decoder's picture
+    // pool until released: a holder keeps one, the last, and releases it
+    // when it takes the next, so the pool grows by one buffer at most.
+    virtual IKeptPicture* KeepPicture(const unsigned char* picture) = 0;
 };

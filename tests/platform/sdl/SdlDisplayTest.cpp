@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -84,15 +87,21 @@ unsigned long WaitForRootPixel(const std::string& display, int x, int y, unsigne
 // a part of it without disturbing the rest, and maps an SDL click onto the
 // window under it. Auto picks the window surface: Xvfb has no GPU.
 
-// The first OpenGL library mapped into this process, or "".
-std::string MappedGlLibrary() {
+// The first library of `names` mapped into this process, or "".
+std::string MappedLibrary(std::initializer_list<const char*> names) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line))
-        for (const char* gl : {"libGL", "libEGL", "_dri.so", "libgallium"})
-            if (line.find(gl) != std::string::npos) return line.substr(line.find('/'));
+        for (const char* name : names)
+            if (line.find(name) != std::string::npos) return line.substr(line.find('/'));
     return "";
 }
+
+// The first OpenGL library mapped into this process, or "".
+std::string MappedGlLibrary() { return MappedLibrary({"libGL", "libEGL", "_dri.so", "libgallium"}); }
+
+// The first OpenGL driver (what draws, with its threads) mapped, or "".
+std::string MappedGlDriver() { return MappedLibrary({"_dri.so", "libgallium"}); }
 class SdlDisplayPath : public testing::TestWithParam<SdlDisplay::enPresentPath> {};
 
 TEST_P(SdlDisplayPath, ShowsTheScreenAndItsChangesAndTakesClicks) {
@@ -213,6 +222,54 @@ TEST(SdlRendererProbe, TellsSoftwareRenderersFromAcceleratedOnes) {
     for (const Case& c : cases)
         EXPECT_EQ(SdlDisplay::IsSoftwareRenderer(c.name, c.flags, c.glRenderer), c.software)
             << (c.name ? c.name : "(none)") << " / " << (c.glRenderer ? c.glRenderer : "(no GL)");
+}
+
+size_t ThreadCount() {
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Where only a probe can tell, a probe that finds OpenGL drawn in software
+// (as Xvfb's is) leaves neither the OpenGL driver nor its threads in the
+// process; a renderer made the same way afterwards shows that the probe did
+// load them. The loader libraries stay mapped: SDL never unloads the OpenGL
+// library on X11 (it has hooks on the X connections), and what the driver
+// links of LLVM is marked never to be unloaded.
+TEST(SdlRendererProbe, ASoftwareOpenGlProbeLeavesNoDriverBehind) {
+    testsupport::XvfbServer server;
+    std::string why;
+    if (!server.Start(why)) GTEST_SKIP() << "Xvfb cannot start: " << why;
+    ScopedEnv display("DISPLAY", server.Display().c_str());
+    ScopedEnv driver("SDL_RENDER_DRIVER", nullptr);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(MappedGlLibrary(), "");
+    const size_t threads = ThreadCount();
+
+    bool accelerated = true;
+    ASSERT_TRUE(SdlDisplay::ProbeRendererReleasingSoftware(accelerated)) << SDL_GetError();
+    const std::string leftMapped = MappedGlDriver();
+    const size_t threadsAfter = ThreadCount();
+
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    SDL_RendererInfo info{};
+    if (renderer) SDL_GetRendererInfo(renderer, &info);
+    const std::string loaded = MappedGlDriver();
+    const size_t threadsLoaded = ThreadCount();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (loaded.empty()) GTEST_SKIP() << "SDL's renderer here loads no OpenGL driver: " << (info.name ? info.name : "none");
+
+    EXPECT_FALSE(accelerated) << "Xvfb draws OpenGL in software";
+    EXPECT_EQ(leftMapped, "") << "the probe loaded " << loaded;
+    EXPECT_EQ(threadsAfter, threads) << "a renderer adds " << threadsLoaded - threads << " threads";
 }
 
 }  // namespace

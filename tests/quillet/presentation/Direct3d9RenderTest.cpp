@@ -217,6 +217,80 @@ TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
     EXPECT_EQ(m_render.Redraw(), 0) << "unchanged size: presented again";
 }
 
+// A lent picture shown smaller than its size is reduced straight from the
+// caller's planes: by a whole factor or to two thirds it is averaged over
+// what each pixel covers, by any other it looks exactly as the copied picture
+// does. The renderer keeps it
+// until the next, so a zoom or a resize while nothing new comes and a capture
+// at the picture's size still have the whole picture.
+TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCapture) {
+    int givenBack = 0;
+    // Columns of luma 50 and 150 halved, and columns 50, 200, 50 to two
+    // thirds (weights 2 and 1): every pixel the mean of what it covers.
+    const struct {
+        int width, height, period;
+        unsigned char stripe[3];
+    } stripeCases[] = {{640, 480, 2, {50, 150}}, {480, 360, 3, {50, 200, 50}}};
+    std::vector<Picture> lent;  // outlive the renderer's hold
+    for (const auto& c : stripeCases) {
+        SCOPED_TRACE(c.width);
+        Picture& stripes = lent.emplace_back(c.width, c.height, kGreyYuv);
+        for (size_t i = 0; i < stripes.y.size(); ++i)
+            stripes.y[i] = c.stripe[i % c.width % c.period];
+        ASSERT_EQ(stripes.LendTo(m_render, &givenBack), 0);
+        EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
+        for (const POINT at : {POINT{0, 0}, POINT{161, 77}, POINT{319, 239}})
+            EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb({100, 128, 128}), 1)) << at.x << "," << at.y;
+    }
+
+    m_window.Resize(300, 200);
+    const Picture large(640, 480, kRedYuv, kBlueYuv, 320);
+    ASSERT_EQ(large.RenderInto(m_render), 0);
+    EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
+    EXPECT_EQ(givenBack, 2) << "a copied picture replaces the one kept";
+    const Frame copied = Presented();
+    ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
+    EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
+    EXPECT_TRUE(Presented().pixels == copied.pixels) << "reduced before the device as the device reduces";
+    ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
+    EXPECT_EQ(givenBack, 3) << "the picture kept before goes back with the next";
+
+    // Zoomed into the red left half, then a smaller window: from the kept picture.
+    m_render.SetView(AspectStretch, RECT{0, 0, 320, 480});
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_TRUE(Near(Presented().RgbAt(5, 5), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(Presented().RgbAt(295, 195), ToRgb(kRedYuv)));
+    m_render.SetView(AspectStretch, RECT{});
+    m_window.Resize(160, 120);
+    ASSERT_EQ(m_render.Redraw(), 0);
+    Frame resized = Presented();
+    ASSERT_EQ(resized.width, 160u);
+    EXPECT_TRUE(Near(resized.RgbAt(5, 60), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(resized.RgbAt(155, 60), ToRgb(kBlueYuv)));
+
+    RgbPicture captured;
+    ASSERT_EQ(m_render.CapturePicture(captured), 0);
+    ASSERT_EQ(captured.width, 640);
+    ASSERT_EQ(captured.height, 480);
+    const auto capturedAt = [&](int x, int y) {
+        const uint8_t* p = &captured.bgrx[static_cast<size_t>(y) * captured.stride + x * 4];
+        return Rgb{p[2], p[1], p[0]};
+    };
+    EXPECT_TRUE(Near(capturedAt(10, 10), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(capturedAt(630, 470), ToRgb(kBlueYuv)));
+    ASSERT_EQ(m_render.Redraw(), 0);
+    EXPECT_TRUE(Presented().pixels == resized.pixels) << "reduced again after the capture";
+
+    // Shown larger: copied whole as before, and the device scales.
+    const Picture small(64, 48, kBlueYuv);
+    ASSERT_EQ(small.LendTo(m_render, &givenBack), 0);
+    EXPECT_EQ(givenBack, 4);
+    EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
+    EXPECT_TRUE(Near(Presented().RgbAt(80, 60), ToRgb(kBlueYuv)));
+    EXPECT_EQ(m_render.Uninit(), 0);
+    EXPECT_EQ(givenBack, 5) << "the last picture goes back when the renderer is let go";
+}
+
 TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
     EXPECT_EQ(m_render.SetDrawingLine({{0, 10}, {64, 10}}), 0) << "before the first picture: nothing stored";
     ASSERT_EQ(Picture(64, 48, kGreyYuv).RenderInto(m_render), 0);

@@ -2,7 +2,9 @@
 // placement and visibility rule, the retry button, full screen, and that
 // painting leaves no GDI object behind.
 #include <string>
+#include <vector>
 
+#include "../../platform/gdi/GdiTestUtil.h"
 #include "PngCodec.h"
 #include "QuilletWnd.h"
 #include "WindowTestSupport.h"
@@ -38,6 +40,25 @@ bool LoadPicture(const std::u16string& path, std::vector<uint32_t>& pixels, int&
     }
     picture.UnlockBits(&data);
     return true;
+}
+
+// The picture file stretched over width x height with HALFTONE, as the
+// window layer draws it, in 0x00RRGGBB rows.
+std::vector<uint32_t> StretchedPicture(const std::u16string& path, int width, int height) {
+    std::vector<uint32_t> pixels;
+    int pw = 0, ph = 0;
+    if (!LoadPicture(path, pixels, pw, ph)) return {};
+    gditest::DibCanvas source(pw, ph), target(width, height);
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x)
+            source.Set(x, y, pixels[static_cast<size_t>(y) * pw + x]);
+    SetStretchBltMode(target.Dc(), HALFTONE);
+    StretchBlt(target.Dc(), 0, 0, width, height, source.Dc(), 0, 0, pw, ph, SRCCOPY);
+    std::vector<uint32_t> stretched;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            stretched.push_back(target.At(x, y));
+    return stretched;
 }
 
 class VideoWindow : public WindowTest {
@@ -134,6 +155,37 @@ TEST_F(VideoWindow, PaintsTheBackgroundPictureOfEachViewState) {
     InvalidateRect(m_wnd.GetHwnd(), nullptr, TRUE);
     Pump();
     EXPECT_EQ(3u, m_recorder.Count(NOTIFY_REDRAW));
+}
+
+// The picture is kept resampled at the size last painted: each paint, after
+// a change of state, of size or both, shows exactly the picture of its
+// state stretched to its size, and the first paint of the video lets it go.
+TEST_F(VideoWindow, ABackgroundRepaintShowsThePictureOfItsStateAtItsSize) {
+    const struct {
+        int state, width, height;
+        const char16_t* picture;
+    } steps[] = {
+        {VIEW_IDLE, 240, 135, u"res/bg_default.png"},         {VIEW_CONNECTING, 240, 135, u"res/bg_connecting.png"},
+        {VIEW_CONNECTING, 320, 180, u"res/bg_connecting.png"}, {VIEW_IDLE, 320, 180, u"res/bg_default.png"},
+        {VIEW_IDLE, 240, 135, u"res/bg_default.png"},         {VIEW_PLAYING, 240, 135, nullptr},
+        {VIEW_ENDED, 240, 135, u"res/bg_default.png"},
+    };
+    for (const auto& step : steps) {
+        MoveWindow(m_wnd.GetHwnd(), 0, 0, step.width, step.height, TRUE);
+        m_wnd.SetViewState(step.state);
+        Pump();
+        if (!step.picture) continue;  // the video's paint: the renderer shows it
+        const std::vector<uint32_t> expected =
+            StretchedPicture(m_wnd.ModuleDirectory() + step.picture, step.width, step.height);
+        std::vector<uint32_t> shown;
+        int sw = 0, sh = 0;
+        ASSERT_TRUE(VirtualScreen::ReadPixels(RECT{kX, kY, kX + step.width, kY + step.height}, shown, sw, sh));
+        ASSERT_EQ(expected.size(), shown.size());
+        int differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != expected[i];
+        EXPECT_EQ(0, differing) << Narrow(step.picture) << " at " << step.width << "x" << step.height;
+    }
 }
 
 TEST_F(VideoWindow, BarShowsOnlyAfterStartProgressAndWhileTheCursorIsInTheLowerHalf) {

@@ -1,0 +1,137 @@
+#include "PictureReducer.h"
+
+#include <algorithm>
+#include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// One plane reduced by N in both directions: each output pixel is the
+// rounded mean of an N x N square. Each output row sums its N source rows
+// into `sums` first, so both loops run over contiguous memory; the loops are
+// written for the vectorizer, and an AVX2 copy is chosen at load time where
+// the processor has it.
+template <int N>
+__attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* source, int sourcePitch,
+                                                                 uint8_t* target, int targetPitch, int width,
+                                                                 int height, uint16_t* sums) {
+    constexpr uint16_t kArea = N * N;  // 255 * 16 still fits the sums
+    const int sourceWidth = width * N;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = source + static_cast<size_t>(y) * N * sourcePitch;
+        for (int x = 0; x < sourceWidth; ++x)
+            sums[x] = row[x];
+        for (int r = 1; r < N; ++r) {
+            const uint8_t* next = row + static_cast<size_t>(r) * sourcePitch;
+            for (int x = 0; x < sourceWidth; ++x)
+                sums[x] = static_cast<uint16_t>(sums[x] + next[x]);
+        }
+        uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
+        for (int x = 0; x < width; ++x) {
+            uint16_t sum = 0;
+            for (int k = 0; k < N; ++k)
+                sum = static_cast<uint16_t>(sum + sums[x * N + k]);
+            out[x] = static_cast<uint8_t>(static_cast<uint16_t>(sum + kArea / 2) / kArea);
+        }
+    }
+}
+
+// One plane reduced to two thirds in both directions: each 3 x 3 square of
+// source pixels gives a 2 x 2 square, each output pixel the mean of the 1.5 x
+// 1.5 source pixels it covers (weights 2 and 1 in each direction). Width and
+// height are even; laid out for the vectorizer like BoxPlane, with the sums of
+// neighbouring columns taken in a contiguous pass of their own (in the second
+// half of `sums`, which holds twice the source width).
+__attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t* source, int sourcePitch,
+                                                                    uint8_t* target, int targetPitch, int width,
+                                                                    int height, uint16_t* sums) {
+    constexpr uint16_t kArea = 9;  // 255 * 9 still fits the sums
+    const int sourceWidth = width / 2 * 3;
+    for (int y = 0; y < height; ++y) {
+        // Of the three source rows of an output row pair, the outer one is
+        // the even row's (odd row's) whole row, the middle one half of each.
+        const size_t first = static_cast<size_t>(y / 2) * 3;
+        const uint8_t* outer = source + (first + (y % 2 ? 2 : 0)) * sourcePitch;
+        const uint8_t* middle = source + (first + 1) * sourcePitch;
+        for (int x = 0; x < sourceWidth; ++x)
+            sums[x] = static_cast<uint16_t>(2 * outer[x] + middle[x]);
+        uint16_t* pairs = sums + sourceWidth;  // pairs[x]: columns x and x + 1
+        for (int x = 0; x + 1 < sourceWidth; ++x)
+            pairs[x] = static_cast<uint16_t>(sums[x] + sums[x + 1]);
+        uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
+        for (int x = 0; x < width / 2; ++x) {
+            const uint16_t even = static_cast<uint16_t>(pairs[3 * x] + sums[3 * x]);          // 2, 1
+            const uint16_t odd = static_cast<uint16_t>(pairs[3 * x + 1] + sums[3 * x + 2]);  // 1, 2
+            out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(even + kArea / 2) / kArea);
+            out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(odd + kArea / 2) / kArea);
+        }
+    }
+}
+
+typedef void (*AreaPlaneFunction)(const uint8_t*, int, uint8_t*, int, int, int, uint16_t*);
+
+// The area filter for a reduction of width x height into targetWidth x
+// targetHeight, with every chroma plane reduced by the same whole ratio;
+// null where there is none.
+AreaPlaneFunction AreaFilterFor(int width, int height, int targetWidth, int targetHeight) {
+    if (targetWidth % 2 || targetHeight % 2) return nullptr;
+    if (width * 2 == targetWidth * 3 && height * 2 == targetHeight * 3)
+        return targetWidth % 4 || targetHeight % 4 ? nullptr : &ThirdsPlane;
+    if (width % targetWidth || height % targetHeight || width / targetWidth != height / targetHeight) return nullptr;
+    switch (width / targetWidth) {
+    case 2:
+        return &BoxPlane<2>;
+    case 3:
+        return &BoxPlane<3>;
+    case 4:
+        return &BoxPlane<4>;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void PictureReducer::ScalerFree::operator()(SwsContext* context) const { sws_freeContext(context); }
+
+bool PictureReducer::ReduceByArea(const Planes& source, int left, int top, int width, int height,
+                                  const TargetPlanes& target, int targetWidth, int targetHeight) {
+    const AreaPlaneFunction box = AreaFilterFor(width, height, targetWidth, targetHeight);
+    if (box == nullptr) return false;
+    std::vector<uint16_t> sums(static_cast<size_t>(width) * 2);
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        const uint8_t* from = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
+        box(from, source.pitch[p], target.plane[p], target.pitch[p], targetWidth >> shift, targetHeight >> shift,
+            sums.data());
+    }
+    return true;
+}
+
+bool PictureReducer::Reduce(const Planes& source, int left, int top, int width, int height, const TargetPlanes& target,
+                            int targetWidth, int targetHeight) {
+    if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || left < 0 || top < 0 || left % 2 ||
+        top % 2)
+        return false;
+    if (ReduceByArea(source, left, top, width, height, target, targetWidth, targetHeight)) return true;
+    const int sizes[4] = {width, height, targetWidth, targetHeight};
+    if (!m_scaler || !std::equal(sizes, sizes + 4, m_sizes)) {
+        m_scaler.reset(sws_getContext(width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, AV_PIX_FMT_YUV420P,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!m_scaler) return false;
+        std::copy(sizes, sizes + 4, m_sizes);
+    }
+    const uint8_t* from[4] = {};
+    int fromPitch[4] = {};
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        from[p] = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
+        fromPitch[p] = source.pitch[p];
+    }
+    uint8_t* to[4] = {target.plane[0], target.plane[1], target.plane[2], nullptr};
+    int toPitch[4] = {target.pitch[0], target.pitch[1], target.pitch[2], 0};
+    return sws_scale(m_scaler.get(), from, fromPitch, 0, height, to, toPitch) == targetHeight;
+}
