@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -261,7 +262,18 @@ std::string CachedClip(const std::string& name, const std::string& ffmpegArgs) {
     std::string path = dir + "/" + name;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
-    // Write under a unique name and rename, so parallel tests never read a
+    // Tests that want the same clip at once wait for the one that encodes it
+    // instead of each encoding their own; the lock goes with its descriptor,
+    // also when its test dies.
+    struct LockFile {
+        int fd;
+        ~LockFile() {
+            if (fd >= 0) ::close(fd);
+        }
+    } lock{::open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)};
+    if (lock.fd >= 0) ::flock(lock.fd, LOCK_EX);
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+    // Write under a unique name and rename, so no test ever reads a
     // half-written clip.
     std::string partial = dir + "/part" + std::to_string(::getpid()) + "-" + name;
     std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArgs + " '" + partial + "'";

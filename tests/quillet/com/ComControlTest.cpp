@@ -486,24 +486,23 @@ TEST_F(ComControlTest, PlayVodThroughDispatchAloneShowsTheClipAndReportsItsEnd) 
     ASSERT_EQ(S_OK, CallByName(ctrl, u"PushParameter", {&key, &url}));
     ASSERT_EQ(S_OK, CallByName(ctrl, u"PlayVod"));
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return sink.Received({1, 0, u"preview success"}); }, 20000));
-    // The size is told once the start has returned (the first picture may
-    // come before that) and until the clip's three seconds are over.
+    // The red picture fills the control window, and the control answers its
+    // width while it plays (asked at the same look: on a loaded machine the
+    // 3 s clip may be over soon after, and an ended run has no width).
     Variant width;
-    EXPECT_TRUE(
-        HeadlessDesktop::PumpUntil([&] { return CallByName(ctrl, u"VideoWidth", {}, &width) == S_OK; }, 10000));
-    EXPECT_EQ(160, width.lVal);
-    // The red picture fills the control window.
     ASSERT_TRUE(HeadlessDesktop::PumpUntil(
         [&] {
             std::vector<uint32_t> pixels;
-            int width = 0;
-            int height = 0;
-            if (!VirtualScreen::ReadPixels(RECT{150, 110, 170, 130}, pixels, width, height) || pixels.empty())
+            int readWidth = 0;
+            int readHeight = 0;
+            if (!VirtualScreen::ReadPixels(RECT{150, 110, 170, 130}, pixels, readWidth, readHeight) || pixels.empty())
                 return false;
             const uint32_t p = pixels[pixels.size() / 2];
-            return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+            const bool red = ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+            return red && CallByName(ctrl, u"VideoWidth", {}, &width) == S_OK;
         },
         10000));
+    EXPECT_EQ(160, width.lVal);
     ASSERT_TRUE(HeadlessDesktop::PumpUntil([&] { return sink.Received({2, 0, u"preview eof"}); }, 20000));
     EXPECT_EQ(S_OK, CallByName(ctrl, u"StopPlayVod"));
     HeadlessDesktop::PumpMessages();

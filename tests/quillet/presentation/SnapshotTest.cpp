@@ -19,10 +19,11 @@ namespace {
 
 class Snapshot : public WindowTest {
 protected:
-    // A still test pattern coded losslessly, so every frame decodes alike.
+    // A still test pattern coded losslessly, so every frame decodes alike;
+    // long enough that a loaded machine pauses it before its end.
     static std::string Clip() {
-        return testsupport::CachedClip("snapshot-bars-4s.mp4",
-                                       "-f lavfi -i smptehdbars=size=320x240:rate=25 -t 4 -c:v libx264 -qp 0 "
+        return testsupport::CachedClip("snapshot-bars-30s.mp4",
+                                       "-f lavfi -i smptehdbars=size=320x240:rate=25 -t 30 -c:v libx264 -qp 0 "
                                        "-pix_fmt yuv420p -g 25");
     }
     // ffmpeg's decode of the clip's first frame, as R, G, B bytes.
