@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -165,21 +166,62 @@ bool SilentTcpListener::WaitForConnection(int timeoutMs) const {
 RtspTestServer::RtspTestServer(const std::string& codec, const std::string& logFile,
                                const std::vector<std::string>& extraArgs)
     : m_port(FreeLoopbackPort()) {
+    m_args = {"--codec", codec};
+    m_args.insert(m_args.end(), extraArgs.begin(), extraArgs.end());
+    Start(logFile);
+}
+
+void RtspTestServer::Start(const std::string& logFile) {
     // Debian's own interpreter: it has python3-gi, a python3 earlier on PATH
     // may not.
-    m_argv = {"/usr/bin/python3", std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py",
-              "--port",           std::to_string(m_port),
-              "--codec",          codec};
-    m_argv.insert(m_argv.end(), extraArgs.begin(), extraArgs.end());
-    Restart(logFile);
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     std::string(QUILLET_SOURCE_DIR) + "/tests/support/rtsp_server.py", "--port",
+                                     std::to_string(m_port)};
+    argv.insert(argv.end(), m_args.begin(), m_args.end());
+    m_logFile = logFile;
+    struct stat st {};
+    m_logFrom = ::stat(logFile.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+    m_process = std::make_unique<ChildProcess>(argv, logFile);
 }
 
 void RtspTestServer::Restart(const std::string& logFile) {
     if (m_process) m_process->Kill();
-    m_process = std::make_unique<ChildProcess>(m_argv, logFile);
+    m_portMayMove = false;
+    Start(logFile);
 }
 
-bool RtspTestServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+bool RtspTestServer::WaitReady(int timeoutMs) {
+    // The server's own word, not a connection to the port: a connection can
+    // reach another test's server that holds the port while this one failed
+    // to bind it, and then this test plays that server's stream until its
+    // test ends.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(m_logFile);
+        in.seekg(static_cast<std::streamoff>(m_logFrom));
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool running = m_process->Running();
+        if (said.find("READY rtsp://") != std::string::npos && running) {
+            m_portMayMove = false;
+            return true;
+        }
+        if (said.find("FAILED to listen") != std::string::npos && m_portMayMove) {
+            const int taken = m_port;
+            m_process->Kill();
+            m_port = FreeLoopbackPort();
+            std::fprintf(stderr, "rtsp test server: port %d was taken, started again on %d\n", taken, m_port);
+            Start(m_logFile);
+            continue;
+        }
+        if (!running) {
+            std::fprintf(stderr, "rtsp test server on port %d ended before it listened:\n%s\n", m_port, said.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "rtsp test server on port %d not ready after %d ms\n", m_port, timeoutMs);
+    return false;
+}
 
 NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_dir(dir), m_port(FreeLoopbackPort()) {
     std::ofstream conf(dir + "/nginx.conf");

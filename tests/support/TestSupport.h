@@ -81,7 +81,8 @@ private:
 
 // A live RTSP server (GStreamer, tests/support/rtsp_server.py) on a free
 // loopback port, serving a test pattern as "h264" or "h265". Killed by PID
-// when destroyed.
+// when destroyed. Call WaitReady before Url or Port: until then the port may
+// still move.
 class RtspTestServer {
 public:
     // extraArgs go to the script as they are (for example "--udp-only").
@@ -91,15 +92,24 @@ public:
     // with the same arguments (its log goes to logFile); call WaitReady before
     // using it.
     void Restart(const std::string& logFile);
-    // True once the server accepts connections (waits up to timeoutMs).
+    // True once this server says it listens (waits up to timeoutMs). Another
+    // process can take the free port before the first start binds it; the
+    // server then says so and is started once more on another free port
+    // (noted on stderr). False, with the server's log on stderr, when it
+    // ended or failed to listen.
     bool WaitReady(int timeoutMs = 20000);
     std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
     int Port() const { return m_port; }
     ChildProcess& Process() { return *m_process; }
 
 private:
+    void Start(const std::string& logFile);
+
     int m_port;
-    std::vector<std::string> m_argv;  // how the server is started, for a restart
+    std::vector<std::string> m_args;  // the script's arguments besides the port, for a restart
+    std::string m_logFile;
+    size_t m_logFrom = 0;             // where this start's output begins in m_logFile
+    bool m_portMayMove = true;        // until the port has been reported or reused by a restart
     std::unique_ptr<ChildProcess> m_process;
 };
 

@@ -370,6 +370,7 @@ TEST_F(VodAdapterRtspTest, StartAndStopRtspManyTimes) {
     ASSERT_TRUE(m_server.WaitReady());
     m_params.Set("url", m_server.Url());
     StartStopManyTimes(m_recorder, m_video.Handle(), m_params, kRtspRuns);
+    EXPECT_TRUE(m_server.Process().Running()) << "the server died during the runs";
 }
 
 }  // namespace
