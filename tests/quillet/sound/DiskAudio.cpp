@@ -1,5 +1,6 @@
 #include "DiskAudio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -77,6 +78,13 @@ bool DiskWrites::HeardAt(long frame, Clock::time_point& heard) const {
     return false;
 }
 
+double DiskWrites::PaceOffAt(long from) const {
+    Clock::time_point first, last;
+    if (!HeardAt(from, first) || !HeardAt(from + kPeakFrames, last) || last <= first) return PaceOff();
+    const double framesPerSecond = double(kPeakFrames) / std::chrono::duration<double>(last - first).count();
+    return std::max(PaceOff(), std::abs(framesPerSecond / kRate - 1));
+}
+
 long FirstLoud(const std::vector<int16_t>& samples, size_t from, int threshold) {
     for (size_t i = from; i < samples.size(); ++i)
         if (std::abs(samples[i]) > threshold) return static_cast<long>(i);
@@ -98,7 +106,7 @@ double Rms(const std::vector<int16_t>& samples, size_t from, size_t count) {
 }
 
 double PeakFrequency(const std::vector<int16_t>& samples, size_t from) {
-    constexpr size_t kSize = 32768;
+    constexpr size_t kSize = kPeakFrames;
     if (samples.size() < from + kSize) return 0;
     std::vector<std::complex<double>> bins(kSize);
     for (size_t i = 0; i < kSize; ++i) {

@@ -59,6 +59,11 @@ public:
     // driver's pace, so a tone's frequency in the file may be off by that
     // much besides what is measured.
     double PaceOff() const { return std::abs(FramesPerSecond() / kRate - 1); }
+    // The same for the frames PeakFrequency(samples, from) reads, where a
+    // starved driver may have been slower than on average, or the whole
+    // run's when the larger (the output follows the pace with some delay);
+    // the whole run's when those frames are not timed (yet).
+    double PaceOffAt(long from) const;
     // When the output hears `frame`: one device buffer after its buffer
     // was mixed, at its place in the buffer. False when not timed (yet).
     bool HeardAt(long frame, Clock::time_point& heard) const;
@@ -79,8 +84,9 @@ long FirstLoud(const std::vector<int16_t>& samples, size_t from = 0, int thresho
 int Peak(const std::vector<int16_t>& samples, size_t from = 0);
 // The root mean square of count samples from `from`.
 double Rms(const std::vector<int16_t>& samples, size_t from, size_t count);
-// The frequency (Hz) of the strongest bin of a 32768-point FFT from `from`,
-// refined between its neighbours; 0 when there are too few samples.
+// The frequency (Hz) of the strongest bin of a kPeakFrames-point FFT from
+// `from`, refined between its neighbours; 0 when there are too few samples.
+constexpr long kPeakFrames = 32768;
 double PeakFrequency(const std::vector<int16_t>& samples, size_t from);
 
 }  // namespace soundtest

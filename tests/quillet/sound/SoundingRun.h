@@ -56,7 +56,7 @@ struct SoundingRun {
     }
     // After Start: the frequency and the RMS level of a second of the sound
     // heard from a quarter second after its beginning (the run then ends),
-    // with how far the driver's pace was off (DiskWrites::PaceOff); 0 when
+    // with how far the driver's pace was off (DiskWrites::PaceOffAt); 0 when
     // no picture or no sound came.
     struct Tone {
         double frequency = 0;
@@ -70,7 +70,7 @@ struct SoundingRun {
         if (start < 0) return {};
         const std::vector<int16_t> left = audio.Left();
         const size_t from = static_cast<size_t>(start) + kRate / 4;
-        return {PeakFrequency(left, from), Rms(left, from, kRate), writes.PaceOff()};
+        return {PeakFrequency(left, from), Rms(left, from, kRate), writes.PaceOffAt(static_cast<long>(from))};
     }
 };
 
