@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 }
 
 namespace {
@@ -165,6 +166,7 @@ void DataParser::ApplyPendingSeek() {
         avformat_seek_file(m_demuxer.get(), m_videoIndex, 0, target, target, AVSEEK_FLAG_FRAME);
     }
     m_held.clear();  // from before the seek
+    m_audioBeforeAnchor.clear();
     m_audioPlayed = false;
     m_reanchorPacing = true;
     if (m_callback != nullptr) m_callback->OnStreamEvent(StreamEventSeek, 0, m_demuxer->url);
@@ -186,6 +188,7 @@ int AudioCodecOf(AVCodecID id) {
 void DataParser::ChooseAudioStream() {
     m_audioIndex = -1;
     m_audioCodec = 0;
+    m_streamsAtAudioChoice = m_demuxer->nb_streams;
     const int index = av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0);
     const int codec = index >= 0 ? AudioCodecOf(m_demuxer->streams[index]->codecpar->codec_id) : 0;
     if (codec != 0) {
@@ -193,7 +196,8 @@ void DataParser::ChooseAudioStream() {
         m_audioCodec = codec;
         return;
     }
-    if (m_audioChoiceLogged) return;
+    // Without a header, no audio stream yet says nothing of what comes.
+    if (m_audioChoiceLogged || (index < 0 && (m_demuxer->ctx_flags & AVFMTCTX_NOHEADER) != 0)) return;
     m_audioChoiceLogged = true;
     if (index < 0)
         LogInfo("DataParser::ChooseAudioStream(), the stream has no audio; its picture plays without sound");
@@ -203,27 +207,63 @@ void DataParser::ChooseAudioStream() {
                 " is not played; the picture plays without sound");
 }
 
-void DataParser::DeliverAudioPacket(const AVStream& stream, bool paced) {
+void DataParser::NoteVideoWithoutAudio() {
+    // A headerless container makes its audio stream with its first packet,
+    // which comes among the first pictures; this many without one say the
+    // stream has none.
+    constexpr int kPicturesBeforeNoAudio = 50;
+    if (m_audioChoiceLogged || m_audioIndex >= 0 || ++m_picturesWithoutAudio < kPicturesBeforeNoAudio) return;
+    if (av_find_best_stream(m_demuxer.get(), AVMEDIA_TYPE_AUDIO, -1, m_videoIndex, nullptr, 0) >= 0) return;
+    m_audioChoiceLogged = true;
+    LogInfo("DataParser::ChooseAudioStream(), the stream has no audio; its picture plays without sound");
+}
+
+void DataParser::DeliverAudioPacket(const AVStream& stream, const AVPacket& source, bool paced) {
     StreamAudioCallback* callback = m_audioCallback.load();
-    m_audioPlayed = false;
-    if (callback == nullptr) return;
+    if (callback == nullptr) {
+        m_audioPlayed = false;
+        return;
+    }
+    const int64_t pts = source.pts == AV_NOPTS_VALUE ? 0 : source.pts;
+    std::chrono::steady_clock::time_point wall;
+    const bool onClock = paced && !m_senderPaced;
+    const bool placed =
+        onClock && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall);
+    if (onClock && !placed) {
+        // Before a picture anchors the clock (the start, after a seek or a
+        // resume) the sound's place on it is unknown: it waits for the next
+        // picture (a demuxer hands out the sound of a moment first), so it
+        // is not played as it arrives and then found late.
+        constexpr size_t kMostBeforeAnchor = 64;
+        if (m_audioBeforeAnchor.size() == kMostBeforeAnchor) m_audioBeforeAnchor.pop_front();
+        FfmpegPacketPtr copy(av_packet_clone(&source));
+        if (copy) m_audioBeforeAnchor.push_back(std::move(copy));
+        return;
+    }
     const AVCodecParameters* codec = stream.codecpar;
-    const int64_t pts = m_packet->pts == AV_NOPTS_VALUE ? 0 : m_packet->pts;
     StreamAudioPacket packet{};
     packet.codec = m_audioCodec;
     packet.sampleRate = codec->sample_rate;
     packet.channels = codec->ch_layout.nb_channels;
     packet.extradata = codec->extradata;
     packet.extradataSize = codec->extradata_size;
-    packet.data = m_packet->data;
-    packet.size = m_packet->size;
+    packet.data = source.data;
+    packet.size = source.size;
     packet.timestamp = av_rescale_q(pts, stream.time_base, AVRational{1, 90000});
-    std::chrono::steady_clock::time_point wall;
-    // A clock about to be anchored again (a seek, a resume) places nothing
-    // until the next picture anchors it.
-    if (paced && !m_reanchorPacing.load() && m_pacer.WallOf(av_rescale_q(pts, stream.time_base, AV_TIME_BASE_Q), wall))
-        packet.dueUs = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
+    size_t skipSize = 0;
+    const uint8_t* skip = av_packet_get_side_data(&source, AV_PKT_DATA_SKIP_SAMPLES, &skipSize);
+    if (skip != nullptr && skipSize >= 4) packet.skipFrames = static_cast<int>(AV_RL32(skip));
+    if (placed) packet.dueUs = std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
     m_audioPlayed = callback->OnAudioPacket(packet) == 0;
+}
+
+void DataParser::DeliverAudioBeforeAnchor() {
+    if (m_audioBeforeAnchor.empty() || m_audioIndex < 0) return;
+    const AVStream& stream = *m_demuxer->streams[m_audioIndex];
+    std::deque<FfmpegPacketPtr> waiting;
+    waiting.swap(m_audioBeforeAnchor);
+    for (const FfmpegPacketPtr& packet : waiting)
+        DeliverAudioPacket(stream, *packet, true);
 }
 
 void DataParser::DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType) {
@@ -235,7 +275,7 @@ bool DataParser::WaitUntilDue(const AVStream& stream, int intervalMs) {
 }
 
 bool DataParser::LeadsAudio(bool paced) const {
-    return paced && m_audioIndex >= 0 && m_audioPlayed;
+    return paced && !m_senderPaced && m_audioIndex >= 0 && m_audioPlayed;
 }
 
 bool DataParser::HoldAndDeliverDue(const AVStream& stream, int intervalMs, int frameType, int64_t timestamp) {
@@ -278,7 +318,9 @@ std::chrono::steady_clock::time_point DataParser::DueOfPacket(const AVStream& st
     const AVRational rate = stream.avg_frame_rate;
     int64_t intervalUs =
         rate.num > 0 && rate.den > 0 ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : intervalMs * int64_t{1000};
-    return m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now());
+    const auto due = m_pacer.Due(stampUs, intervalUs, std::chrono::steady_clock::now());
+    DeliverAudioBeforeAnchor();  // the clock is anchored now
+    return due;
 }
 
 int DataParser::ReadStep(const char* abortMessage) {
@@ -323,8 +365,11 @@ int DataParser::ReadStep(const char* abortMessage) {
     // Looked up after the reads: a reconnection replaces the demuxer.
     const AVStream* stream = m_demuxer->streams[m_videoIndex];
     if (m_packet->stream_index != m_videoIndex) {
+        // A container without a header makes its streams as their first
+        // packets come: the sound may appear after the opening.
+        if (m_audioIndex < 0 && m_demuxer->nb_streams > m_streamsAtAudioChoice) ChooseAudioStream();
         if (m_packet->stream_index == m_audioIndex && m_audioIndex >= 0)
-            DeliverAudioPacket(*m_demuxer->streams[m_audioIndex], pace);
+            DeliverAudioPacket(*m_demuxer->streams[m_audioIndex], *m_packet, pace);
         av_packet_unref(m_packet.get());
         DeliverDueHeld();  // a long run of audio does not hold the pictures back
         return 0;
@@ -335,6 +380,7 @@ int DataParser::ReadStep(const char* abortMessage) {
     int64_t timestamp = av_rescale_q(pts, stream->time_base, AVRational{1, 90000});
     int frameType = (m_packet->flags & AV_PKT_FLAG_KEY) ? FRAME_TYPE_KEY : FRAME_TYPE_OTHER;
     if (m_measureFrameRate) MeasureFrameRate(timestamp);
+    NoteVideoWithoutAudio();
     if (LeadsAudio(pace)) return HoldAndDeliverDue(*stream, interval, frameType, timestamp) ? 0 : -1;
     // The sound went off while pictures were held: they go first, in order.
     if (!DeliverHeld()) {

@@ -118,8 +118,9 @@ protected:
     // Hands one video packet to the callback; the pull source overrides it
     // to pass the packet through its Annex-B filter first.
     virtual void DeliverVideoPacket(AVPacket* packet, int64_t timestamp, int frameType);
-    // After the video stream was chosen: the first audio stream whose codec
-    // an audio callback can take (see enAudioCodec), or none; logs once per
+    // After the video stream was chosen (and again when a headerless
+    // container makes a new stream): the first audio stream whose codec an
+    // audio callback can take (see enAudioCodec), or none; logs once per
     // source when there is none or its codec is not one of those.
     void ChooseAudioStream();
     // Hands a seek to whole second `seconds` of the stream to the read loop.
@@ -145,6 +146,11 @@ protected:
     // A live network stream (RTSP/RTMP without a duration): its end is a
     // loss, and its retries reconnect. Set by the source's Start.
     bool m_live = false;
+    // The bytes come from a sender at its own pace (a device pushing its
+    // stream as it records or plays it back), so nothing can be read ahead
+    // of the pictures: the sound goes as it arrives, behind the output's
+    // jitter buffer, rather than on the pacing clock it would miss.
+    bool m_senderPaced = false;
     // Measurements only: keep the interval (and with it duration and pause)
     // but do not sleep it.
     bool m_skipPacingSleep = false;
@@ -176,8 +182,14 @@ private:
     bool DeliverHeld();
     void ApplyPendingSeek();
     // One packet of m_audioIndex to the audio callback, with when it is due
-    // on the pacing clock.
-    void DeliverAudioPacket(const AVStream& stream, bool paced);
+    // on the pacing clock; one read before the clock is anchored waits in
+    // m_audioBeforeAnchor until DeliverAudioBeforeAnchor.
+    void DeliverAudioPacket(const AVStream& stream, const AVPacket& source, bool paced);
+    void DeliverAudioBeforeAnchor();
+    // Read loop, at each picture: logs once that the stream has no audio
+    // when a headerless container has shown none after its first pictures
+    // (ChooseAudioStream cannot tell at the opening).
+    void NoteVideoWithoutAudio();
 
     const FfmpegPacketPtr m_packet;
     std::mutex m_wakeLock;  // pairs with m_wake only; guards no data
@@ -192,8 +204,11 @@ private:
     std::atomic<int64_t> m_durationMs{0};
     PacketPacer m_pacer;  // read loop only
     std::deque<HeldVideoPacket> m_held;  // read loop only
+    std::deque<FfmpegPacketPtr> m_audioBeforeAnchor;  // read loop only
     std::atomic<StreamAudioCallback*> m_audioCallback{nullptr};  // not owned
     bool m_audioChoiceLogged = false;  // the opening thread, then the read loop
+    unsigned m_streamsAtAudioChoice = 0;  // the demuxer's stream count at the last choice (same threads)
+    int m_picturesWithoutAudio = 0;       // read loop: pictures read while no audio stream was chosen
     bool m_audioPlayed = false;        // read loop: the callback played the last audio packet
     // Frame-rate measuring (read loop only after Start).
     void MeasureFrameRate(int64_t timestamp);

@@ -19,7 +19,9 @@ constexpr int64_t kMaxAnalyzeDurationUs = 1000;
 }  // namespace
 
 FfmpegPassiveReceived::FfmpegPassiveReceived(int frameRateCtrl)
-    : DataParser(frameRateCtrl), m_buffer(new unsigned char[kBufferSize]) {}
+    : DataParser(frameRateCtrl), m_buffer(new unsigned char[kBufferSize]) {
+    m_senderPaced = true;
+}
 
 FfmpegPassiveReceived::~FfmpegPassiveReceived() {
     Stop();

@@ -1,8 +1,9 @@
 // The road of a Dahua live view, measured: the recorder simulator sends a
-// 1080p25 H.264 channel in real time; the SDK stand-in hands its transport
-// stream to the Dahua adapter, which pushes it into a passive stream client
-// (FrameRateCtrlOn); packets go to the decoder and pictures through the
-// Direct3D renderer into a 1280x720 window of our window layer.
+// 1080p25 H.264 channel in real time; the SDK stand-in hands its stream
+// (the recorder's frame container) to the Dahua adapter, which pushes it
+// into a passive stream client (FrameRateCtrlOn); packets go to the decoder
+// and pictures through the Direct3D renderer into a 1280x720 window of our
+// window layer.
 //
 // CPU: seconds per minute of video, against the same stream played as a
 // file by the URL adapter (what PlayVod runs), each side in a child process
@@ -10,19 +11,17 @@
 //
 // Latency: from the simulator's send time of each frame (its send log, wall
 // clock) to the end of the frame's Present, with the stages in between:
-// send -> OnVideoPacket (SDK, transport stream, passive client: buffer,
+// send -> OnVideoPacket (SDK, frame container, passive client: buffer,
 // probe, demuxer, pacing), OnVideoPacket -> decoded picture (the decoder's
 // pool and decode), decoded picture -> presented (the renderer).
 //
-// Where the time goes (measured with this program): the passive client hands
-// each frame on as soon as its transport-stream PES packet is complete --
-// the PES announces its length, or (a key frame too large for the length
-// field) its last TS packet is filled up with stuffing, after which the
-// client marks the frame's end for the demuxer -- without a parser holding
-// it back for the next frame. What remains is the wire, the decode and the
-// present. The pacing schedule starts when the stream's first bytes arrive,
-// so the frames the probe and the stream analysis read ahead are not held
-// back as a lasting backlog, and a frame that arrives late is caught up on.
+// Where the time goes (measured with this program): each frame of the
+// container announces its length, so the passive client hands it on as soon
+// as its bytes are in, without a parser holding it back for the next frame.
+// What remains is the wire, the decode and the present. The pacing schedule
+// starts when the stream's first bytes arrive, so the frames the probe and
+// the stream analysis read ahead are not held back as a lasting backlog,
+// and a frame that arrives late is caught up on.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -129,6 +128,40 @@ std::map<int64_t, int64_t> ReadSendLog(const std::string& path) {
     return sent;
 }
 
+// The recorder's frame container times its frames from the stream's start
+// (the client's timestamps count on from the second its date names), so
+// the stamps are lined up with the send log: the client's first frame is
+// one of those sent in the second before it arrived, and of those the one
+// with no frame arriving before it was sent and the shortest median wait
+// is it. Client timestamp -> send time.
+std::map<int64_t, int64_t> LinedUp(const std::map<int64_t, int64_t>& sent, const std::map<int64_t, Stamps>& stamps) {
+    std::map<int64_t, int64_t> best;
+    if (stamps.empty()) return best;
+    const int64_t firstTimestamp = stamps.begin()->first;
+    const int64_t firstArrival = stamps.begin()->second.packet;
+    double bestMedian = 1e18;
+    for (const auto& [pts, sendUs] : sent) {
+        if (sendUs > firstArrival || sendUs < firstArrival - 1000000) continue;
+        std::map<int64_t, int64_t> lined;
+        std::vector<double> waits;
+        bool early = false;
+        for (const auto& [timestamp, s] : stamps) {
+            const auto send = sent.find(pts + timestamp - firstTimestamp);
+            if (send == sent.end() || s.packet == 0) continue;
+            if (s.packet < send->second) {
+                early = true;
+                break;
+            }
+            lined[timestamp] = send->second;
+            waits.push_back(static_cast<double>(s.packet - send->second));
+        }
+        if (early || waits.empty() || Percentile(waits, 50) >= bestMedian) continue;
+        bestMedian = Percentile(waits, 50);
+        best.swap(lined);
+    }
+    return best;
+}
+
 Measurement RunLive(int port, const std::string& sendLog) {
     Measurement m;
     HWND window = bench::MakeVideoWindow();
@@ -152,7 +185,7 @@ Measurement RunLive(int port, const std::string& sendLog) {
     m.peakRssKb = bench::StatusKb("VmHWM:");
     DestroyWindow(window);
 
-    const std::map<int64_t, int64_t> sent = ReadSendLog(sendLog);
+    const std::map<int64_t, int64_t> sent = LinedUp(ReadSendLog(sendLog), stamps);
     std::vector<double> total, toPacket, toPicture, toPresent;
     for (const auto& entry : stamps) {
         const Stamps& s = entry.second;

@@ -23,6 +23,8 @@ constexpr WORD kMediaHeaderH265 = 5;  // the header packet's video format for H.
 constexpr int kMediaHeaderFormatOffset = 10;
 constexpr DWORD kPacketTypeHeader = 0;
 constexpr DWORD kFirstPrivatePacketType = 10;  // audio and private data
+constexpr DWORD kPacketTypeAudio = 10;         // G.711, 8 kHz mono
+constexpr DWORD kPacketFlagMuLaw = 2;
 
 NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
     NET_DVR_TIME sdk;
@@ -309,9 +311,6 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         }
         return;
     }
-    const int codecFmt = m_playbackCodecFmt.load();
-    if (packet.dwPacketType >= kFirstPrivatePacketType || codecFmt == 0 || !packet.pPacketBuffer) return;
-
     const int64_t frameTimeMs =
         LocalCalendarSeconds(static_cast<int>(packet.dwYear), static_cast<int>(packet.dwMonth),
                              static_cast<int>(packet.dwDay), static_cast<int>(packet.dwHour),
@@ -319,6 +318,17 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
             1000 +
         packet.dwMillisecond;
     const int64_t timestamp = frameTimeMs * 90;
+    if (packet.dwPacketType == kPacketTypeAudio && packet.pPacketBuffer) {
+        // The device sends as it plays and the pictures are paced here, so
+        // nothing arrives ahead of its time: the sound plays as it arrives,
+        // as the live view's does.
+        OnAudioFrame(packet.pPacketBuffer, static_cast<int>(packet.dwPacketSize),
+                     (packet.dwFlag & kPacketFlagMuLaw) != 0 ? kStreamTypeAudioMuLaw : kStreamTypeAudioALaw, timestamp);
+        return;
+    }
+    const int codecFmt = m_playbackCodecFmt.load();
+    if (packet.dwPacketType >= kFirstPrivatePacketType || codecFmt == 0 || !packet.pPacketBuffer) return;
+
     const int size = static_cast<int>(packet.dwPacketSize);
     const int frameType = FrameTypeOfAccessUnit(packet.pPacketBuffer, size, codecFmt);
 

@@ -70,8 +70,9 @@ public:
 
     // One video frame of a pack, from the demuxer on the SDK's thread.
     void OnVideoFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
-    // The live view's G.711 (stream types 0x90 A-law, 0x91 mu-law, 8 kHz
-    // mono as recorders send it) to the sound while it is on.
+    // The G.711 of the live view's packs and of the playback's sound
+    // packets (stream types 0x90 A-law, 0x91 mu-law, 8 kHz mono as
+    // recorders send it) to the sound while it is on.
     void OnAudioFrame(const unsigned char* data, int size, int streamType, int64_t pts) override;
 
     // The SDK's callbacks (SDK threads); user is the live view's route

@@ -67,12 +67,18 @@ void SoundOutput::Mix(int16_t* out, int frames) {
                             int64_t{kBufferFrames} * 1000000 / kRate;
     // A device that stalled or ran far ahead starts the clock anew.
     constexpr int64_t kRestartUs = 200000;
-    if (m_clockUs == 0 || heardUs - m_clockUs > kRestartUs || m_clockUs - heardUs > kRestartUs)
+    if (m_clockUs == 0 || heardUs - m_clockUs > kRestartUs || m_clockUs - heardUs > kRestartUs) {
         m_clockUs = heardUs;
-    else
-        m_clockUs += (heardUs - m_clockUs) / 64;
+        m_rateUs = 0;
+    } else {
+        // A proportional and an integral share of the clock's error: the
+        // integral learns the device's rate, so no steady error remains.
+        const int64_t error = heardUs - m_clockUs;
+        m_rateUs += error / 1024;
+        m_clockUs += error / 16;
+    }
     const int64_t playAtUs = m_clockUs;
-    m_clockUs += int64_t{frames} * 1000000 / kRate;
+    m_clockUs += int64_t{frames} * 1000000 / kRate + m_rateUs;
     std::lock_guard<std::mutex> lock(m_lock);
     m_sum.assign(static_cast<size_t>(frames) * kChannels, 0);
     for (SoundStream* stream : m_streams)

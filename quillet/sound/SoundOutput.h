@@ -45,8 +45,13 @@ private:
     std::vector<SoundStream*> m_streams;
     std::vector<int32_t> m_sum;  // the audio thread's mixing buffer
     // The audio thread's clock: when the next buffer is heard (steady clock,
-    // microseconds). It advances by the frames mixed and follows the wall
-    // clock slowly, so a late or early callback does not move the sound;
-    // 0 before the first buffer.
+    // microseconds); 0 before the first buffer. It advances by the frames
+    // mixed and follows the wall clock slowly, so a late or early callback
+    // does not move the sound. A device whose buffers come at another rate
+    // than their length says (its clock off the wall clock's, a driver that
+    // sleeps a buffer's length after each) would leave the clock behind by
+    // a steady amount: m_rateUs, what each buffer took beyond its length on
+    // average, is learnt and added, so the clock stays on the wall clock.
     int64_t m_clockUs = 0;
+    int64_t m_rateUs = 0;
 };

@@ -30,15 +30,25 @@ int64_t SoundStream::QueuedUsLocked() const { return FramesToUs(static_cast<int6
 void SoundStream::Push(const StreamAudioPacket& packet) {
     m_decoded.clear();
     m_decoder.Decode(packet, m_decoded);
+    // The codec's priming is not heard: it may reach into the next packets.
+    if (packet.skipFrames > 0 && packet.sampleRate > 0)
+        m_skipFrames = static_cast<int64_t>(packet.skipFrames) * kRate / packet.sampleRate;
+    const int64_t skipped = std::min<int64_t>(m_skipFrames, static_cast<int64_t>(m_decoded.size() / kChannels));
+    m_skipFrames -= skipped;
+    m_decoded.erase(m_decoded.begin(), m_decoded.begin() + skipped * kChannels);
     if (m_decoded.empty()) return;
     const bool live = packet.dueUs == 0;
-    Chunk chunk{live ? NowUs() + kLiveDelayUs : packet.dueUs, m_decoded};
+    Chunk chunk{live ? NowUs() + kLiveDelayUs : packet.dueUs + FramesToUs(skipped), m_decoded, live};
+    const int64_t newestUs = FramesToUs(static_cast<int64_t>(chunk.samples.size() / kChannels));
     std::lock_guard<std::mutex> lock(m_lock);
     m_queuedSamples += chunk.samples.size();
     m_queue.push_back(std::move(chunk));
-    // A live stream plays as it arrives: sound that piled up (a burst after
-    // a stall) goes rather than delaying what follows.
-    while (live && m_queue.size() > 1 && QueuedUsLocked() > kMaxQueuedUs) {
+    // A live stream plays as it arrives: when more than kMaxQueuedUs of
+    // sound waits before the newest packet (a burst after a stall), the
+    // oldest goes rather than delaying what follows. The newest packet's own
+    // length does not count: a device may send its sound in packets longer
+    // than the jitter delay.
+    while (live && m_queue.size() > 1 && QueuedUsLocked() - newestUs > kMaxQueuedUs) {
         m_queuedSamples -= m_queue.front().samples.size() - m_queue.front().offset;
         m_queue.pop_front();
         m_playing = false;
@@ -86,7 +96,7 @@ void SoundStream::MixInto(int32_t* sum, int frames, int64_t playAtUs) {
                                   (playAtUs + FramesToUs(frame));
             if (m_playing && std::abs(error) <= kToleranceUs) {
                 if (std::abs(error) > kStretchFromUs) {
-                    const int64_t most = left * kMaxStretchPermille / 1000;
+                    const int64_t most = left * (chunk.live ? kMaxLiveStretchPermille : kMaxStretchPermille) / 1000;
                     const int64_t change = std::clamp(UsToFrames(error), -most, most);
                     Stretch(chunk, change);
                     m_queuedSamples += static_cast<size_t>(change * kChannels);
@@ -112,7 +122,8 @@ void SoundStream::MixInto(int32_t* sum, int frames, int64_t playAtUs) {
         chunk.offset += used;
         m_queuedSamples -= used;
         frame += static_cast<int>(count);
-        m_playing = true;
+        // A chunk dropped whole (late) played nothing: the next is placed by its own time.
+        if (count > 0) m_playing = true;
         if (chunk.offset == chunk.samples.size()) m_queue.pop_front();
     }
     // Ran dry: the next chunk is placed by its due time.

@@ -5,10 +5,10 @@
 // so sound and picture share one clock; an unpaced (live) stream's packets
 // are due a short jitter delay after they arrive. Playing runs on from chunk
 // to chunk. A chunk a little off its due time (the output's clock drifting
-// from the picture's) is resampled by at most kMaxStretchPermille of its length
-// towards it, which is not heard as a jump; one more than kToleranceUs off
-// (a stall, a jump in the source's clock) is placed anew: silence until it
-// is due, or its late part dropped.
+// from the picture's) is resampled by at most kMaxStretchPermille of its
+// length (kMaxLiveStretchPermille live) towards it, which is not heard as a
+// jump; one more than kToleranceUs off (a stall, a jump in the source's
+// clock) is placed anew: silence until it is due, or its late part dropped.
 //
 // Threads: Push on the thread that delivers the packets (the stream client's
 // read loop); Flush and SetVolume on any thread; MixInto on the output's
@@ -30,11 +30,18 @@ class SoundStream {
 public:
     // How long after its arrival an unpaced packet is due: a jitter buffer.
     static constexpr int64_t kLiveDelayUs = 100000;
-    // The most a live stream may queue; older sound goes first beyond it.
+    // The most sound a live stream may queue before its newest packet;
+    // older sound goes first beyond it.
     static constexpr int64_t kMaxQueuedUs = 200000;
     static constexpr int64_t kToleranceUs = 40000;
     static constexpr int64_t kStretchFromUs = 3000;
-    static constexpr int kMaxStretchPermille = 5;
+    // 2 %: well above what a sound card's clock is off the wall clock, and
+    // above the near 1 % a driver that sleeps a buffer's length between
+    // buffers (SDL's disk and dummy drivers) loses.
+    static constexpr int kMaxStretchPermille = 20;
+    // A live chunk's due time carries its arrival's jitter: chasing it
+    // would be heard as wavering pitch, so it is followed more gently.
+    static constexpr int kMaxLiveStretchPermille = 5;
 
     explicit SoundStream(SoundOutput& output);
     ~SoundStream();
@@ -54,6 +61,7 @@ private:
     struct Chunk {
         int64_t dueUs;                 // when samples[0] is due
         std::vector<int16_t> samples;  // interleaved, the output's channels
+        bool live = false;             // due a jitter delay after its arrival
         size_t offset = 0;             // samples already played or dropped
         bool placed = false;           // its place in the output was chosen
     };
@@ -65,6 +73,7 @@ private:
     SoundOutput& m_output;
     AudioDecoder m_decoder;         // Push's thread only
     std::vector<int16_t> m_decoded;  // Push's thread only
+    int64_t m_skipFrames = 0;        // Push's thread only: output frames of priming still to drop
     std::atomic<int> m_volume{100};
     std::mutex m_lock;
     std::deque<Chunk> m_queue;

@@ -2,7 +2,7 @@
 // client side of the wire protocol the two SDK stand-ins share: the socket's
 // message framing, then every message read the way the stand-ins read it (a
 // login reply, an open reply, frames), and the frames of an opened stream
-// written into the Dahua stand-in's transport stream as it hands them to its
+// written into the Dahua stand-in's frame container as it hands them to its
 // data callback.
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DhTsWriter.h"
+#include "DhDavWriter.h"
 #include "devicewire/WireProtocol.h"
 #include "devicewire/WireSocket.h"
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::close(fds[1]);
 
     WireSocket socket(fds[0]);
-    DhTsWriter writer;
+    DhDavWriter writer;
     WireMessage msg;
     while (socket.Receive(msg, 1000) == 0) {
         switch (msg.type) {

@@ -51,6 +51,10 @@ struct StreamAudioPacket {
     // stream is not paced (live) or the clock has no picture yet: play it as
     // it arrives.
     int64_t dueUs;
+    // Frames (at sampleRate) at the start of this packet's decoded sound
+    // that are not to be heard: the encoder's priming a file's first packet
+    // announces; 0 for none.
+    int skipFrames;
 };
 
 // Implemented by the caller; called on the client's read-loop thread, in

@@ -21,10 +21,10 @@
 //    login's own thread) and its streams simply stop delivering.
 //  - Channels are numbered from 0. The real-time stream type (rType) must be
 //    0 (main stream); any window must be null: the stand-in never renders.
-//  - Real-time and playback data: an MPEG transport stream written by
-//    libavformat's muxer from the device's access units, in chunks of 4 bytes
-//    or more, data type 0 (DH_DATA_RAW). A playback data callback's result
-//    is not examined.
+//  - Real-time and playback data: the recorder's frame container ("DHAV"
+//    frames) holding the device's access units and its G.711 sound, from a
+//    key frame on, in chunks of 4 bytes or more, data type 0 (DH_DATA_RAW).
+//    A playback data callback's result is not examined.
 //  - Playback progress counts access-unit bytes: the total of the range and
 //    the bytes received so far, after each frame; a downloaded size of
 //    0xFFFFFFFF (-1) follows the last data once the range is played out.

@@ -17,9 +17,9 @@ void DhLiveStream::OnFrame(const WireFrame& frame) {
         user = m_user;
     }
     // Frames before a callback is set are dropped; the stream the callback
-    // sees starts with the transport stream's tables and a key frame.
-    if (!callback || frame.audio) return;  // the transport stream carries the video only
-    if (!m_writer.IsOpen() && (!frame.key || m_writer.Open(m_stream.Reply()) != 0)) return;
+    // sees starts with a key frame.
+    if (!callback) return;
+    if (!m_writer.IsOpen()) m_writer.Open(m_stream.Reply());
     m_writer.Write(frame);
     std::vector<uint8_t> bytes = m_writer.Take();
     m_cutter.Cut(bytes.data(), bytes.size(), [&](const uint8_t* data, size_t size) {
@@ -43,10 +43,10 @@ void DhPlayback::ReportProgress(DWORD downloaded) {
 }
 
 void DhPlayback::OnFrame(const WireFrame& frame) {
-    if (frame.audio) return;  // the transport stream carries the video only
-    if (!m_writer.IsOpen() && m_writer.Open(m_stream.Reply()) != 0) return;
+    if (!m_writer.IsOpen()) m_writer.Open(m_stream.Reply());
     m_writer.Write(frame);
     DeliverWritten();
+    if (frame.audio) return;  // the recording's size counts its pictures
     m_downloaded += frame.size;
     ReportProgress(static_cast<DWORD>(m_downloaded < DH_DOWNLOAD_DONE ? m_downloaded : DH_DOWNLOAD_DONE - 1));
 }

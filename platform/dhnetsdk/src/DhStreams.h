@@ -4,12 +4,13 @@
 // every callback runs on the stream thread of its MediaStream.
 #include <mutex>
 
-#include "DhTsWriter.h"
+#include "DhDavWriter.h"
 #include "devicewire/ChunkCutter.h"
 #include "devicewire/MediaStream.h"
 #include "dhnetsdk.h"
 
-// Real-time stream: transport-stream chunks once a data callback is set.
+// Real-time stream: the recorder's frame container in chunks once a data
+// callback is set.
 class DhLiveStream : public devicewire::MediaStreamHandler {
 public:
     explicit DhLiveStream(LONG handle) : m_handle(handle), m_cutter(static_cast<uint32_t>(handle), 64, 1500) {}
@@ -26,11 +27,11 @@ private:
     fRealDataCallBackEx m_callback = nullptr;
     void* m_user = nullptr;
     // Stream thread only:
-    DhTsWriter m_writer;
+    DhDavWriter m_writer;
     devicewire::ChunkCutter m_cutter;
 };
 
-// Playback by time: transport-stream chunks on the data callback, progress
+// Playback by time: the frame container in chunks on the data callback, progress
 // after each frame and once more, with DH_DOWNLOAD_DONE, at the end.
 class DhPlayback : public devicewire::MediaStreamHandler {
 public:
@@ -58,7 +59,7 @@ private:
     void* m_dataUser;
     devicewire::MediaStream m_stream;
     // Stream thread only:
-    DhTsWriter m_writer;
+    DhDavWriter m_writer;
     devicewire::ChunkCutter m_cutter;
     uint64_t m_downloaded = 0;
 };

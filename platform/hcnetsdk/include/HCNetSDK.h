@@ -27,7 +27,8 @@
 //  - Playback by time delivers, on the elementary-stream callback, a packet
 //    of type NET_DVR_PACKET_HEADER whose buffer is a NET_DVR_MEDIA_HEADER
 //    (wVideoFormat at byte 10), then one packet per access unit (Annex B)
-//    with the local date and time it was recorded. NET_DVR_PlayBackControl_V40
+//    and, between them by time, one per packet of the recording's G.711
+//    sound, each with the local date and time it was recorded. NET_DVR_PlayBackControl_V40
 //    supports play-start and the speed commands: fast and slow double or
 //    halve the device's sending rate (16x and 1/16x at most), normal goes
 //    back to 1x; they may come before the play-start.
@@ -65,11 +66,14 @@
 #define NET_DVR_SYSHEAD 1
 #define NET_DVR_STREAMDATA 2
 
-// Elementary-stream packet types (10 and above: audio and private data,
-// never sent by the stand-in).
+// Elementary-stream packet types. NET_DVR_PACKET_AUDIO carries G.711 at
+// 8 kHz mono: A-law, or mu-law when dwFlag has NET_DVR_PACKET_FLAG_MULAW.
+// Types above it are private data, never sent by the stand-in.
 #define NET_DVR_PACKET_HEADER 0
 #define NET_DVR_PACKET_KEY_FRAME 1
 #define NET_DVR_PACKET_FRAME 2
+#define NET_DVR_PACKET_AUDIO 10
+#define NET_DVR_PACKET_FLAG_MULAW 2
 
 // NET_DVR_MEDIA_HEADER.wVideoFormat values.
 #define NET_DVR_VIDEO_H264 1
@@ -172,7 +176,7 @@ struct NET_DVR_PACKET_INFO_EX {
     DWORD dwMillisecond;
     DWORD dwFrameNum;    // counts the frames of the playback from 0
     DWORD dwFrameRate;   // frames per second of the recording
-    DWORD dwFlag;        // bit 0: key frame
+    DWORD dwFlag;        // bit 0: key frame; NET_DVR_PACKET_FLAG_MULAW on sound
     DWORD dwPacketType;  // NET_DVR_PACKET_*
     DWORD dwPacketSize;
     BYTE* pPacketBuffer;  // valid during the callback only

@@ -76,7 +76,6 @@ void HikPlayback::Deliver(NET_DVR_PACKET_INFO_EX& packet) {
 }
 
 void HikPlayback::OnFrame(const WireFrame& frame) {
-    if (frame.audio) return;  // the elementary streams are the video's
     const WireOpenReply& reply = m_stream.Reply();
     NET_DVR_PACKET_INFO_EX packet;
     std::memset(&packet, 0, sizeof(packet));
@@ -103,9 +102,16 @@ void HikPlayback::OnFrame(const WireFrame& frame) {
     packet.dwMinute = static_cast<DWORD>(tm.tm_min);
     packet.dwSecond = static_cast<DWORD>(tm.tm_sec);
     packet.dwMillisecond = static_cast<DWORD>(millis);
-    packet.dwFrameNum = m_frameNumber++;
-    packet.dwFlag = frame.key ? 1 : 0;
-    packet.dwPacketType = frame.key ? NET_DVR_PACKET_KEY_FRAME : NET_DVR_PACKET_FRAME;
+    if (frame.audio) {
+        // A sound packet between the pictures: its own time, no frame number.
+        packet.dwFrameNum = m_frameNumber;
+        packet.dwFlag = frame.muLaw ? NET_DVR_PACKET_FLAG_MULAW : 0;
+        packet.dwPacketType = NET_DVR_PACKET_AUDIO;
+    } else {
+        packet.dwFrameNum = m_frameNumber++;
+        packet.dwFlag = frame.key ? 1 : 0;
+        packet.dwPacketType = frame.key ? NET_DVR_PACKET_KEY_FRAME : NET_DVR_PACKET_FRAME;
+    }
     packet.dwPacketSize = static_cast<DWORD>(frame.size);
     packet.pPacketBuffer = const_cast<BYTE*>(frame.data);
     Deliver(packet);

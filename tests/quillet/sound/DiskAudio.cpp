@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "SoundOutput.h"
+
 namespace soundtest {
 
 void UseDiskAudio(const std::string& path) {
@@ -28,6 +30,51 @@ std::vector<int16_t> DiskAudio::Left(size_t from) const {
         left.push_back(frame[0]);
     std::fclose(file);
     return left;
+}
+
+DiskWrites::DiskWrites(std::string path) : m_path(std::move(path)), m_thread([this] { Sample(); }) {}
+
+DiskWrites::~DiskWrites() {
+    m_sampling = false;
+    m_thread.join();
+}
+
+void DiskWrites::Sample() {
+    const DiskAudio file(m_path);
+    while (m_sampling.load()) {
+        const long frames = static_cast<long>(file.Frames());
+        const Clock::time_point now = Clock::now();
+        if (frames > 0) {
+            const long buffer = (frames - 1) / SoundOutput::kBufferFrames;
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_buffers.empty() || buffer > m_buffers.back().first) m_buffers.emplace_back(buffer, now);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));  // sampling the file's growth
+    }
+}
+
+double DiskWrites::FramesPerSecond() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_buffers.size() < 2) return kRate;
+    const double seconds = std::chrono::duration<double>(m_buffers.back().second - m_buffers.front().second).count();
+    const double frames = double(m_buffers.back().first - m_buffers.front().first) * SoundOutput::kBufferFrames;
+    return seconds >= 1 ? frames / seconds : kRate;
+}
+
+bool DiskWrites::HeardAt(long frame, Clock::time_point& heard) const {
+    const long buffer = frame / SoundOutput::kBufferFrames;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (size_t i = 1; i < m_buffers.size(); ++i) {
+        if (m_buffers[i].first < buffer) continue;
+        const auto& [before, beforeTime] = m_buffers[i - 1];
+        const auto& [after, afterTime] = m_buffers[i];
+        if (before > buffer) return false;
+        const Clock::time_point mixed = beforeTime + (afterTime - beforeTime) * (buffer - before) / (after - before);
+        const long inBuffer = frame % SoundOutput::kBufferFrames + SoundOutput::kBufferFrames;
+        heard = mixed + std::chrono::microseconds(int64_t{inBuffer} * 1000000 / kRate);
+        return true;
+    }
+    return false;
 }
 
 long FirstLoud(const std::vector<int16_t>& samples, size_t from, int threshold) {

@@ -3,8 +3,14 @@
 // driver at a file before the process first opens its audio; DiskAudio reads
 // back what the output wrote (48 kHz, two interleaved signed 16-bit
 // channels) and measures its left channel.
+#include <atomic>
+#include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace soundtest {
@@ -24,6 +30,47 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Times the disk driver's writes. The driver writes each device buffer as
+// it is mixed, sleeping a buffer's length between them, so it takes its
+// frames a little slower than the wall clock, which the output follows:
+// the sound in the file is then up to that much denser than kRate says.
+// The file grows in the
+// C library's write buffer's steps; each growth times the device buffer
+// that holds its last byte, and the buffers between lie in step.
+//
+// A thread of its own samples the file's size every quarter millisecond
+// from construction (before the output opens) until destruction; the
+// queries run on any thread (m_lock guards the timings).
+class DiskWrites {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit DiskWrites(std::string path);
+    ~DiskWrites();
+    DiskWrites(const DiskWrites&) = delete;
+    DiskWrites& operator=(const DiskWrites&) = delete;
+
+    // Frames the driver took per second of wall time so far; kRate before
+    // it has taken a second's.
+    double FramesPerSecond() const;
+    // How far the driver's pace is off kRate, as a fraction: the output
+    // keeps the sound on the wall clock by resampling it towards the
+    // driver's pace, so a tone's frequency in the file may be off by that
+    // much besides what is measured.
+    double PaceOff() const { return std::abs(FramesPerSecond() / kRate - 1); }
+    // When the output hears `frame`: one device buffer after its buffer
+    // was mixed, at its place in the buffer. False when not timed (yet).
+    bool HeardAt(long frame, Clock::time_point& heard) const;
+
+private:
+    void Sample();
+
+    std::string m_path;
+    std::atomic<bool> m_sampling{true};
+    mutable std::mutex m_lock;
+    std::vector<std::pair<long, Clock::time_point>> m_buffers;  // (device buffer, when it was written), rising
+    std::thread m_thread;  // last: starts once the members above are made
 };
 
 // The first frame at or after `from` whose magnitude exceeds threshold; -1 when none.

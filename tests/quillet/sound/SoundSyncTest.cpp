@@ -11,37 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "FlashTimingAdapter.h"
 #include "SoundingRun.h"
-#include "VodAdapter.h"
 
 using namespace soundtest;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Records when each flash (a white picture after a dark one) was presented.
-class FlashTimingAdapter : public VodAdapter {
-public:
-    using VodAdapter::VodAdapter;
-    ~FlashTimingAdapter() override { EndRealPlay(); }
-    void OnDecodedFrame(const unsigned char* picture, int width, int height, int64_t pts, uint64_t frameSeq,
-                        int isSoftDecode) override {
-        VodAdapter::OnDecodedFrame(picture, width, height, pts, frameSeq, isSoftDecode);
-        const bool white = picture[(height / 2) * width + width / 2] > 200;
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (white && !m_white) m_flashes.push_back(Clock::now());
-        m_white = white;
-    }
-    std::vector<Clock::time_point> Flashes() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_flashes;
-    }
-
-private:
-    std::mutex m_lock;
-    bool m_white = false;
-    std::vector<Clock::time_point> m_flashes;
-};
 
 TEST(SoundSync, BeepsReachTheOutputWhenTheirFlashesAreShown) {
     const std::string clip = testsupport::CachedClip(

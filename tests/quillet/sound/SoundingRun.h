@@ -17,19 +17,29 @@ template <class Adapter>
 struct SoundingRun {
     testsupport::TempDir dir;
     DiskAudio audio{dir.File("out.raw")};
+    DiskWrites writes{dir.File("out.raw")};
     adaptertest::NotifyRecorder recorder;
     rendertest::PlainWindow video{160, 120};
     Parameter params;
     std::unique_ptr<Adapter> adapter;
+    bool playback = false;  // a device's recorded range ("begintime", "endtime") rather than its live view
 
     // Opens the output on the disk driver and starts the live view (or the
-    // URL run) of params with its sound on; false when something failed.
+    // URL run, or the playback) of params with its sound on; false when
+    // something failed.
     bool Start() {
         UseDiskAudio(dir.File("out.raw"));
         if (!SoundOutput::Shared().Open()) return false;
         adapter = std::make_unique<Adapter>(&params, recorder.Handle());
         adapter->SetSound(true);
-        return adapter->CheckParameters(false) == 0 && adapter->StartRealPlay(video.Handle()) == 0;
+        if (adapter->CheckParameters(playback) != 0) return false;
+        return (playback ? adapter->StartPlayBack(video.Handle()) : adapter->StartRealPlay(video.Handle())) == 0;
+    }
+    void End() {
+        if (playback)
+            adapter->EndPlayBack();
+        else
+            adapter->EndRealPlay();
     }
     // Pumps until the output holds `frames` frames after its first loud one;
     // that frame, or -1 when it did not come within timeoutMs.
@@ -44,13 +54,23 @@ struct SoundingRun {
             timeoutMs);
         return came ? start : -1;
     }
-    // After Start: the frequency of the sound heard over a second and a half
-    // from its beginning (the run then ends); 0 when no picture or no sound came.
-    double HeardFrequency() {
-        if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return 0;
+    // After Start: the frequency and the RMS level of a second of the sound
+    // heard from a quarter second after its beginning (the run then ends),
+    // with how far the driver's pace was off (DiskWrites::PaceOff); 0 when
+    // no picture or no sound came.
+    struct Tone {
+        double frequency = 0;
+        double rms = 0;
+        double paceOff = 0;
+    };
+    Tone HeardTone() {
+        if (!recorder.WaitFor(NOTIFY_FIRST_FRAME, 20000)) return {};
         const long start = WaitForSound(kRate * 3 / 2, 10000);
-        adapter->EndRealPlay();
-        return start < 0 ? 0 : PeakFrequency(audio.Left(), static_cast<size_t>(start) + kRate / 4);
+        End();
+        if (start < 0) return {};
+        const std::vector<int16_t> left = audio.Left();
+        const size_t from = static_cast<size_t>(start) + kRate / 4;
+        return {PeakFrequency(left, from), Rms(left, from, kRate), writes.PaceOff()};
     }
 };
 

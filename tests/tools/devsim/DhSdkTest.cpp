@@ -118,9 +118,9 @@ Demuxed DemuxBytes(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-// The transport-stream muxer puts an access unit delimiter before each
-// access unit and the reader's parser may keep the next start code's leading
-// zero: compare what the packet ends with, trailing zeros aside.
+// A container may put an access unit delimiter before each access unit and
+// a reader's parser may keep the next start code's leading zero: compare
+// what the packet ends with, trailing zeros aside.
 bool EndsWith(std::vector<uint8_t> packet, std::vector<uint8_t> au) {
     while (!packet.empty() && packet.back() == 0)
         packet.pop_back();
