@@ -3,6 +3,7 @@
 // numbers from the composed screen.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ControlTestSupport.h"
 #include "HostedControlTest.h"
@@ -36,15 +37,27 @@ protected:
         Pump();
         ASSERT_EQ(S_OK, PlayUrl(*m_ctrl, NumberedClip()));
         ASSERT_TRUE(PumpUntil([&] { return m_sink.Count(EVENT_PREVIEW_SUCCESS) == 1; }, 20000));
+        // The first picture's notice can come before the start's own: the
+        // run takes review commands once its speed can be read.
+        LONG speed = 0;
+        ASSERT_TRUE(PumpUntil([&] { return m_ctrl->GetPlaySpeed(&speed) == S_OK; }));
     }
 
     // The frame number on the screen, or kNoNumber when a stripe is neither
-    // black nor white (no video, or a picture being replaced).
+    // black nor white (no video, or a picture being replaced). The stripes
+    // come from one composition: read one by one, a picture presented
+    // between two reads would mix two numbers into a third.
     int ShownNumber() {
+        Pump();
+        std::vector<uint32_t> row;
+        int width = 0, height = 0;
+        const int y = kY + kH / 4;  // above the bar
+        if (!VirtualScreen::ReadPixels(RECT{kX, y, kX + kW, y + 1}, row, width, height) || width != kW)
+            return kNoNumber;
         int number = 0;
         for (int bit = 0; bit < kBits; ++bit) {
-            const int x = kX + (bit * kStripe + kStripe / 2) * kW / (kBits * kStripe);
-            const int green = Green(ScreenPixel(x, kY + kH / 4));  // above the bar
+            const int x = (bit * kStripe + kStripe / 2) * kW / (kBits * kStripe);
+            const int green = (row[x] >> 8) & 0xFF;
             if (green > 60 && green < 190) return kNoNumber;
             if (green >= 190) number |= 1 << bit;
         }
@@ -112,19 +125,24 @@ TEST_F(ControlReview, SeekToLandsOnThePictureOfThatTimeAndKeepsTheSpeed) {
 // Above 4x only key frames (every 25th picture here) are shown, and the run
 // still reaches its end.
 TEST_F(ControlReview, SixteenTimesShowsKeyFramesOnlyAndReachesTheEnd) {
-    const int before = ShownNumber();
     ASSERT_EQ(S_OK, m_ctrl->SetPlaySpeed(4));
-    int firstKey = kNoNumber, nonKeyAfter = 0;
+    // Read once the switch has returned: what played at 1x meanwhile is not
+    // judged. The picture being decoded at the switch may still follow it.
+    const int before = ShownNumber();
+    int firstKey = kNoNumber, nonKeyAfter = 0, last = kNoNumber;
+    std::string shown;  // the numbers read, each change once
     EXPECT_TRUE(PumpUntil(
         [&] {
             const int n = ShownNumber();
+            if (n != last) shown += " " + std::to_string(n);
+            last = n;
             if (n != kNoNumber && n > before + 1 && firstKey == kNoNumber && n % 25 == 0) firstKey = n;
             if (firstKey != kNoNumber && n != kNoNumber && n > firstKey && n % 25 != 0) ++nonKeyAfter;
             return m_sink.Count(EVENT_PREVIEW_EOF) == 1;
         },
         20000));
     EXPECT_NE(kNoNumber, firstKey);
-    EXPECT_EQ(0, nonKeyAfter);
+    EXPECT_EQ(0, nonKeyAfter) << "before " << before << ", shown:" << shown;
 }
 
 TEST_F(ControlReview, SpeedChangesAreReportedAndBadStepsRefused) {
