@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,11 @@ constexpr DWORD kPacketTypeHeader = 0;
 constexpr DWORD kFirstPrivatePacketType = 10;  // audio and private data
 constexpr DWORD kPacketTypeAudio = 10;         // G.711, 8 kHz mono
 constexpr DWORD kPacketFlagMuLaw = 2;
+// A playback's sound packet reaches us at about its time on the pacing
+// clock, and the part of it already past when the output mixes it is
+// dropped; played this much later it is placed whole, about when its
+// picture, handed to the decoder at that time, is on the screen.
+constexpr int64_t kPlayBackSoundLeadUs = 20000;
 
 NET_DVR_TIME SdkTime(const ParamTime& t, int extraSecond) {
     NET_DVR_TIME sdk;
@@ -227,6 +233,10 @@ void HikAdapter::OnVideoFrame(const unsigned char* data, int size, int streamTyp
 }
 
 void HikAdapter::OnAudioFrame(const unsigned char* data, int size, int streamType, int64_t pts) {
+    PlaySound(data, size, streamType, pts, 0);  // live: played as it arrives
+}
+
+void HikAdapter::PlaySound(const unsigned char* data, int size, int streamType, int64_t pts, int64_t dueUs) {
     if (streamType != kStreamTypeAudioALaw && streamType != kStreamTypeAudioMuLaw) return;
     StreamAudioPacket packet{};
     packet.codec = streamType == kStreamTypeAudioALaw ? AudioCodecG711A : AudioCodecG711U;
@@ -235,7 +245,7 @@ void HikAdapter::OnAudioFrame(const unsigned char* data, int size, int streamTyp
     packet.data = data;
     packet.size = size;
     packet.timestamp = pts;
-    packet.dueUs = 0;  // live: played as it arrives
+    packet.dueUs = dueUs;
     OnAudioPacket(packet);
 }
 
@@ -300,7 +310,13 @@ bool HikAdapter::PlayBackStoppingLocked() const {
 
 void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
     // A paused run holds the stream thread here until it resumes or stops.
-    m_runState.Wait([this] { return m_runState.StateLocked() != RUN_PAUSED || PlayBackStoppingLocked(); });
+    bool paused = false;
+    m_runState.Wait([this, &paused] {
+        paused = paused || m_runState.StateLocked() == RUN_PAUSED;
+        return m_runState.StateLocked() != RUN_PAUSED || PlayBackStoppingLocked();
+    });
+    // After a pause the next frame is delivered at once and anchors the pacing anew.
+    if (paused) m_lastDelivery = 0;
     if (PlayBackStopping()) return;
     if (packet.dwPacketType == kPacketTypeHeader) {
         // The header packet describes the stream: its video format names the codec.
@@ -319,11 +335,17 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
         packet.dwMillisecond;
     const int64_t timestamp = frameTimeMs * 90;
     if (packet.dwPacketType == kPacketTypeAudio && packet.pPacketBuffer) {
-        // The device sends as it plays and the pictures are paced here, so
-        // nothing arrives ahead of its time: the sound plays as it arrives,
-        // as the live view's does.
-        OnAudioFrame(packet.pPacketBuffer, static_cast<int>(packet.dwPacketSize),
-                     (packet.dwFlag & kPacketFlagMuLaw) != 0 ? kStreamTypeAudioMuLaw : kStreamTypeAudioALaw, timestamp);
+        // The device sends each sound packet just after the pictures of its
+        // time: it is due on the pictures' pacing clock, at its time's
+        // distance from the last paced frame, kPlayBackSoundLeadUs later.
+        // Before a frame anchors that clock (the start, a seek, a resume) it
+        // plays as it arrives.
+        const int64_t dueUs = m_lastDelivery == 0 ? 0
+                                                  : m_lastDeliveryUs + (frameTimeMs - m_lastDeliveryFrameMs) * 1000 +
+                                                        kPlayBackSoundLeadUs;
+        PlaySound(packet.pPacketBuffer, static_cast<int>(packet.dwPacketSize),
+                  (packet.dwFlag & kPacketFlagMuLaw) != 0 ? kStreamTypeAudioMuLaw : kStreamTypeAudioALaw, timestamp,
+                  dueUs);
         return;
     }
     const int codecFmt = m_playbackCodecFmt.load();
@@ -350,6 +372,10 @@ void HikAdapter::TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet) {
     if (!m_videoDecoder) return;
     DecodeFrame(packet.pPacketBuffer, size, timestamp, frameType, codecFmt);
     m_lastDelivery = GetTickCount64();
+    m_lastDeliveryUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    m_lastDeliveryFrameMs = frameTimeMs;
 
     // The end: within half a second of the range's length from the first
     // picture. Every later frame tells it again until the run is ended.

@@ -105,6 +105,9 @@ private:
     // Unregisters the callback and stops the device playback, if any.
     void StopDevicePlayBack();
     void TakeLiveChunk(const BYTE* buffer, int size);
+    // A G.711 packet (streamType 0x90 A-law, 0x91 mu-law) to the sound, due
+    // at dueUs on the steady clock (0: played as it arrives).
+    void PlaySound(const unsigned char* data, int size, int streamType, int64_t pts, int64_t dueUs);
     void TakePlayBackPacket(const NET_DVR_PACKET_INFO_EX& packet);
     // The run stopped, or a stop of the device playback is under way; the
     // Locked form under m_runState's lock.
@@ -133,6 +136,11 @@ private:
     // Written by the playback callback (SDK thread), cleared by the stops.
     std::atomic<int> m_playbackCodecFmt{0};
     uint64_t m_lastDelivery = 0;  // tick count of the last paced frame; SDK thread while playing
+    // The pacing clock's anchor for the playback's sound: when the last paced
+    // frame was delivered (steady clock, us) and its recorded time (ms). SDK
+    // thread while playing; valid while m_lastDelivery is not 0.
+    int64_t m_lastDeliveryUs = 0;
+    int64_t m_lastDeliveryFrameMs = 0;
     PsFrameDemuxer m_demuxer;     // SDK thread while live
     std::unique_ptr<PsPackAssembler> m_packAssembler;  // SDK thread while live
     // Set while a stop of the device playback is under way, so a paused or

@@ -115,6 +115,7 @@ void ExpectBeepsWithFlashesPlayedBack(const std::string& devtype) {
 }
 
 TEST(SoundDeviceSync, DahuaPlaybackBeepsWithItsFlashes) { ExpectBeepsWithFlashesPlayedBack<DahuaAdapter>("dahua"); }
+TEST(SoundDeviceSync, HikPlaybackBeepsWithItsFlashes) { ExpectBeepsWithFlashesPlayedBack<HikAdapter>("hik"); }
 
 INSTANTIATE_TEST_SUITE_P(G711, SoundDevice, ::testing::Values("pcm_alaw", "pcm_mulaw"));
 
