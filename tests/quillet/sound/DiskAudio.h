@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "SoundStream.h"
-
 namespace soundtest {
 
 constexpr int kRate = 48000;
@@ -61,10 +59,6 @@ public:
     // driver's pace, so a tone's frequency in the file may be off by that
     // much besides what is measured.
     double PaceOff() const { return std::abs(FramesPerSecond() / kRate - 1); }
-    // How far a file's tone may be off besides what is measured: the pace,
-    // and the stretch the stream may apply for a while to take up the
-    // driver's uneven pace on a loaded machine.
-    double FilePitchOff() const { return PaceOff() + SoundStream::kMaxStretchPermille / 1000.0; }
     // When the output hears `frame`: one device buffer after its buffer
     // was mixed, at its place in the buffer. False when not timed (yet).
     bool HeardAt(long frame, Clock::time_point& heard) const;

@@ -81,8 +81,7 @@ TEST_F(SoundAdapter, SeekPlaysTheNewPositionsSound) {
     ASSERT_EQ(0, m_adapter->Seek(4000));
     const size_t seeked = SettledMark();
     PumpFor(900);
-    // The old tone is 500 Hz away.
-    EXPECT_NEAR(PeakFrequency(m_audio.Left(), seeked), 1500.0, 15.0 + 1500.0 * m_writes.FilePitchOff())
+    EXPECT_NEAR(PeakFrequency(m_audio.Left(), seeked), 1500.0, 15.0 + 1500.0 * m_writes.PaceOff())
         << "the sound from before the seek";
 }
 

@@ -88,7 +88,7 @@ TEST_P(SoundVolume, ToneComesOutAtItsFrequencyAndTheVolumesLevel) {
     ASSERT_GE(start, 0) << "no tone in " << left.size() << " frames";
     const size_t from = static_cast<size_t>(start) + kRate / 4;  // past the codec's ramp
     ASSERT_GE(left.size(), from + 48000) << "less than a second of tone";
-    EXPECT_NEAR(PeakFrequency(left, from), 1000.0, 10.0 + 1000.0 * writes.FilePitchOff());
+    EXPECT_NEAR(PeakFrequency(left, from), 1000.0, 10.0 + 1000.0 * writes.PaceOff());
     EXPECT_NEAR(Rms(left, from, 48000), expectedRms, expectedRms * 0.08);
 }
 
@@ -120,7 +120,7 @@ TEST_P(SoundCodec, ToneComesOutAtItsFrequency) {
     const std::vector<int16_t> left = DiskAudio(out).Left();
     const long start = FirstLoud(left);
     ASSERT_GE(start, 0) << codec.name << ": no sound";
-    EXPECT_NEAR(PeakFrequency(left, static_cast<size_t>(start) + kRate / 4), 1000.0, 10.0 + 1000.0 * writes.FilePitchOff())
+    EXPECT_NEAR(PeakFrequency(left, static_cast<size_t>(start) + kRate / 4), 1000.0, 10.0 + 1000.0 * writes.PaceOff())
         << codec.name;
 }
 
