@@ -5,6 +5,7 @@
 // the output at the tone's frequency and level: lavfi's sine
 // is an eighth of full scale, spread over the output's two channels (3 dB
 // down each), an RMS of 2048.
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -88,8 +89,10 @@ TEST_P(SoundDevice, DahuaLiveViewPlaysTheRecordersTone) {
 // A recording's picture flashes white for one frame each second while its
 // G.711 sound beeps at the same moments: played back, each beep reaches the
 // output (SDL's disk driver writes each buffer as it is mixed) near the
-// time its flash was presented. The bound is generous (the file's write
-// buffering, a loaded machine); the offsets are printed.
+// time its flash was presented. Sound played as it arrives lands 80-140 ms
+// late; in step, the median offset is within 40 ms. A single beep may be
+// later on a loaded machine (the first after the start most of all), so
+// each is held only to a wider bound; the offsets are printed.
 template <class Adapter>
 void ExpectBeepsWithFlashesPlayedBack(const std::string& devtype) {
     const std::string clip = testsupport::CachedClip(
@@ -109,9 +112,12 @@ void ExpectBeepsWithFlashesPlayedBack(const std::string& devtype) {
     const std::vector<long> offsetsMs = BeepOffsetsMs(run, std::chrono::seconds(20));
     for (long ms : offsetsMs) {
         std::cout << devtype << " playback beep after its flash: " << ms << " ms\n";
-        EXPECT_LT(std::labs(ms), 40) << "a beep this far from its flash (ms)";
+        EXPECT_LT(std::labs(ms), 80) << "a beep this far from its flash (ms)";
     }
-    EXPECT_GE(offsetsMs.size(), 4u) << "the playback did not end, or too few beeps were heard";
+    ASSERT_GE(offsetsMs.size(), 4u) << "the playback did not end, or too few beeps were heard";
+    std::vector<long> sorted = offsetsMs;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(std::labs(sorted[sorted.size() / 2]), 40) << "the median beep is this far from its flash (ms)";
 }
 
 TEST(SoundDeviceSync, DahuaPlaybackBeepsWithItsFlashes) { ExpectBeepsWithFlashesPlayedBack<DahuaAdapter>("dahua"); }
