@@ -2,9 +2,12 @@
 
 #include "MediaFormat.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/buffer.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 }
 
@@ -16,6 +19,17 @@ size_t SlackAfterPlanes(int width) { return static_cast<size_t>(width) * 2 + 64;
 
 size_t PoolBufferSize(int width, int height) {
     return PackedI420(width, height).BufferSize() + SlackAfterPlanes(width);
+}
+
+// The stride alignment libavcodec's code can rely on in this process. The
+// library asks for 64 bytes when it was built with AVX-512 code, which is
+// the only code that needs more than 32; where the processor lacks AVX-512
+// that code never runs, and 32 is what the widest aligned access (AVX2)
+// needs. So a D1 picture's 352-byte chroma rows are decoded straight into
+// the packed planes on such a processor instead of being copied.
+int UsableStrideAlign(int asked) {
+    static const bool wideVectors = (av_get_cpu_flags() & (AV_CPU_FLAG_AVX512 | AV_CPU_FLAG_AVX512ICL)) != 0;
+    return wideVectors ? asked : std::min(asked, 32);
 }
 
 }  // namespace
@@ -34,7 +48,7 @@ bool DirectPictureBuffers::Fits(const AVCodecContext* context, const AVFrame* fr
     if (alignedW != w) return false;
     const int strides[3] = {w, w / 2, w / 2};
     for (int plane = 0; plane < 3; ++plane)
-        if (strideAlign[plane] > 0 && strides[plane] % strideAlign[plane] != 0) return false;
+        if (strideAlign[plane] > 0 && strides[plane] % UsableStrideAlign(strideAlign[plane]) != 0) return false;
     return true;
 }
 

@@ -9,22 +9,22 @@ extern "C" {
 
 namespace {
 
-// One plane reduced by N in both directions: each output pixel is the
-// rounded mean of an N x N square. Each output row sums its N source rows
-// into `sums` first, so both loops run over contiguous memory; the loops are
-// written for the vectorizer, and an AVX2 copy is chosen at load time where
-// the processor has it.
-template <int N>
+// One plane reduced by NX across and NY down: each output pixel is the
+// rounded mean of an NX x NY rectangle. Each output row sums its NY source
+// rows into `sums` first, so both loops run over contiguous memory; the loops
+// are written for the vectorizer, and an AVX2 copy is chosen at load time
+// where the processor has it.
+template <int NX, int NY>
 __attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* source, int sourcePitch,
                                                                  uint8_t* target, int targetPitch, int width,
                                                                  int height, uint16_t* sums) {
-    constexpr uint16_t kArea = N * N;  // 255 * 16 still fits the sums
-    const int sourceWidth = width * N;
+    constexpr uint16_t kArea = NX * NY;  // 255 * 16 still fits the sums
+    const int sourceWidth = width * NX;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = source + static_cast<size_t>(y) * N * sourcePitch;
+        const uint8_t* row = source + static_cast<size_t>(y) * NY * sourcePitch;
         for (int x = 0; x < sourceWidth; ++x)
             sums[x] = row[x];
-        for (int r = 1; r < N; ++r) {
+        for (int r = 1; r < NY; ++r) {
             const uint8_t* next = row + static_cast<size_t>(r) * sourcePitch;
             for (int x = 0; x < sourceWidth; ++x)
                 sums[x] = static_cast<uint16_t>(sums[x] + next[x]);
@@ -32,8 +32,8 @@ __attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* s
         uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
         for (int x = 0; x < width; ++x) {
             uint16_t sum = 0;
-            for (int k = 0; k < N; ++k)
-                sum = static_cast<uint16_t>(sum + sums[x * N + k]);
+            for (int k = 0; k < NX; ++k)
+                sum = static_cast<uint16_t>(sum + sums[x * NX + k]);
             out[x] = static_cast<uint8_t>(static_cast<uint16_t>(sum + kArea / 2) / kArea);
         }
     }
@@ -83,14 +83,44 @@ AreaPlaneFunction AreaFilterFor(int width, int height, int targetWidth, int targ
     if (width % targetWidth || height % targetHeight || width / targetWidth != height / targetHeight) return nullptr;
     switch (width / targetWidth) {
     case 2:
-        return &BoxPlane<2>;
+        return &BoxPlane<2, 2>;
     case 3:
-        return &BoxPlane<3>;
+        return &BoxPlane<3, 3>;
     case 4:
-        return &BoxPlane<4>;
+        return &BoxPlane<4, 4>;
     default:
         return nullptr;
     }
+}
+
+constexpr int kMaxBoxFactor = 4;
+
+template <int NX, int NY>
+constexpr AreaPlaneFunction BoxFor() {
+    if constexpr (NX == 1 && NY == 1)
+        return nullptr;
+    else
+        return &BoxPlane<NX, NY>;
+}
+
+// BoxPlane for a factor of 1 to 4 across and down; null for 1 by 1.
+AreaPlaneFunction BoxFor(int across, int down) {
+    static constexpr AreaPlaneFunction kTable[kMaxBoxFactor][kMaxBoxFactor] = {
+        {BoxFor<1, 1>(), BoxFor<1, 2>(), BoxFor<1, 3>(), BoxFor<1, 4>()},
+        {BoxFor<2, 1>(), BoxFor<2, 2>(), BoxFor<2, 3>(), BoxFor<2, 4>()},
+        {BoxFor<3, 1>(), BoxFor<3, 2>(), BoxFor<3, 3>(), BoxFor<3, 4>()},
+        {BoxFor<4, 1>(), BoxFor<4, 2>(), BoxFor<4, 3>(), BoxFor<4, 4>()}};
+    return kTable[across - 1][down - 1];
+}
+
+// The largest whole factor, at most 4, by which `size` can be averaged
+// before the bilinear filter takes it to `target`: no smaller than the
+// target, and dividing the chroma plane's half too.
+int BoxFactor(int size, int target) {
+    int factor = std::min(kMaxBoxFactor, size / target);
+    while (factor > 1 && size % (2 * factor) != 0)
+        --factor;
+    return std::max(factor, 1);
 }
 
 }  // namespace
@@ -117,6 +147,8 @@ bool PictureReducer::Reduce(const Planes& source, int left, int top, int width, 
         top % 2)
         return false;
     if (ReduceByArea(source, left, top, width, height, target, targetWidth, targetHeight)) return true;
+    Planes from = PlanesAt(source, left, top);
+    if (Prefilter(from, width, height, targetWidth, targetHeight)) from = Scratch(width, height);
     const int sizes[4] = {width, height, targetWidth, targetHeight};
     if (!m_scaler || !std::equal(sizes, sizes + 4, m_sizes)) {
         m_scaler.reset(sws_getContext(width, height, AV_PIX_FMT_YUV420P, targetWidth, targetHeight, AV_PIX_FMT_YUV420P,
@@ -124,14 +156,46 @@ bool PictureReducer::Reduce(const Planes& source, int left, int top, int width, 
         if (!m_scaler) return false;
         std::copy(sizes, sizes + 4, m_sizes);
     }
-    const uint8_t* from[4] = {};
-    int fromPitch[4] = {};
-    for (int p = 0; p < 3; ++p) {
-        const int shift = p == 0 ? 0 : 1;
-        from[p] = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
-        fromPitch[p] = source.pitch[p];
-    }
+    const uint8_t* planes[4] = {from.plane[0], from.plane[1], from.plane[2], nullptr};
+    const int pitches[4] = {from.pitch[0], from.pitch[1], from.pitch[2], 0};
     uint8_t* to[4] = {target.plane[0], target.plane[1], target.plane[2], nullptr};
     int toPitch[4] = {target.pitch[0], target.pitch[1], target.pitch[2], 0};
-    return sws_scale(m_scaler.get(), from, fromPitch, 0, height, to, toPitch) == targetHeight;
+    return sws_scale(m_scaler.get(), planes, pitches, 0, height, to, toPitch) == targetHeight;
+}
+
+PictureReducer::Planes PictureReducer::PlanesAt(const Planes& source, int left, int top) {
+    Planes at;
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        at.plane[p] = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
+        at.pitch[p] = source.pitch[p];
+    }
+    return at;
+}
+
+bool PictureReducer::Prefilter(const Planes& source, int& width, int& height, int targetWidth, int targetHeight) {
+    const int across = BoxFactor(width, targetWidth), down = BoxFactor(height, targetHeight);
+    const AreaPlaneFunction box = BoxFor(across, down);
+    if (box == nullptr) return false;
+    width /= across;
+    height /= down;
+    m_scratch.resize(static_cast<size_t>(width) * height * 3 / 2);
+    m_sums.resize(static_cast<size_t>(width) * across);
+    const Planes scratch = Scratch(width, height);
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        box(source.plane[p], source.pitch[p], const_cast<uint8_t*>(scratch.plane[p]), scratch.pitch[p],
+            width >> shift, height >> shift, m_sums.data());
+    }
+    return true;
+}
+
+PictureReducer::Planes PictureReducer::Scratch(int width, int height) {
+    Planes scratch;
+    scratch.plane[0] = m_scratch.data();
+    scratch.plane[1] = m_scratch.data() + static_cast<size_t>(width) * height;
+    scratch.plane[2] = scratch.plane[1] + static_cast<size_t>(width / 2) * (height / 2);
+    scratch.pitch[0] = width;
+    scratch.pitch[1] = scratch.pitch[2] = width / 2;
+    return scratch;
 }

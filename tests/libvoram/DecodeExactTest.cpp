@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/hwcontext.h>
 }
 
@@ -55,6 +56,9 @@ struct ExactCase {
     int codecFmt;
     enDecodeUseType useType;
     bool direct = false;  // decoded straight into the packed buffers (else copied)
+    // Direct only where the processor lacks AVX-512, whose code alone needs
+    // the 64-byte strides libavcodec asks for.
+    bool directUnlessAvx512 = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ExactCase& c) { return out << c.name; }
@@ -94,6 +98,15 @@ const ExactCase kCases[] = {
      "-f lavfi -i testsrc2=size=256x144:rate=25 -frames:v 40 -c:v libx265 -x265-params log-level=error:keyint=20 "
      "-pix_fmt yuv420p",
      CODEC_FMT_H265, DECODE_USE_SOFTWARE, true},
+    // Chroma rows of 160 bytes (a D1 picture's are 352): a multiple of 32 but
+    // not of 64.
+    {"h264_chroma_stride_32",
+     "-f lavfi -i testsrc2=size=320x64:rate=25 -frames:v 40 -c:v libx264 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
+     DECODE_USE_SOFTWARE, false, true},
+    {"h265_chroma_stride_32",
+     "-f lavfi -i testsrc2=size=320x64:rate=25 -frames:v 40 -c:v libx265 -x265-params log-level=error:keyint=20 "
+     "-pix_fmt yuv420p",
+     CODEC_FMT_H265, DECODE_USE_SOFTWARE, false, true},
     // 1080 rows are coded as 1088: the codec writes past the packed planes,
     // so its own buffers are used and copied.
     {"h264_coded_taller",
@@ -114,6 +127,11 @@ const ExactCase kCases[] = {
      "-f lavfi -i testsrc2=size=2048x40:rate=25 -frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p", CODEC_FMT_H264,
      DECODE_USE_SOFTWARE},
 };
+
+bool ExpectsDirect(const ExactCase& c) {
+    const bool avx512 = (av_get_cpu_flags() & (AV_CPU_FLAG_AVX512 | AV_CPU_FLAG_AVX512ICL)) != 0;
+    return c.direct || (c.directUnlessAvx512 && !avx512);
+}
 
 bool IsThreadedCase(const ExactCase& c) { return std::string(c.name).find("_threaded") != std::string::npos; }
 
@@ -192,8 +210,8 @@ TEST_P(DecodeExactTest, PicturesEqualTheReferenceDecode) {
 
     // Which road the pictures took: sizes the codec pads keep libavcodec's
     // buffers and copy, with or without frame threads.
-    EXPECT_EQ(out.find("decoded straight into packed I420 buffers") != std::string::npos, c.direct) << out;
-    EXPECT_EQ(out.find("copied into a packed I420 buffer") != std::string::npos, !c.direct) << out;
+    EXPECT_EQ(out.find("decoded straight into packed I420 buffers") != std::string::npos, ExpectsDirect(c)) << out;
+    EXPECT_EQ(out.find("copied into a packed I420 buffer") != std::string::npos, !ExpectsDirect(c)) << out;
 
     const int expectedSoft = (c.useType == DECODE_USE_QSV && QuickSyncDeviceAvailable()) ? 0 : 1;
     size_t offset = 0;

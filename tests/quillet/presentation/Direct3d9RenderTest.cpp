@@ -219,8 +219,9 @@ TEST_F(RenderTest, RedrawAfterResizeKeepsThePicture) {
 
 // A lent picture shown smaller than its size is reduced straight from the
 // caller's planes: by a whole factor or to two thirds it is averaged over
-// what each pixel covers, by any other it looks exactly as the copied picture
-// does. The renderer keeps it
+// what each pixel covers, by less than 2 in both directions it looks exactly
+// as the copied picture does, and by more it is averaged by whole factors
+// before the bilinear filter. The renderer keeps it
 // until the next, so a zoom or a resize while nothing new comes and a capture
 // at the picture's size still have the whole picture.
 TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCapture) {
@@ -230,7 +231,7 @@ TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCap
     const struct {
         int width, height, period;
         unsigned char stripe[3];
-    } stripeCases[] = {{640, 480, 2, {50, 150}}, {480, 360, 3, {50, 200, 50}}};
+    } stripeCases[] = {{640, 480, 2, {50, 150}}, {480, 360, 3, {50, 200, 50}}, {704, 576, 2, {50, 150}}};
     std::vector<Picture> lent;  // outlive the renderer's hold
     for (const auto& c : stripeCases) {
         SCOPED_TRACE(c.width);
@@ -243,23 +244,34 @@ TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCap
             EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb({100, 128, 128}), 1)) << at.x << "," << at.y;
     }
 
-    m_window.Resize(300, 200);
+    // A D1 picture in a tile of an 8x8 wall: averaged 2 across and 4 down
+    // first; the halves keep their colours up to the middle.
+    m_window.Resize(240, 135);
+    const Picture d1(704, 576, kRedYuv, kBlueYuv, 352);
+    ASSERT_EQ(d1.LendTo(m_render, &givenBack), 0);
+    EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
+    for (const POINT at : {POINT{0, 0}, POINT{117, 67}, POINT{0, 134}})
+        EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb(kRedYuv))) << at.x << "," << at.y;
+    for (const POINT at : {POINT{122, 67}, POINT{239, 0}, POINT{239, 134}})
+        EXPECT_TRUE(Near(Presented().RgbAt(at.x, at.y), ToRgb(kBlueYuv))) << at.x << "," << at.y;
+
+    m_window.Resize(400, 300);
     const Picture large(640, 480, kRedYuv, kBlueYuv, 320);
     ASSERT_EQ(large.RenderInto(m_render), 0);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
-    EXPECT_EQ(givenBack, 2) << "a copied picture replaces the one kept";
+    EXPECT_EQ(givenBack, 4) << "a copied picture replaces the one kept";
     const Frame copied = Presented();
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
     EXPECT_TRUE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Presented().pixels == copied.pixels) << "reduced before the device as the device reduces";
     ASSERT_EQ(large.LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 3) << "the picture kept before goes back with the next";
+    EXPECT_EQ(givenBack, 5) << "the picture kept before goes back with the next";
 
     // Zoomed into the red left half, then a smaller window: from the kept picture.
     m_render.SetView(AspectStretch, RECT{0, 0, 320, 480});
     ASSERT_EQ(m_render.Redraw(), 0);
     EXPECT_TRUE(Near(Presented().RgbAt(5, 5), ToRgb(kRedYuv)));
-    EXPECT_TRUE(Near(Presented().RgbAt(295, 195), ToRgb(kRedYuv)));
+    EXPECT_TRUE(Near(Presented().RgbAt(395, 295), ToRgb(kRedYuv)));
     m_render.SetView(AspectStretch, RECT{});
     m_window.Resize(160, 120);
     ASSERT_EQ(m_render.Redraw(), 0);
@@ -284,11 +296,11 @@ TEST_F(RenderTest, LentPicturesAreReducedWhereShownSmallerAndKeptForRedrawAndCap
     // Shown larger: copied whole as before, and the device scales.
     const Picture small(64, 48, kBlueYuv);
     ASSERT_EQ(small.LendTo(m_render, &givenBack), 0);
-    EXPECT_EQ(givenBack, 4);
+    EXPECT_EQ(givenBack, 6);
     EXPECT_FALSE(Direct3d9RenderInspector::Reduced(m_render));
     EXPECT_TRUE(Near(Presented().RgbAt(80, 60), ToRgb(kBlueYuv)));
     EXPECT_EQ(m_render.Uninit(), 0);
-    EXPECT_EQ(givenBack, 5) << "the last picture goes back when the renderer is let go";
+    EXPECT_EQ(givenBack, 7) << "the last picture goes back when the renderer is let go";
 }
 
 TEST_F(RenderTest, OverlayLinesAtTheMappedPixels) {
