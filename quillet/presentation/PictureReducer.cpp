@@ -39,35 +39,41 @@ __attribute__((target_clones("default", "avx2"))) void BoxPlane(const uint8_t* s
     }
 }
 
+// Three columns of one row's vertical sums into two output pixels, each the
+// mean of the 1.5 columns it covers (weights 2 and 1), over the 9 parts the
+// vertical sums already weigh.
+inline void ThirdsRow(const uint16_t* __restrict sums, uint8_t* __restrict out, int pairs) {
+    constexpr uint16_t kArea = 9;  // 255 * 9 still fits the sums
+    for (int x = 0; x < pairs; ++x) {
+        const uint16_t left = sums[3 * x], middle = sums[3 * x + 1], right = sums[3 * x + 2];
+        out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(2 * left + middle + kArea / 2) / kArea);
+        out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(middle + 2 * right + kArea / 2) / kArea);
+    }
+}
+
 // One plane reduced to two thirds in both directions: each 3 x 3 square of
 // source pixels gives a 2 x 2 square, each output pixel the mean of the 1.5 x
 // 1.5 source pixels it covers (weights 2 and 1 in each direction). Width and
-// height are even; laid out for the vectorizer like BoxPlane, with the sums of
-// neighbouring columns taken in a contiguous pass of their own (in the second
-// half of `sums`, which holds twice the source width).
-__attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t* source, int sourcePitch,
-                                                                    uint8_t* target, int targetPitch, int width,
-                                                                    int height, uint16_t* sums) {
-    constexpr uint16_t kArea = 9;  // 255 * 9 still fits the sums
+// height are even. Each pair of output rows reads its three source rows once,
+// weighing them into the upper and the lower row's sums (the two halves of
+// `sums`, which holds twice the source width); laid out for the vectorizer
+// like BoxPlane.
+__attribute__((target_clones("default", "avx2"))) void ThirdsPlane(const uint8_t* __restrict source, int sourcePitch,
+                                                                    uint8_t* __restrict target, int targetPitch,
+                                                                    int width, int height, uint16_t* __restrict sums) {
     const int sourceWidth = width / 2 * 3;
-    for (int y = 0; y < height; ++y) {
-        // Of the three source rows of an output row pair, the outer one is
-        // the even row's (odd row's) whole row, the middle one half of each.
-        const size_t first = static_cast<size_t>(y / 2) * 3;
-        const uint8_t* outer = source + (first + (y % 2 ? 2 : 0)) * sourcePitch;
-        const uint8_t* middle = source + (first + 1) * sourcePitch;
-        for (int x = 0; x < sourceWidth; ++x)
-            sums[x] = static_cast<uint16_t>(2 * outer[x] + middle[x]);
-        uint16_t* pairs = sums + sourceWidth;  // pairs[x]: columns x and x + 1
-        for (int x = 0; x + 1 < sourceWidth; ++x)
-            pairs[x] = static_cast<uint16_t>(sums[x] + sums[x + 1]);
-        uint8_t* out = target + static_cast<size_t>(y) * targetPitch;
-        for (int x = 0; x < width / 2; ++x) {
-            const uint16_t even = static_cast<uint16_t>(pairs[3 * x] + sums[3 * x]);          // 2, 1
-            const uint16_t odd = static_cast<uint16_t>(pairs[3 * x + 1] + sums[3 * x + 2]);  // 1, 2
-            out[2 * x] = static_cast<uint8_t>(static_cast<uint16_t>(even + kArea / 2) / kArea);
-            out[2 * x + 1] = static_cast<uint8_t>(static_cast<uint16_t>(odd + kArea / 2) / kArea);
+    uint16_t* __restrict upper = sums;
+    uint16_t* __restrict lower = sums + sourceWidth;
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* first = source + static_cast<size_t>(y / 2) * 3 * sourcePitch;
+        const uint8_t* second = first + sourcePitch;
+        const uint8_t* third = second + sourcePitch;
+        for (int x = 0; x < sourceWidth; ++x) {
+            upper[x] = static_cast<uint16_t>(2 * first[x] + second[x]);
+            lower[x] = static_cast<uint16_t>(second[x] + 2 * third[x]);
         }
+        ThirdsRow(upper, target + static_cast<size_t>(y) * targetPitch, width / 2);
+        ThirdsRow(lower, target + static_cast<size_t>(y + 1) * targetPitch, width / 2);
     }
 }
 
