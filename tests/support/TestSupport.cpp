@@ -223,22 +223,57 @@ bool RtspTestServer::WaitReady(int timeoutMs) {
     return false;
 }
 
-NginxRtmpServer::NginxRtmpServer(const std::string& dir) : m_dir(dir), m_port(FreeLoopbackPort()) {
-    std::ofstream conf(dir + "/nginx.conf");
+NginxRtmpServer::NginxRtmpServer(const std::string& dir, int port) : m_dir(dir), m_port(port) { Start(); }
+
+void NginxRtmpServer::Start() {
+    std::ofstream conf(m_dir + "/nginx.conf");
     conf << "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
          << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-         << "pid " << dir << "/nginx.pid;\n"
-         << "error_log " << dir << "/error.log info;\n"
+         << "pid " << m_dir << "/nginx.pid;\n"
+         << "error_log " << m_dir << "/error.log info;\n"
          << "events { worker_connections 64; }\n"
          << "rtmp { server { listen 127.0.0.1:" << m_port << "; chunk_size 4096;\n"
          << "  application live { live on; record off; } } }\n";
     conf.close();
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir, "-e", dir + "/error.log", "-c", dir + "/nginx.conf"},
-        dir + "/nginx.out");
+    std::remove((m_dir + "/error.log").c_str());
+    m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/nginx", "-p", m_dir, "-e",
+                                                                        m_dir + "/error.log", "-c", m_dir + "/nginx.conf"},
+                                               m_dir + "/nginx.out");
 }
 
-bool NginxRtmpServer::WaitReady(int timeoutMs) { return m_process->Running() && WaitForTcpPort(m_port, timeoutMs); }
+std::string NginxRtmpServer::ErrorLog() const {
+    std::ifstream log(m_dir + "/error.log");
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+bool NginxRtmpServer::WaitReady(int timeoutMs) {
+    // nginx's own word, not a connection to the port: while nginx retries a
+    // port another test's server holds, that server answers. nginx reports
+    // its system's limits once its sockets are bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string said = ErrorLog();
+        const bool running = m_process->Running();
+        if (said.find("getrlimit(RLIMIT_NOFILE)") != std::string::npos && running)
+            return WaitForTcpPort(m_port, timeoutMs);
+        if (said.find("Address already in use") != std::string::npos) {
+            const int taken = m_port;
+            m_process->Kill();
+            m_port = FreeLoopbackPort();
+            std::fprintf(stderr, "nginx rtmp test server: port %d was taken, started again on %d\n", taken, m_port);
+            Start();
+            continue;
+        }
+        if (!running) {
+            std::fprintf(stderr, "nginx rtmp test server on port %d ended before it listened:\n%s\n", m_port,
+                         said.c_str());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "nginx rtmp test server on port %d not ready after %d ms\n", m_port, timeoutMs);
+    return false;
+}
 
 std::unique_ptr<ChildProcess> NginxRtmpServer::Publish(const std::string& clip, const std::string& stream,
                                                        const std::string& logFile, int timeoutMs) {

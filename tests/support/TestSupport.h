@@ -113,13 +113,16 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
-// nginx with its RTMP module on a free loopback port, with its own prefix,
-// configuration, logs and pid file under `dir`; one live application "live".
-// Killed by PID when destroyed.
+// nginx with its RTMP module on a free loopback port (or `port`), with its
+// own prefix, configuration, logs and pid file under `dir`; one live
+// application "live". Killed by PID when destroyed.
 class NginxRtmpServer {
 public:
-    explicit NginxRtmpServer(const std::string& dir);
+    explicit NginxRtmpServer(const std::string& dir, int port = FreeLoopbackPort());
+    // True once nginx has bound its port. A port another process took first
+    // makes it start again on a free one (Url and Port follow).
     bool WaitReady(int timeoutMs = 20000);
+    int Port() const { return m_port; }
     // Starts an ffmpeg publisher that loops `clip` (FLV) into the live
     // stream `stream` in real time, and waits (up to timeoutMs) until the
     // server has taken the publication; nullptr when it has not.
@@ -131,6 +134,10 @@ public:
     ChildProcess& Process() { return *m_process; }
 
 private:
+    // Writes the configuration for m_port and starts nginx with a new log.
+    void Start();
+    std::string ErrorLog() const;
+
     std::string m_dir;
     int m_port;
     std::unique_ptr<ChildProcess> m_process;
