@@ -1,9 +1,9 @@
 #pragma once
 // What the recorder needs to know of an Annex-B access unit: whether it
-// holds a picture at all, whether it starts a coded video sequence (an IDR or IRAP picture), its parameter sets
-// (the SPS, PPS and, for H.265, VPS NAL units with their start codes, in
-// stream order) and the picture size they give (through libavcodec's
-// parser). No state; any thread.
+// holds a picture at all, whether it starts a coded video sequence (an IDR
+// or IRAP picture), its parameter sets (the SPS, PPS and, for H.265, VPS NAL
+// units with their start codes, in stream order) and the picture size they
+// give (through libavcodec's parser). No state; any thread.
 #include <cstdint>
 #include <vector>
 

@@ -1,19 +1,17 @@
 #include "KeptPictureImpl.h"
 
 #include <new>
+#include <utility>
 
 extern "C" {
 #include <libavutil/buffer.h>
 }
 
 KeptPictureImpl* KeptPictureImpl::Create(AVBufferRef* buffer, const unsigned char* picture, int width, int height) {
-    AVBufferRef* reference = buffer ? av_buffer_ref(buffer) : nullptr;
-    if (reference == nullptr) return nullptr;
-    auto* kept = new (std::nothrow) KeptPictureImpl(reference, picture, width, height);
-    if (kept == nullptr) av_buffer_unref(&reference);
-    return kept;
+    FfmpegBufferPtr reference(buffer ? av_buffer_ref(buffer) : nullptr);
+    if (!reference) return nullptr;
+    // A failed allocation constructs nothing: the reference goes with `reference`.
+    return new (std::nothrow) KeptPictureImpl(std::move(reference), picture, width, height);
 }
-
-KeptPictureImpl::~KeptPictureImpl() { av_buffer_unref(&m_reference); }
 
 void KeptPictureImpl::Release() { delete this; }

@@ -7,9 +7,10 @@
 // Threads: made on the decode thread (FfmpegDecoder::KeepPicture), released
 // on the holder's thread. Ownership: the holder owns it until Release, which
 // deletes it.
-#include "voram/IVideoDecode.h"
+#include <utility>
 
-struct AVBufferRef;
+#include "FfmpegHandles.h"
+#include "voram/IVideoDecode.h"
 
 class KeptPictureImpl : public IKeptPicture {
 public:
@@ -22,11 +23,11 @@ public:
     void Release() override;
 
 private:
-    KeptPictureImpl(AVBufferRef* reference, const unsigned char* picture, int width, int height)
-        : m_reference(reference), m_picture(picture), m_width(width), m_height(height) {}
-    ~KeptPictureImpl() override;
+    KeptPictureImpl(FfmpegBufferPtr reference, const unsigned char* picture, int width, int height)
+        : m_reference(std::move(reference)), m_picture(picture), m_width(width), m_height(height) {}
+    ~KeptPictureImpl() override = default;
 
-    AVBufferRef* m_reference;  // owned: one reference
+    const FfmpegBufferPtr m_reference;  // one reference
     const unsigned char* const m_picture;
     const int m_width;
     const int m_height;

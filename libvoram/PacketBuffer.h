@@ -9,20 +9,16 @@
 // decode thread only.
 #include <cstdint>
 
-struct AVBufferRef;
+#include "FfmpegHandles.h"
+
 struct AVPacket;
 
 class PacketBuffer {
 public:
-    PacketBuffer() = default;
-    ~PacketBuffer();
-    PacketBuffer(const PacketBuffer&) = delete;
-    PacketBuffer& operator=(const PacketBuffer&) = delete;
-
     // Points `packet` (without a buffer) at a padded copy of the bytes,
     // holding a reference of its own; false when no buffer can be allocated.
     bool Fill(AVPacket* packet, const unsigned char* data, uint32_t size);
 
 private:
-    AVBufferRef* m_buffer = nullptr;  // this object's reference
+    FfmpegBufferPtr m_buffer;  // this object's reference
 };

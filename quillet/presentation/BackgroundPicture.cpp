@@ -18,15 +18,21 @@ bool StartGdiplus() {
     return started;
 }
 
-// A top-down 32 bpp DIB header of width x height.
+// The header of a top-down DIB of width x height at `bits` per pixel.
+BITMAPINFOHEADER TopDownHeader(int width, int height, int bits) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(bits);
+    header.biCompression = BI_RGB;
+    return header;
+}
+
 BITMAPINFO Top32(int width, int height) {
     BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader = TopDownHeader(width, height, 32);
     return info;
 }
 }  // namespace
@@ -111,12 +117,7 @@ bool BackgroundPicture::Load(const std::u16string& path) {
     // The header and up to 256 palette entries, top-down rows.
     std::vector<unsigned char> infoBytes(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
     auto* info = reinterpret_cast<BITMAPINFO*>(infoBytes.data());
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = -height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = static_cast<WORD>(bits);
-    info->bmiHeader.biCompression = BI_RGB;
+    info->bmiHeader = TopDownHeader(width, height, bits);
     if (indexed) {
         const INT size = picture.GetPaletteSize();
         if (size <= 0) return false;

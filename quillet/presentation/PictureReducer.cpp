@@ -137,12 +137,12 @@ bool PictureReducer::ReduceByArea(const Planes& source, int left, int top, int w
                                   const TargetPlanes& target, int targetWidth, int targetHeight) {
     const AreaPlaneFunction box = AreaFilterFor(width, height, targetWidth, targetHeight);
     if (box == nullptr) return false;
-    std::vector<uint16_t> sums(static_cast<size_t>(width) * 2);
+    m_sums.resize(static_cast<size_t>(width) * 2);
     for (int p = 0; p < 3; ++p) {
         const int shift = p == 0 ? 0 : 1;
         const uint8_t* from = source.plane[p] + static_cast<size_t>(top >> shift) * source.pitch[p] + (left >> shift);
         box(from, source.pitch[p], target.plane[p], target.pitch[p], targetWidth >> shift, targetHeight >> shift,
-            sums.data());
+            m_sums.data());
     }
     return true;
 }

@@ -45,7 +45,7 @@ public:
 
 private:
     // The area filter, where the reduction is by a ratio it handles.
-    static bool ReduceByArea(const Planes& source, int left, int top, int width, int height,
+    bool ReduceByArea(const Planes& source, int left, int top, int width, int height,
                              const TargetPlanes& target, int targetWidth, int targetHeight);
 
     // The planes of source with (left, top) at their origin.
@@ -64,5 +64,5 @@ private:
     std::unique_ptr<SwsContext, ScalerFree> m_scaler;
     int m_sizes[4] = {};  // width, height, target width, target height of m_scaler
     std::vector<uint8_t> m_scratch;  // the averaged picture, kept between pictures
-    std::vector<uint16_t> m_sums;    // one averaged row's column sums
+    std::vector<uint16_t> m_sums;    // the column sums of one output row (or two), kept between pictures
 };
